@@ -3,6 +3,7 @@
 // by a TAB, then CR LF. The program appends such lines; it never reads them back.
 
 #include <string>
+#include <vector>
 
 #include "core/SharedState.h"
 

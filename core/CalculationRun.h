@@ -1,0 +1,38 @@
+#pragma once
+// The calculation run: the checks of the response set, the coding of the responses as indices of
+// the alternatives, and every measure in its fixed order, with status captions and progress shown
+// through the caller's Display.
+
+#include "core/Display.h"
+#include "core/SharedState.h"
+
+namespace sequora {
+
+// Scans all 1000 cells of Responses (yielding once per cell). Sets ResponseCount to the last
+// filled cell, 0 when every cell is empty. A filled cell after an empty one is a gap: shows
+// "Element  <first empty cell> is empty" (title "Gap found"), leaves ResponseCount 0 and returns
+// false. A cell of blanks counts as filled.
+bool CheckForGaps(SharedState& state, Display& display);
+
+// Rebuilds CodedSequence (all 1001 cells 0) and codes responses 1..N as the index of the
+// alternative with exactly the same text (the highest index when two alternatives are equal).
+// The first response that matches none shows "Response  <i> is not valid" (title
+// "Invalid response") and gives false; the codes before it stay.
+bool CheckResponses(SharedState& state, Display& display);
+
+// Runs every measure in order with its status caption and progress, and resets the display at
+// the end. Expects a coded sequence that passed the checks (N >= 1, k >= 2).
+void Calculate(SharedState& state, Display& display);
+
+enum class CalculationOutcome {
+    TooFewAlternatives,  // refused before the responses were looked at; the focus stays put
+    Refused,             // a check refused the set and showed its message
+    Calculated,          // MeasureResults holds the new scores; the results window may open
+};
+
+// The Calculate command without its window: the check of the alternatives, CheckForGaps, the
+// check for an empty set, CheckResponses and Calculate, in that order. MeasureResults changes
+// only when the outcome is Calculated.
+CalculationOutcome RunCalculationCommand(SharedState& state, Display& display);
+
+}  // namespace sequora

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# ./run.sh                 build and start Sequora
+# ./run.sh score ARGS...   run the command-line scorer (sequora-score ARGS...)
+# ./run.sh examples        score the bundled example sets with the command-line scorer
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/ensure-packages.sh
+sequora_ensure_packages "${SEQUORA_PACKAGES[@]}"
+
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+bin=build/release
+
+case "${1:-}" in
+  score)
+    shift
+    exec "$bin/cli/sequora-score" "$@"
+    ;;
+  examples)
+    for alternatives in examples/*.alternatives.txt; do
+      name=${alternatives%.alternatives.txt}
+      echo "== $(basename "$name") =="
+      "$bin/cli/sequora-score" --alternatives "$alternatives" --format text "$name".set*.txt || true
+    done
+    ;;
+  "")
+    exec "$bin/app/sequora"
+    ;;
+  *)
+    echo "usage: ./run.sh [score ARGS... | examples]" >&2
+    exit 2
+    ;;
+esac

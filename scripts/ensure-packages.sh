@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, when some are missing. Sourced by run.sh and
+# test.sh. As root it uses apt-get; otherwise it prints the exact command to run and stops.
+
+SEQUORA_PACKAGES=(
+  cmake g++ ninja-build ccache
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-liberation
+)
+# Fuzzing needs clang and its sanitizer runtime.
+SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+sequora_missing_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+sequora_ensure_packages() {
+  local missing
+  missing=$(sequora_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing >/dev/null \
+      || { echo "apt-get install failed" >&2; return 1; }
+  else
+    echo "These packages are missing. Install them with:" >&2
+    echo "  sudo apt-get install $missing" >&2
+    return 1
+  fi
+}

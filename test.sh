@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# ./test.sh          install what is missing, build, and run every test headless
+# ./test.sh quick    only the debug build and its tests
+# The full run also builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# builds the engine and scorer without Qt, and runs each fuzz target over its corpus.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/ensure-packages.sh
+sequora_ensure_packages "${SEQUORA_PACKAGES[@]}"
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc 2>/dev/null || echo 2)
+
+run_preset() {
+  echo "=== $1 ==="
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+}
+
+run_preset debug
+[ "${1:-}" = quick ] && exit 0
+run_preset core-only
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_preset asan
+
+if [ -x fuzz/run.sh ]; then
+  sequora_ensure_packages "${SEQUORA_FUZZ_PACKAGES[@]}"
+  echo "=== fuzz corpus ==="
+  fuzz/run.sh corpus
+fi
+echo "All tests passed."
