@@ -1,0 +1,187 @@
+#include "cli/Output.h"
+
+#include <cmath>
+
+#include "core/NumberText.h"
+#include "files/ResultsLine.h"
+
+namespace sequora::cli {
+
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c >= 0x80) {
+                    // File names are bytes; bytes outside ASCII are written as their Latin-1
+                    // code point so the line stays valid JSON whatever the name holds.
+                    static const char* hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonFloat(float value) {
+    if (!std::isfinite(value)) return "null";
+    return ShortestFloatText(value);
+}
+
+class JsonObject {
+public:
+    void key(const char* name) {
+        m_text += m_first ? "{" : ",";
+        m_first = false;
+        m_text += "\"";
+        m_text += name;
+        m_text += "\":";
+    }
+    void raw(const char* name, const std::string& value) {
+        key(name);
+        m_text += value;
+    }
+    void number(const char* name, long value) { raw(name, std::to_string(value)); }
+    void real(const char* name, float value) { raw(name, jsonFloat(value)); }
+    template <typename List, typename Format>
+    void list(const char* name, const List& values, int from, int to, Format format) {
+        key(name);
+        m_text += "[";
+        for (int i = from; i <= to; ++i) {
+            if (i > from) m_text += ",";
+            m_text += format(values[i]);
+        }
+        m_text += "]";
+    }
+    std::string finish() { return m_text + "}"; }
+
+private:
+    std::string m_text;
+    bool m_first = true;
+};
+
+std::string countText(std::int16_t value) { return std::to_string(value); }
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string JsonLine(const SharedState& state, const std::string& file) {
+    const MeasureResults& r = state.Results;
+    const int k = state.AlternativeCount;
+    JsonObject json;
+    json.raw("file", jsonString(file));
+    json.number("ResponseCount", state.ResponseCount);
+    json.number("AlternativeCount", k);
+    json.real("Redundancy", r.Redundancy);
+    json.real("RngIndex", r.RngIndex);
+    json.real("Rng2Index", r.Rng2Index);
+    json.real("NullScoreQuotient", r.NullScoreQuotient);
+    json.real("CouponScore", r.CouponScore);
+    json.real("TurningPointIndex", r.TurningPointIndex);
+    json.real("RunsScore", r.RunsScore);
+    json.real("AdjacencyAscending", r.AdjacencyAscending);
+    json.real("AdjacencyDescending", r.AdjacencyDescending);
+    json.list("ResponseFrequencies", r.ResponseFrequencies, 1, k, countText);
+    json.list("DifferenceCounts", r.DifferenceCounts, 1, 2 * k - 1, countText);
+    json.number("LongestPhase", r.LongestPhase);
+    json.list("ObservedPhaseCounts", r.ObservedPhaseCounts, 1, r.LongestPhase, countText);
+    json.list("ExpectedPhaseCounts", r.ExpectedPhaseCounts, 1, r.LongestPhase, jsonFloat);
+    json.number("MaxRepetitionDistance", r.MaxRepetitionDistance);
+    json.list("RepetitionDistanceCounts", r.RepetitionDistanceCounts, 1, r.MaxRepetitionDistance,
+              countText);
+    json.real("RepetitionGapMean", r.RepetitionGapMean);
+    json.real("RepetitionGapMedian", r.RepetitionGapMedian);
+    json.list("RepetitionGapModes", r.RepetitionGapModes, 1, r.RepetitionGapModeCount, jsonFloat);
+    json.list("PreferredPairs", r.PreferredPairs, 1, r.PreferredPairCount,
+              [](const PreferredPair& p) {
+                  return "[" + std::to_string(p.first) + "," + std::to_string(p.second) + "," +
+                         std::to_string(p.count) + "]";
+              });
+    json.list("PreferredTriplets", r.PreferredTriplets, 1, r.PreferredTripletCount,
+              [](const PreferredTriplet& t) {
+                  return "[" + std::to_string(t.first) + "," + std::to_string(t.second) + "," +
+                         std::to_string(t.third) + "," + std::to_string(t.count) + "]";
+              });
+    json.list("PhiIndex", r.PhiIndex, 2, kMaxPhiOrder, jsonFloat);
+    return json.finish();
+}
+
+std::string CsvField(const std::string& text) {
+    const bool needsQuotes = text.find_first_of(",\"\r\n") != std::string::npos ||
+                             (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!needsQuotes) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string CsvHeader(int alternativeCount) {
+    std::string line = "file";
+    for (const std::string& name : ResultsFieldNames(alternativeCount)) line += "," + name;
+    return line + "\r\n";
+}
+
+std::string CsvRow(const SharedState& state, const std::string& file) {
+    // The results line's fields, without the blanks that stand for a plus sign, and always with
+    // a decimal point, so that R, SPSS and spreadsheets read them as numbers.
+    std::string line = CsvField(file);
+    for (const std::string& field : ResultsFields(state, '.')) line += "," + trimmed(field);
+    return line + "\r\n";
+}
+
+std::string TextSummary(const SharedState& state, const std::string& file) {
+    const MeasureResults& r = state.Results;
+    std::string out;
+    auto row = [&](const char* label, const std::string& value) {
+        std::string name = label;
+        name.resize(28, ' ');
+        out += "  " + name + value + "\n";
+    };
+    out += file + "\n";
+    row("Responses (N)", IntegerText(state.ResponseCount));
+    row("Alternatives (k)", IntegerText(state.AlternativeCount));
+    row("Redundancy R", FormatPattern(r.Redundancy, 4) + " %");
+    row("RNG", FormatPattern(r.RngIndex, 4));
+    row("RNG2", FormatPattern(r.Rng2Index, 4));
+    row("Null score quotient NSQ", FormatPattern(r.NullScoreQuotient, 4) + " %");
+    row("Coupon", r.CouponScore == 0 ? IntegerText(state.ResponseCount) + " +"
+                                     : FormatPattern(r.CouponScore, 2));
+    row("Turning point index TPI", FormatPattern(r.TurningPointIndex, 4) + " %");
+    row("Runs", FormatPattern(r.RunsScore, 4));
+    row("Adjacency asc / desc / all",
+        FormatPattern(r.AdjacencyAscending, 2) + " / " + FormatPattern(r.AdjacencyDescending, 2) +
+            " / " + FormatPattern(r.AdjacencyAscending + r.AdjacencyDescending, 2) + " %");
+    std::string modes;
+    for (int i = 1; i <= r.RepetitionGapModeCount; ++i)
+        modes += (i > 1 ? ", " : "") + FloatText(r.RepetitionGapModes[i]);
+    row("Repetition gap mean/median",
+        FormatPattern(r.RepetitionGapMean, 2) + " / " + FormatPattern(r.RepetitionGapMedian, 1));
+    row("Repetition gap mode(s)", modes.empty() ? "0" : modes);
+    std::string phi;
+    for (int order = 2; order <= kMaxPhiOrder; ++order)
+        phi += (order > 2 ? "  " : "") + FormatPattern(r.PhiIndex[order], 2);
+    row("Phi index, orders 2..7", phi);
+    return out;
+}
+
+}  // namespace sequora::cli

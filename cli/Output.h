@@ -1,0 +1,26 @@
+#pragma once
+// The output forms of one scored set: JSON Lines, CSV rows and a readable summary. The results
+// line itself comes from files/ResultsLine.h.
+
+#include <string>
+#include <vector>
+
+#include "core/SharedState.h"
+
+namespace sequora::cli {
+
+// One JSON object (no line end) with the keys in their fixed order. Floats are the stored 32-bit
+// values written as the shortest text that reads back as the same float.
+std::string JsonLine(const SharedState& state, const std::string& file);
+
+// The CSV header naming every column, and one row of a scored set, each with CR LF.
+std::string CsvHeader(int alternativeCount);
+std::string CsvRow(const SharedState& state, const std::string& file);
+
+// A field quoted for CSV when it holds a comma, a quote, a line end or leading/trailing blanks.
+std::string CsvField(const std::string& text);
+
+// A readable summary of the scores for a person at a terminal.
+std::string TextSummary(const SharedState& state, const std::string& file);
+
+}  // namespace sequora::cli

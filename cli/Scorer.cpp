@@ -1,0 +1,222 @@
+#include "cli/Scorer.h"
+
+#include <optional>
+
+#include "cli/Output.h"
+#include "core/CalculationRun.h"
+#include "files/FileSystem.h"
+#include "files/ItemFile.h"
+#include "files/ResultsLine.h"
+#include "generation/NumericSeries.h"
+
+namespace sequora::cli {
+
+namespace {
+
+const char* const kUsage =
+    "usage: sequora-score (--alternatives FILE | --range FROM TO)\n"
+    "                     [--format results|json|csv|text] [--output FILE] RESPONSE_FILE...\n"
+    "\n"
+    "Scores each response set file against the alternatives, with the same checks and\n"
+    "calculation as the program's windows.\n"
+    "  --alternatives FILE  read the alternatives from FILE (at most 150 items)\n"
+    "  --range FROM TO      the whole numbers FROM to TO as alternatives (at most 150)\n"
+    "  --format results     one results-file line per set (default)\n"
+    "           json        one JSON object per line and set\n"
+    "           csv         a header row, then one row per set\n"
+    "           text        a readable summary\n"
+    "  --output FILE        append to FILE instead of printing\n";
+
+enum class Format { Results, Json, Csv, Text };
+
+struct Options {
+    std::optional<std::string> alternativesFile;
+    std::optional<std::pair<std::string, std::string>> range;
+    Format format = Format::Results;
+    std::optional<std::string> output;
+    std::vector<std::string> responseFiles;
+};
+
+// The scorer's display: no window, the progress kept so that it reads back, messages collected
+// so that they can be printed with the file they concern.
+class CollectingDisplay : public SilentDisplay {
+public:
+    void showMessage(const Message& message) override { messages.push_back(message); }
+    std::vector<Message> messages;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args, std::string& error) {
+    Options options;
+    bool positionalOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](const char* name) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                error = std::string(name) + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (positionalOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.responseFiles.push_back(arg);
+        } else if (arg == "--") {
+            positionalOnly = true;
+        } else if (arg == "--alternatives") {
+            auto file = value("--alternatives");
+            if (!file) return std::nullopt;
+            options.alternativesFile = *file;
+        } else if (arg == "--range") {
+            if (i + 2 >= args.size()) {
+                error = "--range needs two values, FROM and TO";
+                return std::nullopt;
+            }
+            options.range = std::make_pair(args[i + 1], args[i + 2]);
+            i += 2;
+        } else if (arg == "--format") {
+            auto name = value("--format");
+            if (!name) return std::nullopt;
+            if (*name == "results") options.format = Format::Results;
+            else if (*name == "json") options.format = Format::Json;
+            else if (*name == "csv") options.format = Format::Csv;
+            else if (*name == "text") options.format = Format::Text;
+            else {
+                error = "unknown format '" + *name + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--output") {
+            auto file = value("--output");
+            if (!file) return std::nullopt;
+            options.output = *file;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return std::nullopt;
+        }
+    }
+    if (options.alternativesFile.has_value() == options.range.has_value()) {
+        error = "give either --alternatives FILE or --range FROM TO";
+        return std::nullopt;
+    }
+    if (options.responseFiles.empty()) {
+        error = "no response set files given";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// Fills Alternatives and AlternativeCount, or gives the message that refused them.
+std::optional<Message> makeAlternatives(const Options& options, SharedState& state) {
+    std::vector<std::string> items;
+    if (options.range) {
+        NumericSeries series = MakeNumericSeries(options.range->first, options.range->second,
+                                                 state.MaxAlternatives);
+        if (!series.ok) return series.refusal;
+        items = std::move(series.values);
+    } else {
+        ItemFileContents contents = ReadItemFile(*options.alternativesFile, state.MaxAlternatives);
+        if (contents.outcome != ReadOutcome::Complete) return contents.message;
+        items = std::move(contents.items);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) state.Alternatives[i + 1] = items[i];
+    state.AlternativeCount = static_cast<std::int16_t>(items.size());
+    state.AlternativesDefined = true;
+    return std::nullopt;
+}
+
+class Scorer {
+public:
+    Scorer(const Options& options, std::ostream& out, std::ostream& err)
+        : m_options(options), m_out(out), m_err(err) {}
+
+    int run() {
+        SharedState alternatives;
+        if (auto refusal = makeAlternatives(m_options, alternatives)) {
+            const std::string source =
+                m_options.alternativesFile ? *m_options.alternativesFile : "--range";
+            m_err << source << ": " << refusal->text << "\n";
+            return 2;
+        }
+        if (m_options.format == Format::Csv && !m_options.output)
+            m_out << CsvHeader(alternatives.AlternativeCount);
+        int status = 0;
+        for (const std::string& file : m_options.responseFiles)
+            if (!scoreOne(alternatives, file)) status = 1;
+        m_out.flush();
+        return status;
+    }
+
+private:
+    // Scores one response set file; false when it was refused or its output could not be written.
+    bool scoreOne(const SharedState& alternatives, const std::string& file) {
+        SharedState state;
+        state.Alternatives = alternatives.Alternatives;
+        state.AlternativeCount = alternatives.AlternativeCount;
+        state.AlternativesDefined = true;
+
+        ItemFileContents contents = ReadItemFile(file, state.MaxSampleSize);
+        if (contents.outcome != ReadOutcome::Complete) {
+            // A set cut short at the capacity is not the participant's set: refuse it whole.
+            return refuse(file, contents.message ? contents.message->text : "File is empty.");
+        }
+        for (std::size_t i = 0; i < contents.items.size(); ++i)
+            state.Responses[i + 1] = contents.items[i];
+
+        CollectingDisplay display;
+        if (RunCalculationCommand(state, display) != CalculationOutcome::Calculated)
+            return refuse(file, display.messages.empty() ? "Refused"
+                                                         : display.messages.front().text);
+        return emit(state, file);
+    }
+
+    bool refuse(const std::string& file, const std::string& text) {
+        m_err << file << ": " << text << "\n";
+        return false;
+    }
+
+    bool emit(const SharedState& state, const std::string& file) {
+        std::string text;
+        std::string header;
+        switch (m_options.format) {
+            case Format::Results: text = BuildResultsLine(state, '.'); break;
+            case Format::Json: text = JsonLine(state, file) + "\n"; break;
+            case Format::Csv:
+                text = CsvRow(state, file);
+                header = CsvHeader(state.AlternativeCount);
+                break;
+            case Format::Text: text = TextSummary(state, file) + "\n"; break;
+        }
+        if (!m_options.output) {
+            m_out << text;
+            return true;
+        }
+        if (auto error = AppendWhole(*m_options.output, text, header)) {
+            m_err << *m_options.output << ": " << error->description << "  " << error->number
+                  << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    const Options& m_options;
+    std::ostream& m_out;
+    std::ostream& m_err;
+};
+
+}  // namespace
+
+int RunScorer(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            out << kUsage;
+            return 0;
+        }
+    }
+    std::string error;
+    const std::optional<Options> options = parse(args, error);
+    if (!options) {
+        err << "sequora-score: " << error << "\n" << kUsage;
+        return 2;
+    }
+    return Scorer(*options, out, err).run();
+}
+
+}  // namespace sequora::cli
