@@ -1,0 +1,248 @@
+#include "files/FileSystem.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace sequora {
+
+namespace {
+
+// A write that reaches the file size limit (ulimit -f) is cut short without an error; the next
+// write raises SIGXFSZ, whose default action ends the program. While a file operation runs the
+// signal is ignored, so that the write fails with EFBIG and is reported like any other failure.
+// The program has one thread; the signal is only ever raised by the write that exceeds the limit.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        m_restore = sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
+    }
+    ~FileSizeSignalIgnored() {
+        if (m_restore) sigaction(SIGXFSZ, &m_previous, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction m_previous {};
+    bool m_restore = false;
+};
+
+// Closes the descriptor once, when the owner forgets to; close() reports its own error.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now; returns the errno of a failed close, 0 on success.
+    int close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes every byte; returns 0 or the errno of the failure. A write that makes no progress
+// without setting errno counts as an I/O error rather than looping.
+int WriteAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+std::string ParentFolder(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<FileError> WriteInPlace(const std::string& path, std::string_view bytes) {
+    Descriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC));
+    if (!fd.valid()) return MakeFileError(errno);
+    if (const int error = WriteAll(fd.get(), bytes)) return MakeFileError(error);
+    if (const int error = fd.close()) return MakeFileError(error);
+    return std::nullopt;
+}
+
+}  // namespace
+
+FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
+
+FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+    FileBytes result;
+    Descriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
+    if (!fd.valid()) {
+        result.error = MakeFileError(errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+            result.error = MakeFileError(EFBIG);
+            return result;
+        }
+        result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.error = MakeFileError(errno);
+            result.bytes.clear();
+            return result;
+        }
+        if (n == 0) break;
+        // The size seen by fstat may be stale, and devices and pipes have none: count as we go.
+        if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            result.error = MakeFileError(EFBIG);
+            result.bytes.clear();
+            return result;
+        }
+        result.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    fd.close();  // a read-only descriptor has nothing left to lose on close
+    return result;
+}
+
+std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    FileSizeSignalIgnored guard;
+
+    std::string target = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return MakeFileError(errno);
+    if (exists) {
+        if (S_ISDIR(info.st_mode)) return MakeFileError(EISDIR);
+        if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes);
+        // Refuse what a plain open for writing would refuse (a write-protected file).
+        Descriptor probe(OpenRetrying(target.c_str(), O_WRONLY));
+        if (!probe.valid()) return MakeFileError(errno);
+    }
+
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = ParentFolder(target) + "/." + BaseName(target) + ".sequora-" +
+                             std::to_string(::getpid()) + "-";
+    std::string temporary;
+    int fdNumber = -1;
+    for (int attempt = 0; attempt < 100 && fdNumber < 0; ++attempt) {
+        temporary = stem + std::to_string(counter++);
+        fdNumber = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fdNumber < 0 && errno != EEXIST) break;
+    }
+    if (fdNumber < 0) return MakeFileError(errno);
+    Descriptor fd(fdNumber);
+
+    auto fail = [&](int error) -> std::optional<FileError> {
+        if (fd.valid()) fd.close();
+        ::unlink(temporary.c_str());
+        return MakeFileError(error);
+    };
+
+    if (exists) {
+        // Keep the old file's permissions; only root can (and may need to) keep its owner.
+        if (::fchmod(fd.get(), info.st_mode & 07777) != 0) return fail(errno);
+        if (::geteuid() == 0 && (info.st_uid != 0 || info.st_gid != 0)) {
+            if (::fchown(fd.get(), info.st_uid, info.st_gid) != 0) return fail(errno);
+        }
+    }
+    if (const int error = WriteAll(fd.get(), bytes)) return fail(error);
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (const int error = fd.close()) return fail(error);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+
+    // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
+    Descriptor folder(OpenRetrying(ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY));
+    if (folder.valid()) ::fsync(folder.get());
+    return std::nullopt;
+}
+
+std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
+                                     std::string_view prefixWhenEmpty) {
+    FileSizeSignalIgnored guard;
+
+    Descriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666));
+    if (!fd.valid()) return MakeFileError(errno);
+
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return MakeFileError(errno);
+    const bool regular = S_ISREG(info.st_mode);
+    const off_t oldLength = regular ? info.st_size : 0;
+
+    std::string line;
+    if (regular && oldLength == 0 && !prefixWhenEmpty.empty()) {
+        line.reserve(prefixWhenEmpty.size() + bytes.size());
+        line.append(prefixWhenEmpty);
+        line.append(bytes);
+        bytes = line;
+    }
+
+    int error = WriteAll(fd.get(), bytes);
+    if (error != 0) {
+        if (regular && ::ftruncate(fd.get(), oldLength) != 0) {
+            // Cutting back failed as well; the write's failure is still the one to report.
+        }
+        fd.close();
+        return MakeFileError(error);
+    }
+    error = fd.close();
+    if (error != 0) {
+        // A delayed write error (a network file system, say): the line may be incomplete.
+        if (regular && ::truncate(path.c_str(), oldLength) != 0) {
+            // As above: report the close's failure.
+        }
+        return MakeFileError(error);
+    }
+    return std::nullopt;
+}
+
+}  // namespace sequora

@@ -1,0 +1,56 @@
+#pragma once
+// The few operating-system file operations the data files need, with the failure kept as the
+// system reports it (its number and its description). Everything here is synchronous and closes
+// every file it opened before it returns, on success and on failure.
+//
+// This is the only file of the engine that talks to POSIX directly (open/read/write/fsync/rename);
+// a port to another system replaces FileSystem.cpp alone.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sequora {
+
+// A failure as the system reports it: errno and strerror(errno).
+struct FileError {
+    int number = 0;
+    std::string description;
+
+    bool operator==(const FileError&) const = default;
+};
+
+// FileError for an errno value, with the system's description.
+FileError MakeFileError(int number);
+
+struct FileBytes {
+    std::string bytes;
+    std::optional<FileError> error;  // set when the file could not be opened or read
+};
+
+// Reads a whole file. A file longer than `maxBytes` is not read to its end: the result is
+// EFBIG with its system description, and no bytes. Works on anything open() and read() accept
+// (a directory fails with EISDIR when read).
+FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// Replaces `path` with exactly `bytes`, or leaves it exactly as it was.
+// - A regular file (or a new name) is written through a temporary file in the same folder, which
+//   gets the old file's permissions (and, for root, its owner); every byte is checked as written,
+//   the file is flushed to disk and renamed over the target. On any failure the temporary file is
+//   removed and the target is untouched.
+// - An existing file that cannot be opened for writing is refused with that error, although the
+//   folder might allow a rename over it: a write-protected file stays write-protected.
+// - A symbolic link is followed: the file it points at is replaced, the link stays.
+// - Anything else that exists (a device such as /dev/null, a FIFO) is written in place, since a
+//   rename would replace the device node itself.
+std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Appends `bytes` to `path` (created when missing) whole or not at all: one write call, every
+// byte checked, and after a failure a regular file is cut back to the length it had before.
+// `prefixWhenEmpty` is written in front of `bytes`, in the same write, when the file is new or
+// empty at the moment of appending (a CSV header, say).
+std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
+                                     std::string_view prefixWhenEmpty = {});
+
+}  // namespace sequora

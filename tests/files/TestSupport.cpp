@@ -1,0 +1,122 @@
+#include "TestSupport.h"
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sequora::test {
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sequora-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+    // Reachable by the unprivileged child of RunInChild.
+    std::filesystem::permissions(m_path, std::filesystem::perms::all);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    // Folders made read-only by a test must be writable again to be removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::all, ignored);
+        }
+    }
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::string> TempFolder::names() const {
+    std::vector<std::string> result;
+    for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+        result.push_back(entry.path().filename().string());
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void RecordingDisplay::setStatus(std::string_view caption) {
+    events.push_back("status:" + std::string(caption));
+    statuses.emplace_back(caption);
+}
+
+void RecordingDisplay::setProgressVisible(bool visible) {
+    events.push_back(std::string("visible:") + (visible ? "1" : "0"));
+}
+
+void RecordingDisplay::setProgress(float percent) {
+    SilentDisplay::setProgress(percent);
+    progressValues.push_back(percent);
+}
+
+void RecordingDisplay::setBusy(bool busy) {
+    events.push_back(std::string("busy:") + (busy ? "1" : "0"));
+}
+
+void RecordingDisplay::showMessage(const Message& message) {
+    events.push_back("message:" + message.title + "|" + message.text);
+    messages.push_back(message);
+}
+
+bool CanTestPermissions() {
+    return ::geteuid() != 0 ||
+           RunInChild({.dropPrivileges = true}, [] { return std::string("ok"); }) == "ok";
+}
+
+std::optional<std::string> RunInChild(const ChildLimits& limits,
+                                      const std::function<std::string()>& work) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        bool ready = true;
+        if (limits.dropPrivileges && ::geteuid() == 0) {
+            ready = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        }
+        if (ready && limits.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(limits.fileSizeLimit),
+                               static_cast<rlim_t>(limits.fileSizeLimit)};
+            ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+        const std::string text = ready ? "+" + work() : std::string("-");
+        const ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (text == "-") return std::nullopt;
+    if (WIFSIGNALED(status)) return "<child ended by signal " + std::to_string(WTERMSIG(status)) + ">";
+    if (text.empty() || text[0] != '+') return std::string("<child failed>");
+    return text.substr(1);
+}
+
+}  // namespace sequora::test

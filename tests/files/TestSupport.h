@@ -1,0 +1,65 @@
+#pragma once
+// Helpers for the file and generation tests: a temporary folder, whole-file bytes, a display that
+// records what the engine shows, and running a piece of code in a child process with fewer
+// privileges or a file size limit.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Display.h"
+
+namespace sequora::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    // Names in the folder, sorted (to see that no temporary file was left behind).
+    std::vector<std::string> names() const;
+
+private:
+    std::string m_path;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+
+// Records every call in order as one line each: "status:<caption>", "progress:<value>",
+// "visible:<0|1>", "busy:<0|1>", "message:<title>|<text>".
+class RecordingDisplay : public SilentDisplay {
+public:
+    void setStatus(std::string_view caption) override;
+    void setProgressVisible(bool visible) override;
+    void setProgress(float percent) override;
+    void setBusy(bool busy) override;
+    void showMessage(const Message& message) override;
+
+    std::vector<std::string> events;
+    std::vector<std::string> statuses;
+    std::vector<float> progressValues;
+    std::vector<Message> messages;
+};
+
+struct ChildLimits {
+    bool dropPrivileges = false;        // run as uid/gid 65534 (needs root; otherwise already not root)
+    long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, -1 for none
+};
+
+// Runs `work` in a forked child with the given limits and returns the text it produced, or
+// nullopt when the limits cannot be applied (the caller skips). A child that dies returns
+// "<child ended by signal N>", which no test expects. The child must not use gtest.
+std::optional<std::string> RunInChild(const ChildLimits& limits,
+                                      const std::function<std::string()>& work);
+
+// True when permission tests mean anything: root ignores write protection, so they need a
+// child that drops privileges; an ordinary user is refused anyway.
+bool CanTestPermissions();
+
+}  // namespace sequora::test
