@@ -160,3 +160,37 @@ TEST(CalculationRunTest, StatusCaptionsAndProgressInOrder) {
 
 }  // namespace
 }  // namespace sequora
+
+namespace sequora {
+namespace {
+
+std::string tabbed(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& f : fields) line += f + "\t";
+    return line + "\r\n";
+}
+
+TEST(CalculationRunTest, WholeRunGivesTheResultsLineByteForByte) {
+    SharedState state = stateWith(kOneToFive, words("2 5 1 4 3 2 5 1 4 3 1 2"));
+    test::RecordingDisplay display;
+    ASSERT_EQ(RunCalculationCommand(state, display), CalculationOutcome::Calculated);
+    std::vector<std::string> fields = {
+        " 12 ",  "1.2682", "0.5158", "70.8333", "0.3869", "120.0000", "0.2857", "5.00",
+        "8.33",  "25.00",  "33.33",
+        // frequencies of 1..5
+        " 3 ", " 3 ", " 2 ", " 2 ", " 2 ",
+        // differences -4..+4
+        " 2 ", " 0 ", " 1 ", " 3 ", " 1 ", " 1 ", " 0 ", " 4 ", " 0 ",
+        // repetition distances 1..6, then 0 up to 20
+        " 0 ", " 0 ", " 1 ", " 0 ", " 5 ", " 1 "};
+    fields.insert(fields.end(), 14, " 0 ");
+    const std::vector<std::string> tail = {" 0 ",        "4.86",       "5.00",       " 5 ",
+                                           "-12.032089", "-14.637884", "-13.321713", "-19.706524",
+                                           "0.183829",   "-1.779202"};
+    fields.insert(fields.end(), tail.begin(), tail.end());
+    ASSERT_EQ(fields.size(), 40u + 3 * 5);
+    EXPECT_EQ(BuildResultsLine(state), tabbed(fields));
+}
+
+}  // namespace
+}  // namespace sequora
