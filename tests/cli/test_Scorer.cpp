@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Output.h"
+#include "cli/Scorer.h"
+
+namespace sequora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScorerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("sequora-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    int run(const std::vector<std::string>& args) {
+        m_out.str("");
+        m_err.str("");
+        return RunScorer(args, m_out, m_err);
+    }
+
+    fs::path m_dir;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_F(ScorerTest, PrintsOneResultsLinePerSet) {
+    const std::string set = file("a.txt", "2 5 1 4 3 2 5 1 4 3 1 2\r\n");
+    const std::string other = file("b.txt", "1,2,3,4,5");
+    EXPECT_EQ(run({"--range", "1", "5", set, other}), 0);
+    const std::string out = m_out.str();
+    ASSERT_EQ(out.compare(0, 30, " 12 \t1.2682\t0.5158\t70.8333\t0.3"), 0) << out;
+    // Two lines of 40 + 3k = 55 tab-terminated fields, each ending in CR LF.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\t'), 2 * 55);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+    EXPECT_NE(out.find("\t\r\n 5 \t"), std::string::npos);
+    EXPECT_EQ(m_err.str(), "");
+}
+
+TEST_F(ScorerTest, RefusedSetsAreReportedAndTheOthersStillScored) {
+    const std::string alternatives = file("alt.txt", "1\t2\t3\t4\t5\t\r\n");
+    const std::string invalid = file("invalid.txt", "1 2 3 4 7");
+    const std::string empty = file("empty.txt", "");
+    const std::string good = file("good.txt", "1 2");
+    const std::string missing = (m_dir / "missing.txt").string();
+    EXPECT_EQ(run({"--alternatives", alternatives, invalid, empty, good, missing}), 1);
+    const std::string out = m_out.str();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    const std::string err = m_err.str();
+    EXPECT_NE(err.find(invalid + ": Response  5 is not valid\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(empty + ": File is empty.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(missing + ": No such file or directory  2\n"), std::string::npos) << err;
+}
+
+TEST_F(ScorerTest, TooFewAlternativesRefusesEverySet) {
+    const std::string set = file("set.txt", "1 1 1");
+    EXPECT_EQ(run({"--range", "1", "1", set}), 1);
+    EXPECT_EQ(m_err.str(),
+              set + ": Response Alternatives set must contain at least 2 alternatives\n");
+}
+
+TEST_F(ScorerTest, UsageErrorsAndRangeRefusals) {
+    const std::string set = file("set.txt", "1 2");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{set}, "give either --alternatives FILE or --range FROM TO"},
+        {{"--range", "1", "5"}, "no response set files given"},
+        {{"--range", "1", "5", "--format", "xml", set}, "unknown format 'xml'"},
+        {{"--range", "1"}, "--range needs two values, FROM and TO"},
+        {{"--range", "1", "5", "--bogus", set}, "unknown option '--bogus'"},
+        {{"--range", "0", "150", set}, "--range: Max of  150 values"},
+        {{"--range", "5", "3", set}, "--range: Positive range only"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), 2) << c.message;
+        EXPECT_NE(m_err.str().find(c.message), std::string::npos) << m_err.str();
+        EXPECT_EQ(m_out.str(), "");
+    }
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(m_out.str().find("usage: sequora-score"), std::string::npos);
+}
+
+TEST_F(ScorerTest, JsonHasEveryKeyInOrder) {
+    const std::string set = file("set.txt", "1 2 1 2 1 2 1 2");
+    ASSERT_EQ(run({"--range", "1", "2", "--format", "json", set}), 0);
+    const std::string json = m_out.str();
+    const std::vector<std::string> keys = {
+        "file", "ResponseCount", "AlternativeCount", "Redundancy", "RngIndex", "Rng2Index",
+        "NullScoreQuotient", "CouponScore", "TurningPointIndex", "RunsScore",
+        "AdjacencyAscending", "AdjacencyDescending", "ResponseFrequencies", "DifferenceCounts",
+        "LongestPhase", "ObservedPhaseCounts", "ExpectedPhaseCounts", "MaxRepetitionDistance",
+        "RepetitionDistanceCounts", "RepetitionGapMean", "RepetitionGapMedian",
+        "RepetitionGapModes", "PreferredPairs", "PreferredTriplets", "PhiIndex"};
+    std::size_t at = 0;
+    for (const std::string& key : keys) {
+        const std::size_t found = json.find("\"" + key + "\":", at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+    EXPECT_NE(json.find("\"ResponseFrequencies\":[4,4],\"DifferenceCounts\":[4,0,4]"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"PreferredPairs\":[[1,2,4],[2,1,3]]"), std::string::npos) << json;
+    // -77.2393 is the stored float written as its shortest round-trip text.
+    EXPECT_NE(json.find("\"PhiIndex\":[-77.239296,0,0,0,0,0]}\n"), std::string::npos) << json;
+}
+
+TEST_F(ScorerTest, CsvHeaderOnceAndAppendedRows) {
+    const std::string set = file("set, one.txt", "1 2 3");
+    const std::string csv = (m_dir / "study.csv").string();
+    ASSERT_EQ(run({"--range", "1", "3", "--format", "csv", "--output", csv, set}), 0);
+    ASSERT_EQ(run({"--range", "1", "3", "--format", "csv", "--output", csv, set}), 0);
+    EXPECT_EQ(m_out.str(), "");
+    const std::string text = read(csv);
+    EXPECT_EQ(text.find(CsvHeader(3)), 0u);
+    EXPECT_EQ(text.find(CsvHeader(3), 1), std::string::npos);
+    // Three different responses out of three alternatives: no redundancy, NSQ 6 of 8.
+    const std::string row = "\"" + set + "\",3,0.0000,0.0000,75.0000,";
+    const std::size_t first = text.find(row);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(row, first + 1), std::string::npos);
+    EXPECT_EQ(CsvHeader(2).substr(0, 40), "file,SampleSize,R,RNG,NSQ,RNG2,TPI,Runs,");
+    EXPECT_EQ(CsvField("a\"b"), "\"a\"\"b\"");
+}
+
+TEST_F(ScorerTest, OutputFileIsAppendedAndAFailedWriteIsReported) {
+    const std::string set = file("set.txt", "1 2 3");
+    const std::string results = (m_dir / "results.txt").string();
+    ASSERT_EQ(run({"--range", "1", "3", "--output", results, set}), 0);
+    ASSERT_EQ(run({"--range", "1", "3", "--output", results, set}), 0);
+    const std::string text = read(results);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(text.substr(0, text.size() / 2), text.substr(text.size() / 2));
+
+    const std::string nowhere = (m_dir / "no-such-folder" / "results.txt").string();
+    EXPECT_EQ(run({"--range", "1", "3", "--output", nowhere, set}), 1);
+    EXPECT_NE(m_err.str().find(nowhere + ": "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sequora::cli
