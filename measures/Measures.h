@@ -7,6 +7,8 @@
 
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "measures/PhiIndex.h"
+#include "measures/TurningPoints.h"
 
 namespace sequora {
 

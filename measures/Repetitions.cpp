@@ -1,0 +1,79 @@
+// Repetition distances and the repetition gap (mean, median and modes of the distances).
+
+#include <algorithm>
+#include <vector>
+
+#include "measures/Measures.h"
+
+namespace sequora {
+
+void GetRepetitionDistances(SharedState& state) {
+    const int n = state.ResponseCount;
+    const int k = state.AlternativeCount;
+    MeasureResults& results = state.Results;
+    results.RepetitionDistanceCounts.assign(static_cast<std::size_t>(n) + 1, 0);
+    results.MaxRepetitionDistance = 0;
+
+    const std::int16_t* x = state.CodedSequence.data();
+    std::int16_t* counts = results.RepetitionDistanceCounts.data();
+    for (int a = 1; a <= k; ++a) {
+        int previous = 0;
+        for (int j = 1; j <= n; ++j) {
+            if (x[j] != a) continue;
+            if (previous != 0) ++counts[j - previous];
+            previous = j;
+        }
+    }
+    for (int d = 1; d <= n; ++d)
+        if (counts[d] > 0) results.MaxRepetitionDistance = static_cast<std::int16_t>(d);
+}
+
+void GetAverageDistances(SharedState& state) {
+    MeasureResults& results = state.Results;
+    results.RepetitionGapModes.assign(kMaxRepetitionGapModes + 1, 0.0f);
+    results.RepetitionGapModeCount = 0;
+    results.RepetitionGapMean = 0;
+    results.RepetitionGapMedian = 0;
+
+    const std::vector<std::int16_t>& counts = results.RepetitionDistanceCounts;
+    const int last = std::min<int>(state.ResponseCount, static_cast<int>(counts.size()) - 1);
+    long long total = 0;     // T
+    long long weighted = 0;  // W, up to k x (N - 1): beyond 16 bits
+    int largest = 0;         // M
+    for (int d = 1; d <= last; ++d) {
+        total += counts[d];
+        weighted += static_cast<long long>(d) * counts[d];
+        if (counts[d] > largest) largest = counts[d];
+    }
+    if (total == 0) return;
+
+    // Every distance that shares the largest count is a mode; the list grows past its 100
+    // reset cells when more distances share it.
+    for (int d = 1; d <= last; ++d) {
+        if (counts[d] != largest) continue;
+        const int index = ++results.RepetitionGapModeCount;
+        if (index < static_cast<int>(results.RepetitionGapModes.size()))
+            results.RepetitionGapModes[index] = static_cast<float>(d);
+        else
+            results.RepetitionGapModes.push_back(static_cast<float>(d));
+    }
+    results.RepetitionGapMean =
+        static_cast<float>(static_cast<double>(weighted) / static_cast<double>(total));
+
+    const long long middle = total % 2 == 1 ? (total + 1) / 2 : total / 2;
+    long long running = 0;
+    for (int d = 1; d <= last; ++d) {
+        running += counts[d];
+        if (running < middle) continue;
+        results.RepetitionGapMedian = static_cast<float>(d);
+        if (total % 2 == 0 && running == middle) {
+            // The two middle repetitions lie at d and at the next distance that occurs.
+            int e = d + 1;
+            while (e <= last && counts[e] < 1) ++e;
+            results.RepetitionGapMedian = static_cast<float>(static_cast<double>(d + e) / 2);
+        }
+        break;
+    }
+}
+
+}  // namespace sequora

@@ -1,0 +1,83 @@
+// Turning points, the turning point index and the observed and expected phase lengths.
+//
+// A repetition neither turns nor ends a phase, so the observed phases are those of the series
+// with repetitions skipped, while the expected counts are those of N distinct random values.
+
+#include <cmath>
+
+#include "measures/Measures.h"
+
+namespace sequora {
+
+double Factorial(int n) {
+    double product = 1;
+    for (int factor = n; factor >= 2; --factor) product *= factor;
+    return product;
+}
+
+void GetTurningPointIndex(SharedState& state) {
+    const int n = state.ResponseCount;
+    MeasureResults& results = state.Results;
+    results.ObservedPhaseCounts.assign(static_cast<std::size_t>(n) + 1, 0);
+    results.LongestPhase = 0;
+    results.TurningPointCount = 0;
+    results.TurningPointIndex = 0;
+
+    const std::int16_t* x = state.CodedSequence.data();
+    std::int16_t* phases = results.ObservedPhaseCounts.data();
+    int turningPoints = 0;
+    int lastTurn = 0;  // position of the last turning point, 0 while there is none
+    int direction = 0; // +1 rising, -1 falling, 0 before the first change
+    int previous = x[1];
+    auto turnAt = [&](int position) {
+        ++turningPoints;
+        if (lastTurn != 0) ++phases[position - lastTurn];
+        lastTurn = position;
+    };
+    for (int i = 2; i <= n; ++i) {
+        const int current = x[i];
+        if (current == previous) {
+            // a repetition: nothing
+        } else if (direction == 0) {
+            direction = current > previous ? 1 : -1;
+        } else if (direction < 0 && current > previous) {
+            turnAt(i - 1);
+            direction = 1;
+        } else if (direction > 0 && current < previous) {
+            turnAt(i - 1);
+            direction = -1;
+        }
+        previous = current;
+    }
+
+    results.TurningPointCount = static_cast<std::int16_t>(turningPoints);
+    if (turningPoints > 0) {
+        const int twiceLessFour = 2 * n - 4;  // never 0: a turning point needs N of at least 3
+        results.TurningPointIndex = static_cast<float>(
+            static_cast<double>(turningPoints) / (static_cast<double>(twiceLessFour) / 3) * 100);
+    }
+    for (int d = n; d >= 1; --d) {
+        if (phases[d] > 0) {
+            results.LongestPhase = static_cast<std::int16_t>(d);
+            break;
+        }
+    }
+}
+
+void GetPhasePercent(SharedState& state) {
+    const int n = state.ResponseCount;
+    MeasureResults& results = state.Results;
+    const int longest = results.LongestPhase;
+    results.ExpectedPhaseCounts.assign(static_cast<std::size_t>(longest) + 1, 0.0f);
+    for (int d = 1; d <= longest; ++d) {
+        const double factorial = Factorial(d + 3);
+        // Beyond length 167 the factorial leaves the double range; the true value is far below
+        // the smallest float there (from length 40 on the cells already round to 0).
+        if (!std::isfinite(factorial)) continue;
+        const int twice = (n - d - 2) * 2;
+        const double polynomial = static_cast<double>(d) * d + 3.0 * d + 1;
+        results.ExpectedPhaseCounts[d] = static_cast<float>(twice * polynomial / factorial);
+    }
+}
+
+}  // namespace sequora
