@@ -1,0 +1,396 @@
+#include "ui/frmResults.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <qdrawutil.h>
+#include <string>
+#include <vector>
+
+#include "core/NumberText.h"
+#include "core/SharedState.h"
+#include "ui/platform/Panels.h"
+#include "ui/platform/Text.h"
+#include "ui/platform/Twips.h"
+
+namespace sequora::ui {
+
+namespace {
+
+// The plots, detail windows, printout and results file behind the buttons do not exist yet; until
+// they do, their buttons stand in place but disabled.
+constexpr bool kOutputWindowsAvailable = false;
+
+const QColor kLightGrey(192, 192, 192);
+
+// Draws a list item's tab-separated columns at fixed positions, so that they stand under the
+// column headings above the list. The item's text itself keeps its tabs.
+class TabColumnsDelegate : public QStyledItemDelegate {
+public:
+    // Column starts in pixels from the left of an item.
+    TabColumnsDelegate(std::vector<int> columns, QObject* parent)
+        : QStyledItemDelegate(parent), m_columns(std::move(columns)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        QStringList columns = item.text.split(QLatin1Char('\t'));
+        while (columns.size() > static_cast<qsizetype>(m_columns.size()))
+            columns[columns.size() - 2] += QLatin1Char(' ') + columns.takeLast();
+        item.text.clear();
+        const QWidget* widget = item.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+        const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (item.state & QStyle::State_Active) ? QPalette::Active
+                                                                                 : QPalette::Inactive;
+        const QPalette::ColorRole role =
+            (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(group, role));
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const int left = item.rect.left() + m_columns[static_cast<std::size_t>(i)];
+            const int right = i + 1 < static_cast<qsizetype>(m_columns.size())
+                                  ? item.rect.left() + m_columns[static_cast<std::size_t>(i + 1)]
+                                  : item.rect.right();
+            const QRect box(left, item.rect.top(), std::max(0, right - left), item.rect.height());
+            painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              columns[i]);
+        }
+        painter->restore();
+    }
+
+private:
+    std::vector<int> m_columns;
+};
+
+// A captioned frame in the classic way: the caption stands in the frame's top line, so that the
+// controls placed from the frame's top edge stand below the line as designed.
+class CaptionedFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true);
+        if (title().isEmpty()) return;
+        const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().window());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
+    }
+};
+
+template <typename T>
+T cell(const std::vector<T>& list, long index) {
+    return index >= 0 && index < static_cast<long>(list.size())
+               ? list[static_cast<std::size_t>(index)]
+               : T{};
+}
+
+QString integerText(long value) { return toQString(IntegerText(value)); }
+
+QLabel* caption(QWidget* parent, const QString& text, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->adjustSize();
+    label->move(twipsToPixels(left), twipsToPixels(top));
+    return label;
+}
+
+QLabel* boldCaption(QWidget* parent, const QString& text, int left, int top) {
+    QLabel* label = caption(parent, text, left, top);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->adjustSize();
+    return label;
+}
+
+// A bold caption standing to the left of a value box at x 900, right-aligned against it.
+void boxCaption(QWidget* parent, const QString& text, int top) {
+    QLabel* label = boldCaption(parent, text, 120, top);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    placeInTwips(label, 120, top, 720, 255);
+}
+
+ValueBox* valueBox(QWidget* parent, const char* name, int left, int top, int width) {
+    auto* box = new ValueBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setTextFormat(Qt::PlainText);
+    placeInTwips(box, left, top, width, 255);
+    return box;
+}
+
+QGroupBox* frame(QWidget* parent, const char* name, const QString& text, int left, int top,
+                 int width, int height) {
+    auto* box = new CaptionedFrame(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    placeInTwips(box, left, top, width, height);
+    return box;
+}
+
+// A list whose tab-separated columns start at the given x positions, in twips inside the list's
+// frame (the positions of the column headings above it).
+QListWidget* columnList(QWidget* parent, const char* name, int left, int top, int width,
+                        int height, std::initializer_list<int> columnTwips) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    placeInTwips(list, left, top, width, height);
+    std::vector<int> columns;
+    for (int twips : columnTwips)
+        columns.push_back(std::max(0, twipsToPixels(twips - left) - list->frameWidth()));
+    list->setItemDelegate(new TabColumnsDelegate(std::move(columns), list));
+    return list;
+}
+
+void setListBackground(QListWidget* list, const QColor& colour) {
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, colour);
+    list->setPalette(palette);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int left, int top,
+                    int width, int height) {
+    auto* push = new QPushButton(text, parent);
+    push->setObjectName(QString::fromLatin1(name));
+    push->setAutoDefault(false);
+    push->setEnabled(kOutputWindowsAvailable);
+    placeInTwips(push, left, top, width, height);
+    return push;
+}
+
+// The buttons under the three upper lists.
+constexpr int kListButtonWidth = 1455;
+constexpr int kListButtonHeight = 315;
+
+}  // namespace
+
+frmResults::frmResults(SharedState& state, QWidget* parent) : QDialog(parent), m_state(state) {
+    setUpWindow();
+    createBackgroundPanel();
+    createFrequencyFrame();
+    createDifferencesFrame();
+    createDistancesFrame();
+    createPhaseFrame();
+    createGapFrame();
+    createScoreBoxes();
+    createOutputButtons();
+    createStatusPanels();
+    centreOnScreen(this);
+    ShowResults();
+}
+
+void frmResults::setUpWindow() {
+    setObjectName(QStringLiteral("frmResults"));
+    setWindowTitle(QStringLiteral("Calculation results"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    // A click on the background panel (which takes no focus itself) gives the focus to the
+    // window, so that Escape closes it from there too.
+    setFocusPolicy(Qt::ClickFocus);
+    // The boxes and buttons are sized for an 8-point sans serif of narrow metrics.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    setFont(font);
+    fixSizeInTwips(this, 6795, 5730);
+    const QString point = QLocale().decimalPoint();
+    const char mark = point.size() == 1 ? point.at(0).toLatin1() : '\0';
+    m_decimalMark = mark != '\0' ? mark : '.';
+}
+
+void frmResults::createBackgroundPanel() {
+    SSPanel1 = new Panel(this);
+    SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
+    placeInTwips(SSPanel1, 0, 0, 6795, 5400);
+}
+
+void frmResults::createFrequencyFrame() {
+    SSFrame1 = frame(SSPanel1, "SSFrame1", QStringLiteral("Response Frequency"), 120, 120, 2055,
+                     2535);
+    caption(SSFrame1, QStringLiteral("Resp"), 240, 360);
+    caption(SSFrame1, QStringLiteral("Freq"), 960, 360);
+    List1 = columnList(SSFrame1, "List1", 180, 600, 1455, 1035, {240, 960});
+    cmdPlot[0] = button(SSFrame1, "cmdPlot", QStringLiteral("Plot"), 180, 1740, kListButtonWidth,
+                        kListButtonHeight);
+    cmdPairs = button(SSFrame1, "cmdPairs", QStringLiteral("Pairs / Triplets"), 180, 2100,
+                      kListButtonWidth, kListButtonHeight);
+}
+
+void frmResults::createDifferencesFrame() {
+    SSFrame2 = frame(SSPanel1, "SSFrame2", QStringLiteral("1st Order Differences"), 2340, 120,
+                     2055, 2535);
+    caption(SSFrame2, QStringLiteral("Diff"), 240, 360);
+    caption(SSFrame2, QStringLiteral("Freq"), 960, 360);
+    List2 = columnList(SSFrame2, "List2", 180, 600, 1455, 1035, {240, 960});
+    cmdPlot[1] = button(SSFrame2, "cmdPlot", QStringLiteral("Plot"), 180, 1740, kListButtonWidth,
+                        kListButtonHeight);
+    cmdAdj = button(SSFrame2, "cmdAdj", QStringLiteral("Adjacency"), 180, 2100, kListButtonWidth,
+                    kListButtonHeight);
+}
+
+void frmResults::createDistancesFrame() {
+    SSFrame3 = frame(SSPanel1, "SSFrame3", QStringLiteral("Repetition Distances"), 4560, 120, 2055,
+                     2535);
+    caption(SSFrame3, QStringLiteral("Length"), 240, 360);
+    caption(SSFrame3, QStringLiteral("Freq"), 960, 360);
+    List3 = columnList(SSFrame3, "List3", 180, 540, 1455, 1035, {240, 960});
+    setListBackground(List3, Qt::white);
+    cmdPlot[2] = button(SSFrame3, "cmdPlot", QStringLiteral("Plot"), 180, 1740, kListButtonWidth,
+                        kListButtonHeight);
+    cmdPhi = button(SSFrame3, "cmdPhi", QStringLiteral("Phi index"), 180, 2100, kListButtonWidth,
+                    kListButtonHeight);
+    for (int index = 0; index < 3; ++index) cmdPlot[index]->setProperty("index", index);
+}
+
+void frmResults::createPhaseFrame() {
+    SSFrame6 = frame(SSPanel1, "SSFrame6", QStringLiteral("Phase Length"), 2340, 2700, 2595, 2475);
+    QLabel* frequency = caption(SSFrame6, QStringLiteral("Frequency"), 900, 240);
+    QFont italic = frequency->font();
+    italic.setItalic(true);
+    frequency->setFont(italic);
+    frequency->adjustSize();
+    caption(SSFrame6, QStringLiteral("Length"), 120, 420);
+    caption(SSFrame6, QStringLiteral("Obs."), 780, 420);
+    caption(SSFrame6, QStringLiteral("Exp."), 1560, 420);
+    List5 = columnList(SSFrame6, "List5", 60, 660, 2415, 1035, {120, 780, 1560});
+    boxCaption(SSFrame6, QStringLiteral("TPI"), 1800);
+    Label9 = valueBox(SSFrame6, "Label9", 900, 1800, 1095);
+    boxCaption(SSFrame6, QStringLiteral("Runs"), 2100);
+    Label3 = valueBox(SSFrame6, "Label3", 900, 2100, 1095);
+}
+
+void frmResults::createGapFrame() {
+    SSFrame5 = frame(SSPanel1, "SSFrame5", QStringLiteral("Repetition Gap"), 5100, 2700, 1515, 2235);
+    // The boxes reach as far right as the modes list does (660 + 735).
+    constexpr int boxWidth = 975;
+    caption(SSFrame5, QStringLiteral("Mean"), 420, 360);
+    Label30 = valueBox(SSFrame5, "Label30", 420, 600, boxWidth);
+    caption(SSFrame5, QStringLiteral("Median"), 420, 900);
+    Label31 = valueBox(SSFrame5, "Label31", 420, 1140, boxWidth);
+    Label35 = caption(SSFrame5, QStringLiteral("Mode"), 420, 1440);
+    Label35->setObjectName(QStringLiteral("Label35"));
+    Label35->resize(twipsToPixels(boxWidth), Label35->height());
+    Label32 = valueBox(SSFrame5, "Label32", 420, 1680, boxWidth);
+    Label32->setVisible(false);
+    List4 = new QListWidget(SSFrame5);
+    List4->setObjectName(QStringLiteral("List4"));
+    List4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    placeInTwips(List4, 660, 1680, 735, 450);
+    setListBackground(List4, kLightGrey);
+    List4->setVisible(false);
+}
+
+void frmResults::createScoreBoxes() {
+    struct Row {
+        ValueBox* frmResults::*box;
+        const char* name;
+        const char* caption;
+        int top;
+    };
+    static const Row rows[] = {
+        {&frmResults::Label1, "Label1", "N", 2820},     {&frmResults::Label6, "Label6", "R", 3180},
+        {&frmResults::Label7, "Label7", "RNG", 3480},   {&frmResults::Label8, "Label8", "NSQ", 3780},
+        {&frmResults::Label5, "Label5", "RNG2", 4080},  {&frmResults::Label10, "Label10", "Coupon", 4380},
+    };
+    for (const Row& row : rows) {
+        boxCaption(SSPanel1, QString::fromLatin1(row.caption), row.top);
+        this->*row.box = valueBox(SSPanel1, row.name, 900, row.top, 1095);
+    }
+}
+
+void frmResults::createOutputButtons() {
+    PrintToFile = button(SSPanel1, "PrintToFile", QStringLiteral("Print to file..."), 120, 4860,
+                         1035, 315);
+    cmdPrint = button(SSPanel1, "cmdPrint", QStringLiteral("Printout..."), 1320, 4860, 915, 315);
+}
+
+void frmResults::createStatusPanels() {
+    Status = new StatusPanel(this);
+    Status->setObjectName(QStringLiteral("Status"));
+    placeInTwips(Status, 0, 5400, 3975, 330);
+    Percent = new ProgressPanel(this);
+    Percent->setObjectName(QStringLiteral("Percent"));
+    placeInTwips(Percent, 4020, 5400, 2775, 330);
+}
+
+void frmResults::ShowResults() {
+    const MeasureResults& results = m_state.Results;
+    const int responseCount = m_state.ResponseCount;
+    const auto pattern = [this](float value, int decimals) {
+        return toQString(FormatPattern(value, decimals, m_decimalMark));
+    };
+    const QString percent = QStringLiteral(" %");
+
+    Label1->setText(integerText(responseCount));
+    Label3->setText(pattern(results.RunsScore, 4));
+    Label6->setText(pattern(results.Redundancy, 4) + percent);
+    Label7->setText(pattern(results.RngIndex, 4));
+    Label5->setText(pattern(results.Rng2Index, 4));
+    Label8->setText(pattern(results.NullScoreQuotient, 4) + percent);
+    Label9->setText(pattern(results.TurningPointIndex, 4) + percent);
+    // A coupon score of 0: no complete set of alternatives was collected within the N responses.
+    Label10->setText(results.CouponScore == 0.0f ? integerText(responseCount) + QStringLiteral(" +")
+                                                 : pattern(results.CouponScore, 2));
+    Label30->setText(pattern(results.RepetitionGapMean, 2));
+    Label31->setText(pattern(results.RepetitionGapMedian, 1));
+    if (results.RepetitionGapModeCount < 2) {
+        Label32->setVisible(true);
+        Label32->setText(toQString(FloatText(cell(results.RepetitionGapModes, 1), m_decimalMark)));
+    }
+
+    int lastDistance = 0;
+    for (int distance = 1; distance <= responseCount; ++distance)
+        if (cell(results.RepetitionDistanceCounts, distance) > 0) lastDistance = distance;
+    m_repetitionPlotAllowed = lastDistance >= 2;
+    if (!m_repetitionPlotAllowed) cmdPlot[2]->setEnabled(false);
+
+    CreateLists();
+}
+
+void frmResults::CreateLists() {
+    const MeasureResults& results = m_state.Results;
+    const int k = m_state.AlternativeCount;
+    const QChar tab = QLatin1Char('\t');
+
+    for (int i = 1; i <= k; ++i) {
+        const std::string& alternative = cell(m_state.Alternatives, i);
+        List1->addItem(toQString(std::string_view(alternative).substr(0, 6)) + tab +
+                       integerText(cell(results.ResponseFrequencies, i)));
+    }
+    for (int i = 1; i <= 2 * k - 1; ++i)
+        List2->addItem(integerText(i - k) + tab + integerText(cell(results.DifferenceCounts, i)));
+    for (int d = 1; d <= results.MaxRepetitionDistance; ++d)
+        List3->addItem(integerText(d) + tab +
+                       integerText(cell(results.RepetitionDistanceCounts, d)));
+    for (int l = 1; l <= results.LongestPhase; ++l) {
+        const int observed = cell(results.ObservedPhaseCounts, l);
+        const QString observedText = observed < 1 ? QStringLiteral("-") : integerText(observed);
+        List5->addItem(integerText(l) + tab + observedText + tab +
+                       toQString(FormatPattern(cell(results.ExpectedPhaseCounts, l), 4,
+                                               m_decimalMark)));
+    }
+    if (results.RepetitionGapModeCount >= 2) {
+        List4->move(Label32->pos());
+        List4->setVisible(true);
+        Label35->setText(QStringLiteral("Modes"));
+        for (int i = 1; i <= results.RepetitionGapModeCount; ++i)
+            List4->addItem(
+                toQString(FloatText(cell(results.RepetitionGapModes, i), m_decimalMark)));
+    }
+}
+
+}  // namespace sequora::ui

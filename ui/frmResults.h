@@ -1,0 +1,103 @@
+#pragma once
+// The results window: every score of the last calculation run in one fixed-size window. Value
+// boxes for the single scores, the lists of response frequencies, first order differences,
+// repetition distances and phase lengths, the repetition gap with its mode or modes, and the
+// buttons that lead on to the plots, the detail windows, the printout and the results file.
+//
+// Reads MeasureResults, ResponseCount, AlternativeCount and Alternatives once, when it is
+// constructed (a fresh window for every run, shown with exec()); it changes nothing. Escape
+// closes it; a click on the background panel gives the focus to the window itself.
+//
+// The buttons behind which the plots, detail windows, printout and results file will stand are
+// in place but disabled until those windows exist. The rule for the repetition distance plot is
+// applied all the same and can be read with repetitionPlotAllowed().
+//
+// The three "Plot" buttons form one array: cmdPlot[0] (response frequencies), cmdPlot[1] (first
+// order differences), cmdPlot[2] (repetition distances). Each has the objectName "cmdPlot" and
+// its index in the property "index".
+
+#include <QDialog>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace sequora {
+struct SharedState;
+}
+
+namespace sequora::ui {
+
+class Panel;
+class ProgressPanel;
+class StatusPanel;
+class ValueBox;
+
+class frmResults : public QDialog {
+    Q_OBJECT
+public:
+    frmResults(SharedState& state, QWidget* parent);
+
+    // Whether a repetition distance of 2 or more occurs, so that the repetition distance plot has
+    // something to show; cmdPlot[2] is disabled when it is false.
+    bool repetitionPlotAllowed() const { return m_repetitionPlotAllowed; }
+
+    Panel* SSPanel1 = nullptr;
+    QGroupBox* SSFrame1 = nullptr;  // "Response Frequency"
+    QGroupBox* SSFrame2 = nullptr;  // "1st Order Differences"
+    QGroupBox* SSFrame3 = nullptr;  // "Repetition Distances"
+    QGroupBox* SSFrame5 = nullptr;  // "Repetition Gap"
+    QGroupBox* SSFrame6 = nullptr;  // "Phase Length"
+
+    QListWidget* List1 = nullptr;  // response frequencies
+    QListWidget* List2 = nullptr;  // first order differences
+    QListWidget* List3 = nullptr;  // repetition distances
+    QListWidget* List4 = nullptr;  // repetition gap modes, shown with two or more modes
+    QListWidget* List5 = nullptr;  // phase lengths
+
+    ValueBox* Label1 = nullptr;   // N
+    ValueBox* Label3 = nullptr;   // Runs
+    ValueBox* Label5 = nullptr;   // RNG2
+    ValueBox* Label6 = nullptr;   // R
+    ValueBox* Label7 = nullptr;   // RNG
+    ValueBox* Label8 = nullptr;   // NSQ
+    ValueBox* Label9 = nullptr;   // TPI
+    ValueBox* Label10 = nullptr;  // Coupon
+    ValueBox* Label30 = nullptr;  // repetition gap mean
+    ValueBox* Label31 = nullptr;  // repetition gap median
+    ValueBox* Label32 = nullptr;  // the single mode; hidden with two or more modes
+    QLabel* Label35 = nullptr;    // "Mode" or "Modes"
+
+    std::array<QPushButton*, 3> cmdPlot{};
+    QPushButton* cmdPairs = nullptr;
+    QPushButton* cmdAdj = nullptr;
+    QPushButton* cmdPhi = nullptr;
+    QPushButton* PrintToFile = nullptr;
+    QPushButton* cmdPrint = nullptr;
+
+    StatusPanel* Status = nullptr;
+    ProgressPanel* Percent = nullptr;
+
+private:
+    void setUpWindow();
+    void createBackgroundPanel();
+    void createFrequencyFrame();
+    void createDifferencesFrame();
+    void createDistancesFrame();
+    void createPhaseFrame();
+    void createGapFrame();
+    void createScoreBoxes();
+    void createOutputButtons();
+    void createStatusPanels();
+
+    void ShowResults();
+    void CreateLists();
+
+    SharedState& m_state;
+    char m_decimalMark = '.';
+    bool m_repetitionPlotAllowed = false;
+};
+
+}  // namespace sequora::ui
