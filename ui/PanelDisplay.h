@@ -1,0 +1,41 @@
+#pragma once
+// The Display of an editing window: its status panel, its progress panel (the alternatives window
+// has none), the application's hourglass pointer, a time-checked yield and the window's Dialogs.
+
+#include <QElapsedTimer>
+
+#include "core/Display.h"
+
+namespace sequora::ui {
+
+class Dialogs;
+class ProgressPanel;
+class StatusPanel;
+
+class PanelDisplay final : public Display {
+public:
+    // `percent` may be null; the percentage then only reads back.
+    PanelDisplay(StatusPanel* status, ProgressPanel* percent, Dialogs& dialogs);
+    ~PanelDisplay() override;
+
+    void setStatus(std::string_view caption) override;
+    void setProgressVisible(bool visible) override;
+    void setProgress(float percent) override;
+    float progress() const override;
+    void setBusy(bool busy) override;
+    // Runs pending events at most every few milliseconds. Input is held back meanwhile: a
+    // command that yields (the checks of a calculation) cannot be started again or have its
+    // window closed from under it; the window still repaints.
+    void yield() override;
+    void showMessage(const Message& message) override;
+
+private:
+    StatusPanel* m_status;
+    ProgressPanel* m_percent;
+    Dialogs& m_dialogs;
+    float m_progress = 0;
+    bool m_busy = false;
+    QElapsedTimer m_sinceYield;
+};
+
+}  // namespace sequora::ui
