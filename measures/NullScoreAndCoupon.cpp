@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "measures/CountScan.h"
 #include "measures/Measures.h"
 
 namespace sequora {
@@ -10,11 +11,9 @@ namespace sequora {
 void GetNullScoreQuotient(SharedState& state) {
     const int k = state.AlternativeCount;
     state.Results.NullScoreQuotient = 0;
-    int zeros = 0;
-    for (int a = 1; a <= k; ++a) {
-        const std::int16_t* row = state.TransitionCounts.rowData(a);
-        for (int b = 1; b <= k; ++b) zeros += row[b] == 0;
-    }
+    int occurring = 0;
+    detail::ForEachCellAbove(state.TransitionCounts, 0, [&](int, int, int) { ++occurring; });
+    const int zeros = k * k - occurring;
     if (zeros > 0) {
         const int divisor = k * k - 1;
         state.Results.NullScoreQuotient =
@@ -28,19 +27,25 @@ void GetCoupon(SharedState& state) {
     state.Results.CouponScore = 0;
     const std::int16_t* x = state.CodedSequence.data();
 
-    std::vector<char> seen(static_cast<std::size_t>(k) + 1, 0);
+    // "Every one of the k flags is set" is "k distinct alternatives seen since the stretch
+    // began". A flag is set when it holds the number of the current stretch, so clearing all
+    // flags is starting the next number.
+    std::vector<int> seenInStretch(static_cast<std::size_t>(k) + 1, 0);
+    int stretch = 1;
+    int distinct = 0;
     int start = 1;
     long long total = 0;
     int sets = 0;
     for (int i = 1; i <= n; ++i) {
-        seen[x[i]] = 1;
-        bool all = true;
-        for (int a = 1; a <= k; ++a) all = all && seen[a];
-        if (all) {
+        int& flag = seenInStretch[x[i]];
+        distinct += flag != stretch;
+        flag = stretch;
+        if (distinct == k) {
             total += i - start + 1;
             start = i + 1;
             ++sets;
-            std::fill(seen.begin(), seen.end(), 0);
+            ++stretch;
+            distinct = 0;
         }
     }
     if (total > 0)

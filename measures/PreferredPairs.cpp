@@ -1,17 +1,43 @@
 // Preferred pairs and triplets: every ordered pair and triplet of successive responses that
 // occurs (no wrap-around), most frequent first, ties in ascending order of the indices.
+//
+// The order is fully fixed by (count descending, indices ascending), so the lists are built in
+// index order and then sorted stably by count: a counting sort, linear in the list length.
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
+#include "measures/CountScan.h"
 #include "measures/Measures.h"
 
 namespace sequora {
+namespace {
+
+// Stable sort of entries 1..size-1 by count, highest first. Counts are 1..N.
+template <class Entry>
+void SortByCountDescending(std::vector<Entry>& list) {
+    const int length = static_cast<int>(list.size()) - 1;
+    if (length < 2) return;
+    int highest = 0;
+    for (int i = 1; i <= length; ++i) highest = std::max<int>(highest, list[i].count);
+    // start[c]: first list position of the entries with count c.
+    std::vector<int> start(static_cast<std::size_t>(highest) + 2, 0);
+    for (int i = 1; i <= length; ++i) ++start[list[i].count];
+    int next = 1;
+    for (int c = highest; c >= 1; --c) {
+        const int entries = start[c];
+        start[c] = next;
+        next += entries;
+    }
+    std::vector<Entry> sorted(list.size());
+    for (int i = 1; i <= length; ++i) sorted[start[list[i].count]++] = list[i];
+    list.swap(sorted);
+}
+
+}  // namespace
 
 void GetPreferredPairs(SharedState& state) {
     const int n = state.ResponseCount;
-    const int k = state.AlternativeCount;
     MeasureResults& results = state.Results;
     results.PreferredPairs.assign(1, PreferredPair{});
     results.PreferredPairCount = 0;
@@ -21,31 +47,15 @@ void GetPreferredPairs(SharedState& state) {
     // the table.
     const int wrapFirst = state.CodedSequence[n];
     const int wrapSecond = state.CodedSequence[1];
-    for (int first = 1; first <= k; ++first) {
-        for (int second = 1; second <= k; ++second) {
-            int count = state.TransitionCounts(first, second);
-            if (first == wrapFirst && second == wrapSecond) --count;
-            if (count > 0)
-                results.PreferredPairs.push_back({static_cast<std::int16_t>(first),
-                                                  static_cast<std::int16_t>(second),
-                                                  static_cast<std::int16_t>(count)});
-        }
-    }
-    const int length = static_cast<int>(results.PreferredPairs.size()) - 1;
-    results.PreferredPairCount = static_cast<std::int16_t>(length);
-
-    // Stable: entries were appended in ascending (first, second) order.
     auto& pairs = results.PreferredPairs;
-    for (int end = length; end > 1; --end) {
-        bool swapped = false;
-        for (int i = 1; i < end; ++i) {
-            if (pairs[i].count < pairs[i + 1].count) {
-                std::swap(pairs[i], pairs[i + 1]);
-                swapped = true;
-            }
-        }
-        if (!swapped) break;
-    }
+    detail::ForEachCellAbove(state.TransitionCounts, 0, [&](int first, int second, int count) {
+        if (first == wrapFirst && second == wrapSecond) --count;
+        if (count > 0)
+            pairs.push_back({static_cast<std::int16_t>(first), static_cast<std::int16_t>(second),
+                             static_cast<std::int16_t>(count)});
+    });
+    results.PreferredPairCount = static_cast<std::int16_t>(pairs.size() - 1);
+    SortByCountDescending(pairs);
 }
 
 void GetPreferredTriplets(SharedState& state) {
@@ -56,55 +66,47 @@ void GetPreferredTriplets(SharedState& state) {
     results.PreferredTripletCount = 0;
     if (n < 3) return;
 
+    // Every triplet at positions p, p + 1, p + 2 (p = 1..N-2) begins with a pair of positions
+    // 1..N-1, which the pair list holds; so counting the followers of each listed pair is
+    // counting the triplets of the sequence. The start positions are sorted by (x(p),
+    // x(p + 1), x(p + 2)) with three stable bucket passes, last digit first; equal triplets
+    // are then neighbours, in ascending index order.
     const std::int16_t* x = state.CodedSequence.data();
-    const auto& pairs = results.PreferredPairs;
-    const int pairCount = results.PreferredPairCount;
-    auto& triplets = results.PreferredTriplets;
-    std::vector<int> followers(static_cast<std::size_t>(k) + 1);
-    for (int i = 1; i <= pairCount; ++i) {
-        std::fill(followers.begin(), followers.end(), 0);
-        for (int p = 1; p <= n - 2; ++p)
-            if (x[p] == pairs[i].first && x[p + 1] == pairs[i].second) ++followers[x[p + 2]];
-        for (int third = 1; third <= k; ++third)
-            if (followers[third] > 0)
-                triplets.push_back({pairs[i].first, pairs[i].second,
-                                    static_cast<std::int16_t>(third),
-                                    static_cast<std::int16_t>(followers[third])});
-    }
-    const int length = static_cast<int>(triplets.size()) - 1;
-    results.PreferredTripletCount = static_cast<std::int16_t>(length);
-
-    for (int end = length; end > 1; --end) {
-        bool swapped = false;
-        for (int i = 1; i < end; ++i) {
-            if (triplets[i].count < triplets[i + 1].count) {
-                std::swap(triplets[i], triplets[i + 1]);
-                swapped = true;
-            }
+    const int windows = n - 2;
+    std::vector<std::int16_t> order(static_cast<std::size_t>(windows));
+    std::vector<std::int16_t> scratch(static_cast<std::size_t>(windows));
+    std::vector<int> bucket(static_cast<std::size_t>(k) + 2);
+    auto pass = [&](int offset, bool fromIdentity, std::vector<std::int16_t>& in,
+                    std::vector<std::int16_t>& out) {
+        std::fill(bucket.begin(), bucket.end(), 0);
+        for (int p = 1; p <= windows; ++p) ++bucket[x[p + offset]];
+        int next = 0;
+        for (int a = 0; a <= k; ++a) {
+            const int size = bucket[a];
+            bucket[a] = next;
+            next += size;
         }
-        if (!swapped) break;
-    }
-    // Within each run of equal count, ascending (first, second, third).
-    auto before = [](const PreferredTriplet& l, const PreferredTriplet& r) {
-        if (l.first != r.first) return l.first < r.first;
-        if (l.second != r.second) return l.second < r.second;
-        return l.third < r.third;
+        for (int i = 0; i < windows; ++i) {
+            const int p = fromIdentity ? i + 1 : in[i];
+            out[bucket[x[p + offset]]++] = static_cast<std::int16_t>(p);
+        }
     };
-    for (int runStart = 1; runStart <= length;) {
-        int runEnd = runStart;
-        while (runEnd < length && triplets[runEnd + 1].count == triplets[runStart].count) ++runEnd;
-        bool swapped = true;
-        while (swapped) {
-            swapped = false;
-            for (int i = runStart; i < runEnd; ++i) {
-                if (before(triplets[i + 1], triplets[i])) {
-                    std::swap(triplets[i], triplets[i + 1]);
-                    swapped = true;
-                }
-            }
+    pass(2, true, scratch, order);
+    pass(1, false, order, scratch);
+    pass(0, false, scratch, order);
+
+    auto& triplets = results.PreferredTriplets;
+    for (int i = 0; i < windows; ++i) {
+        const int p = order[i];
+        PreferredTriplet& last = triplets.back();
+        if (i > 0 && last.first == x[p] && last.second == x[p + 1] && last.third == x[p + 2]) {
+            ++last.count;
+        } else {
+            triplets.push_back({x[p], x[p + 1], x[p + 2], 1});
         }
-        runStart = runEnd + 1;
     }
+    results.PreferredTripletCount = static_cast<std::int16_t>(triplets.size() - 1);
+    SortByCountDescending(triplets);
 }
 
 }  // namespace sequora

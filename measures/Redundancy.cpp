@@ -1,15 +1,11 @@
 // First-order uncertainty H and redundancy R = 100 x (1 - H / log2 k).
 
-#include <cmath>
-
+#include "measures/LogTables.h"
 #include "measures/Measures.h"
 
 namespace sequora {
 
-float Log2(int n) {
-    if (n == 0) return 0;
-    return static_cast<float>(std::log(static_cast<double>(n)) / std::log(2.0));
-}
+float Log2(int n) { return detail::CachedLog2(n); }
 
 void GetHandR(SharedState& state) {
     const int n = state.ResponseCount;

@@ -16,16 +16,20 @@ void GetRepetitionDistances(SharedState& state) {
 
     const std::int16_t* x = state.CodedSequence.data();
     std::int16_t* counts = results.RepetitionDistanceCounts.data();
-    for (int a = 1; a <= k; ++a) {
-        int previous = 0;
-        for (int j = 1; j <= n; ++j) {
-            if (x[j] != a) continue;
-            if (previous != 0) ++counts[j - previous];
-            previous = j;
+    // One pass: the last position of every alternative pairs each occurrence with the
+    // previous occurrence of the same alternative.
+    std::vector<int> lastPosition(static_cast<std::size_t>(k) + 1, 0);
+    for (int j = 1; j <= n; ++j) {
+        int& previous = lastPosition[x[j]];
+        if (previous != 0) ++counts[j - previous];
+        previous = j;
+    }
+    for (int d = n; d >= 1; --d) {
+        if (counts[d] > 0) {
+            results.MaxRepetitionDistance = static_cast<std::int16_t>(d);
+            break;
         }
     }
-    for (int d = 1; d <= n; ++d)
-        if (counts[d] > 0) results.MaxRepetitionDistance = static_cast<std::int16_t>(d);
 }
 
 void GetAverageDistances(SharedState& state) {

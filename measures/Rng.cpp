@@ -1,7 +1,7 @@
 // Evans' RNG and RNG2: the ratio of the pair term sum t ln t to the frequency term sum f ln f.
 
-#include <cmath>
-
+#include "measures/CountScan.h"
+#include "measures/LogTables.h"
 #include "measures/Measures.h"
 
 namespace sequora {
@@ -10,17 +10,15 @@ float GetRNG(const SharedState& state) {
     const int k = state.AlternativeCount;
     const std::int16_t* frequencies = state.Results.ResponseFrequencies.data();
 
-    double pairTerm = 0;       // double, summed row by row
-    float frequencyTerm = 0;   // rounded to float after every addition
+    // Summed in double in row order; cells of 0 and 1 add nothing and are skipped.
+    double pairTerm = 0;
+    detail::ForEachCellAbove(state.TransitionCounts, 1,
+                             [&](int, int, int t) { pairTerm += detail::CountTimesLn(t); });
+    // Rounded to float after every addition.
+    float frequencyTerm = 0;
     for (int a = 1; a <= k; ++a) {
-        const std::int16_t* row = state.TransitionCounts.rowData(a);
-        for (int b = 1; b <= k; ++b) {
-            const int t = row[b];
-            if (t > 1) pairTerm += t * std::log(static_cast<double>(t));
-        }
         const int f = frequencies[a];
-        if (f > 0)
-            frequencyTerm = static_cast<float>(frequencyTerm + f * std::log(static_cast<double>(f)));
+        if (f > 0) frequencyTerm = static_cast<float>(frequencyTerm + detail::CountTimesLn(f));
     }
     if (frequencyTerm != 0 && pairTerm != 0) return static_cast<float>(pairTerm / frequencyTerm);
     return 0;
