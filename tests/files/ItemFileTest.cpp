@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,24 @@ TEST(ReadItemFile, CapacityKeepsTheFirstItemsAndReportsTheRest) {
     EXPECT_EQ(over.items, NumberedItems(150));
     EXPECT_EQ(over.message, (Message{"Too many items: only the first 150 are kept  7", "Error",
                                      MessageIcon::Warning}));
+}
+
+TEST(ReadItemFile, RandomBytesGiveOnlyWholeItems) {
+    TempFolder folder;
+    std::mt19937 generator(20240611);
+    std::string bytes(64 * 1024, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    WriteBytes(folder.file("noise.bin"), bytes);
+
+    SharedState state;
+    RecordingDisplay display;
+    const LoadResult result = LoadResponses(state, folder.file("noise.bin"), display);
+    EXPECT_TRUE(result.listReplaced());
+    EXPECT_EQ(result.itemCount, 1000) << "64 KiB of noise holds well over 1000 items";
+    for (int i = 1; i <= 1000; ++i) {
+        ASSERT_FALSE(state.Responses[i].empty());
+        for (unsigned char c : state.Responses[i]) ASSERT_TRUE(IsItemCharacter(c)) << i;
+    }
 }
 
 TEST(SplitItemsUpTo, AgreesWithSplitItems) {

@@ -1,0 +1,34 @@
+#pragma once
+// Appending to a results file: one line per scored set (see BuildResultsLine), in the order the
+// sets were scored. A missing file is created; an existing one keeps its content. A line is
+// appended whole or not at all: it is built in memory, written in one call, and after a failed
+// write the file is cut back to the length it had, so a study's file never holds half a line.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Display.h"
+#include "core/SharedState.h"
+
+namespace sequora {
+
+// Appends the results line of the scores now in `state` to `Filename` and shows the outcome
+// through `display`:
+// - success with Mode 1: "Results saved successfully.", information icon, title "Success";
+//   with any other Mode nothing (the multi-random run passes 2 for all but its last set);
+// - a refused permission (a read-only file or folder, a read-only file system):
+//   "File is open in another application or is write-protected.", warning icon, title "Error";
+// - any other failure: the system's description, two blanks and its number ("No space left on
+//   device  28"), warning icon, title "Error".
+// Returns true when the line was appended. Callers go on after a failure as after a success.
+bool SaveResults(const SharedState& state, const std::string& Filename, int Mode,
+                 Display& display, char decimalMark = '.');
+
+// The append behind SaveResults for any text (a CSV row, say), with the same rules and failure
+// messages. `headerWhenEmpty` is written in front of `text`, in the same write, when the file is
+// new or empty. Returns the failure message, or nothing when the text was appended.
+std::optional<Message> AppendToResultsFile(const std::string& Filename, std::string_view text,
+                                           std::string_view headerWhenEmpty = {});
+
+}  // namespace sequora
