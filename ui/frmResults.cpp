@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <qdrawutil.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/NumberText.h"
@@ -149,6 +150,7 @@ QListWidget* columnList(QWidget* parent, const char* name, int left, int top, in
     auto* list = new QListWidget(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
     placeInTwips(list, left, top, width, height);
     std::vector<int> columns;
     for (int twips : columnTwips)
@@ -366,30 +368,34 @@ void frmResults::CreateLists() {
     const int k = m_state.AlternativeCount;
     const QChar tab = QLatin1Char('\t');
 
+    QStringList lines;
     for (int i = 1; i <= k; ++i) {
         const std::string& alternative = cell(m_state.Alternatives, i);
-        List1->addItem(toQString(std::string_view(alternative).substr(0, 6)) + tab +
-                       integerText(cell(results.ResponseFrequencies, i)));
+        lines << toQString(std::string_view(alternative).substr(0, 6)) + tab +
+                     integerText(cell(results.ResponseFrequencies, i));
     }
+    List1->addItems(std::exchange(lines, {}));
     for (int i = 1; i <= 2 * k - 1; ++i)
-        List2->addItem(integerText(i - k) + tab + integerText(cell(results.DifferenceCounts, i)));
+        lines << integerText(i - k) + tab + integerText(cell(results.DifferenceCounts, i));
+    List2->addItems(std::exchange(lines, {}));
     for (int d = 1; d <= results.MaxRepetitionDistance; ++d)
-        List3->addItem(integerText(d) + tab +
-                       integerText(cell(results.RepetitionDistanceCounts, d)));
+        lines << integerText(d) + tab + integerText(cell(results.RepetitionDistanceCounts, d));
+    List3->addItems(std::exchange(lines, {}));
     for (int l = 1; l <= results.LongestPhase; ++l) {
         const int observed = cell(results.ObservedPhaseCounts, l);
         const QString observedText = observed < 1 ? QStringLiteral("-") : integerText(observed);
-        List5->addItem(integerText(l) + tab + observedText + tab +
-                       toQString(FormatPattern(cell(results.ExpectedPhaseCounts, l), 4,
-                                               m_decimalMark)));
+        lines << integerText(l) + tab + observedText + tab +
+                     toQString(FormatPattern(cell(results.ExpectedPhaseCounts, l), 4,
+                                             m_decimalMark));
     }
+    List5->addItems(std::exchange(lines, {}));
     if (results.RepetitionGapModeCount >= 2) {
         List4->move(Label32->pos());
         List4->setVisible(true);
         Label35->setText(QStringLiteral("Modes"));
         for (int i = 1; i <= results.RepetitionGapModeCount; ++i)
-            List4->addItem(
-                toQString(FloatText(cell(results.RepetitionGapModes, i), m_decimalMark)));
+            lines << toQString(FloatText(cell(results.RepetitionGapModes, i), m_decimalMark));
+        List4->addItems(lines);
     }
 }
 
