@@ -1,0 +1,108 @@
+#include "generation/RandomSet.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/LeadingNumber.h"
+#include "core/NumberText.h"
+#include "files/ItemFile.h"
+
+namespace sequora {
+
+namespace {
+
+std::mt19937 ClockSeeded() {
+    static std::uint32_t counter = 0;
+    const auto ticks = static_cast<std::uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count());
+    const auto steady = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                       static_cast<std::uint32_t>(steady), ++counter};
+    return std::mt19937(seed);
+}
+
+Message ErrorMessage(std::string text) {
+    return Message{std::move(text), "Error", MessageIcon::Warning};
+}
+
+}  // namespace
+
+PseudoRandomSource::PseudoRandomSource() : m_engine(ClockSeeded()) {}
+
+PseudoRandomSource::PseudoRandomSource(std::uint64_t seed) : m_fixed(true) {
+    std::seed_seq sequence{static_cast<std::uint32_t>(seed),
+                           static_cast<std::uint32_t>(seed >> 32)};
+    m_engine.seed(sequence);
+}
+
+void PseudoRandomSource::reseed() {
+    if (!m_fixed) m_engine = ClockSeeded();
+}
+
+float PseudoRandomSource::next() {
+    return static_cast<float>(m_engine() >> 8) * 0x1p-24f;
+}
+
+int AlternativeIndex(int k, float r) {
+    return static_cast<int>(std::floor(static_cast<double>(k) * static_cast<double>(r) + 1.0));
+}
+
+int GeneratedCount(double s) {
+    if (!(s >= 1)) return 0;  // also NaN
+    if (s >= 1e9) return 1000000000;
+    return static_cast<int>(std::floor(s));
+}
+
+Message InvalidSetMessage() {
+    return Message{"Response Alternatives set must contain at least 2 alternatives",
+                   "Invalid set", MessageIcon::Warning};
+}
+Message SampleSizeMissingMessage() { return ErrorMessage("Sample Size must be entered"); }
+Message SampleSizeNotPositiveMessage() {
+    return ErrorMessage("Sample Size must be greater than zero");
+}
+Message SampleSizeTooLargeMessage(int maxSampleSize) {
+    return ErrorMessage("Maximum Sample size of " + SignedNumberText(maxSampleSize));
+}
+
+GenerateCheck CheckGenerateRequest(const SharedState& state, std::string_view sizeText) {
+    auto refuse = [](GenerateRefusal refusal, Message message) {
+        return GenerateCheck{refusal, std::move(message)};
+    };
+    if (state.AlternativeCount <= 1) return refuse(GenerateRefusal::InvalidSet, InvalidSetMessage());
+    if (sizeText.empty()) return refuse(GenerateRefusal::SizeMissing, SampleSizeMissingMessage());
+    const double size = LeadingNumber(sizeText);
+    if (size < 1) return refuse(GenerateRefusal::SizeNotPositive, SampleSizeNotPositiveMessage());
+    if (size > state.MaxSampleSize) {
+        return refuse(GenerateRefusal::SizeTooLarge, SampleSizeTooLargeMessage(state.MaxSampleSize));
+    }
+    return GenerateCheck{};
+}
+
+void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& source,
+                           Display& display) {
+    const int capacity = std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
+    const int k = std::clamp<int>(state.AlternativeCount, 0,
+                                  static_cast<int>(state.Alternatives.size()) - 1);
+    display.setProgressVisible(true);
+    float progress = 0;
+    const float step = static_cast<float>(100.0 / size);
+
+    ClearResponseList(state, display);
+    display.setStatus("Status  :  Generating Pseudo-random Set");
+    source.reseed();
+    const int count = std::min(GeneratedCount(size), capacity);
+    for (int i = 0; i < count; ++i) {
+        display.setProgress(progress);
+        progress += step;
+        const int j = std::max(1, AlternativeIndex(k, source.next()));
+        state.Responses[i + 1] = state.Alternatives[j];
+    }
+    display.setStatus("");
+    display.setProgressVisible(false);
+    display.setProgress(0);
+}
+
+}  // namespace sequora

@@ -1,0 +1,81 @@
+#pragma once
+// Pseudo-random response sets: drawn with replacement and equal probability from the current
+// alternatives, as a baseline to score like any entered set. The Generate button's checks and the
+// drawing itself; the window adds the save prompt, the grid and the caption above it.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string_view>
+
+#include "core/Display.h"
+#include "core/SharedState.h"
+
+namespace sequora {
+
+// The generator behind every set. Clock-seeded sources are reseeded at the start of every set
+// (two sets drawn within one clock tick still differ: a counter is mixed into the seed). A source
+// made with a seed is seeded once and never reseeded, so a sequence of sets is reproducible.
+class PseudoRandomSource {
+public:
+    PseudoRandomSource();
+    explicit PseudoRandomSource(std::uint64_t seed);
+
+    // Called once at the start of every set; reseeds from the clock unless a seed was given.
+    void reseed();
+    // Uniform in [0, 1) as a 32-bit float; never 1 (24 random bits scaled by 2^-24, exactly
+    // representable, rather than std::generate_canonical, which can round up to 1.0).
+    float next();
+
+private:
+    std::mt19937 m_engine;
+    bool m_fixed = false;
+};
+
+// The alternative drawn by r: floor(k x r + 1), computed in double so that it lies in 1..k for
+// every r below 1 (in float, k x r + 1 rounds up to k + 1 for the largest float below 1 when k
+// is a power of two).
+int AlternativeIndex(int k, float r);
+
+// The number of responses a size s asks for: the whole i with 0 <= i <= s - 1, so 10.7 gives 10
+// and anything below 1 gives 0.
+int GeneratedCount(double s);
+
+enum class GenerateRefusal {
+    None,
+    InvalidSet,       // k <= 1: "Response Alternatives set must contain at least 2 alternatives"
+    SizeMissing,      // the text is exactly empty: "Sample Size must be entered"
+    SizeNotPositive,  // value below 1: "Sample Size must be greater than zero"
+    SizeTooLarge,     // above MaxSampleSize: "Maximum Sample size of  1000"
+};
+
+struct GenerateCheck {
+    GenerateRefusal refusal = GenerateRefusal::None;
+    std::optional<Message> message;  // warning icon; title "Invalid set" or "Error"
+
+    bool passed() const { return refusal == GenerateRefusal::None; }
+    // After a size refusal the window gives the focus to txtSize.
+    bool focusSize() const { return !passed() && refusal != GenerateRefusal::InvalidSet; }
+};
+
+// The Generate button's checks, in order, on the text of txtSize (its leading number; see
+// LeadingNumber). Changes nothing.
+GenerateCheck CheckGenerateRequest(const SharedState& state, std::string_view sizeText);
+
+// Replaces Responses by GeneratedCount(size) draws (capped at MaxSampleSize), every other cell
+// emptied. No checks of its own: callers make sure k >= 2 and 1 <= size <= MaxSampleSize.
+// Shows: progress display on; "Status  :  Clearing Grid", ""; "Status  :  Generating
+// Pseudo-random Set"; the percentage p before each response, from 0 in steps of 100 / size (a
+// float); then "", progress display off, percentage 0. Reseeds `source` once, after clearing.
+// Does not set ResponsesChanged, ResponseCount or CodedSequence: the Generate command sets the
+// flag after it, and the next calculation run derives the rest.
+void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& source,
+                           Display& display);
+
+// The messages shared by the Generate button and the multi-random command.
+Message InvalidSetMessage();
+Message SampleSizeMissingMessage();
+Message SampleSizeNotPositiveMessage();
+Message SampleSizeTooLargeMessage(int maxSampleSize);
+
+}  // namespace sequora

@@ -1,0 +1,177 @@
+#include "generation/RandomSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../files/TestSupport.h"
+
+namespace sequora {
+namespace {
+
+using test::RecordingDisplay;
+
+SharedState WithAlternatives(int k) {
+    SharedState state;
+    for (int a = 1; a <= k; ++a) state.Alternatives[a] = "A" + std::to_string(a);
+    state.AlternativeCount = static_cast<std::int16_t>(k);
+    return state;
+}
+
+int FilledCells(const SharedState& state) {
+    int filled = 0;
+    for (int i = 1; i <= 1000; ++i) filled += !state.Responses[i].empty();
+    return filled;
+}
+
+TEST(AlternativeIndex, StaysWithinOneToK) {
+    const float below1 = std::nextafter(1.0f, 0.0f);
+    ASSERT_EQ(std::floor(128.0f * below1 + 1.0f), 129.0f) << "the fault that double avoids";
+    const struct {
+        int k;
+        float r;
+        int j;
+    } cases[] = {{128, below1, 128}, {150, below1, 150}, {2, below1, 2}, {4, 0.0f, 1},
+                 {2, 0.5f, 2},       {2, 0.49999997f, 1}, {10, 0.3f, 4}};
+    for (const auto& c : cases) EXPECT_EQ(AlternativeIndex(c.k, c.r), c.j) << c.k << " " << c.r;
+}
+
+TEST(GeneratedCount, WholeNumbersUpToSizeMinusOne) {
+    const struct {
+        double s;
+        int n;
+    } cases[] = {{10.7, 10}, {10, 10}, {1, 1}, {0.99, 0}, {0, 0}, {-3, 0}, {1000, 1000}, {NAN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(GeneratedCount(c.s), c.n) << c.s;
+}
+
+TEST(PseudoRandomSource, DrawsStayBelowOneAndSeedsReproduce) {
+    PseudoRandomSource seeded(42), again(42), clock;
+    float highest = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const float r = seeded.next();
+        ASSERT_EQ(r, again.next());
+        ASSERT_GE(r, 0.0f);
+        ASSERT_LT(r, 1.0f);
+        highest = std::max(highest, clock.next());
+    }
+    EXPECT_LT(highest, 1.0f);
+    EXPECT_GT(highest, 0.999f);
+}
+
+struct CheckCase {
+    int k;
+    std::string text;
+    GenerateRefusal refusal;
+    std::string message;
+};
+
+TEST(CheckGenerateRequest, ChecksInOrder) {
+    const CheckCase cases[] = {
+        {1, "", GenerateRefusal::InvalidSet,
+         "Response Alternatives set must contain at least 2 alternatives"},
+        {0, "10", GenerateRefusal::InvalidSet,
+         "Response Alternatives set must contain at least 2 alternatives"},
+        {2, "", GenerateRefusal::SizeMissing, "Sample Size must be entered"},
+        {2, "0", GenerateRefusal::SizeNotPositive, "Sample Size must be greater than zero"},
+        {2, "-5", GenerateRefusal::SizeNotPositive, "Sample Size must be greater than zero"},
+        {2, "abc", GenerateRefusal::SizeNotPositive, "Sample Size must be greater than zero"},
+        {2, " ", GenerateRefusal::SizeNotPositive, "Sample Size must be greater than zero"},
+        {2, "0.5", GenerateRefusal::SizeNotPositive, "Sample Size must be greater than zero"},
+        {2, "1001", GenerateRefusal::SizeTooLarge, "Maximum Sample size of  1000"},
+        {2, "1000", GenerateRefusal::None, ""},
+        {2, "  10.7", GenerateRefusal::None, ""},
+        {150, "1", GenerateRefusal::None, ""},
+    };
+    for (const CheckCase& c : cases) {
+        const GenerateCheck check = CheckGenerateRequest(WithAlternatives(c.k), c.text);
+        EXPECT_EQ(check.refusal, c.refusal) << c.k << " '" << c.text << "'";
+        if (c.refusal == GenerateRefusal::None) {
+            EXPECT_FALSE(check.message.has_value());
+            continue;
+        }
+        ASSERT_TRUE(check.message.has_value());
+        EXPECT_EQ(check.message->text, c.message);
+        EXPECT_EQ(check.message->title,
+                  c.refusal == GenerateRefusal::InvalidSet ? "Invalid set" : "Error");
+        EXPECT_EQ(check.message->icon, MessageIcon::Warning);
+        EXPECT_EQ(check.focusSize(), c.refusal != GenerateRefusal::InvalidSet);
+    }
+}
+
+TEST(GenerateRandomNumbers, ReplacesTheWholeListWithDrawnAlternatives) {
+    SharedState state = WithAlternatives(4);
+    for (int i = 1; i <= 900; ++i) state.Responses[i] = "old";
+    PseudoRandomSource source(7);
+    SilentDisplay display;
+
+    GenerateRandomNumbers(state, 10.7, source, display);
+    EXPECT_EQ(FilledCells(state), 10) << "cells 11..1000 of the earlier set are emptied";
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_TRUE(state.Responses[i].size() == 2 && state.Responses[i][0] == 'A' &&
+                    state.Responses[i][1] >= '1' && state.Responses[i][1] <= '4')
+            << state.Responses[i];
+    }
+    EXPECT_FALSE(state.ResponsesChanged) << "the command sets the flag, not the drawing";
+    EXPECT_EQ(state.ResponseCount, 0);
+
+    GenerateRandomNumbers(state, 1000, source, display);
+    EXPECT_EQ(FilledCells(state), 1000);
+    EXPECT_EQ(state.Responses.size(), 1001u);
+}
+
+TEST(GenerateRandomNumbers, DrawsEveryAlternativeEvenly) {
+    // k = 128: the power of two whose top alternative float arithmetic could overshoot.
+    SharedState wide = WithAlternatives(128);
+    PseudoRandomSource source(99);
+    SilentDisplay display;
+    std::set<std::string> seen;
+    for (int set = 0; set < 20; ++set) {
+        GenerateRandomNumbers(wide, 1000, source, display);
+        seen.insert(wide.Responses.begin() + 1, wide.Responses.end());
+    }
+    EXPECT_EQ(seen.size(), 128u);
+    EXPECT_EQ(seen.count(""), 0u);
+
+    SharedState two = WithAlternatives(2);
+    int first = 0;
+    for (int set = 0; set < 100; ++set) {
+        GenerateRandomNumbers(two, 1000, source, display);
+        for (int i = 1; i <= 1000; ++i) first += two.Responses[i] == "A1";
+    }
+    EXPECT_NEAR(first / 100000.0, 0.5, 0.01);  // about six standard deviations
+}
+
+TEST(GenerateRandomNumbers, ClockSeededSetsDifferSeededRunsRepeat) {
+    SharedState a = WithAlternatives(10), b = WithAlternatives(10);
+    SilentDisplay display;
+    PseudoRandomSource clock;
+    GenerateRandomNumbers(a, 1000, clock, display);
+    GenerateRandomNumbers(b, 1000, clock, display);  // reseeded at once, within the same tick
+    EXPECT_NE(a.Responses, b.Responses);
+
+    PseudoRandomSource one(5), other(5);
+    GenerateRandomNumbers(a, 1000, one, display);
+    GenerateRandomNumbers(b, 1000, other, display);
+    EXPECT_EQ(a.Responses, b.Responses);
+    GenerateRandomNumbers(b, 1000, other, display);
+    EXPECT_NE(a.Responses, b.Responses) << "a seeded source goes on, it does not restart";
+}
+
+TEST(GenerateRandomNumbers, ShowsStatusAndProgressInOrder) {
+    SharedState state = WithAlternatives(3);
+    PseudoRandomSource source(1);
+    RecordingDisplay display;
+    GenerateRandomNumbers(state, 3, source, display);
+    EXPECT_EQ(display.events,
+              (std::vector<std::string>{"visible:1", "status:Status  :  Clearing Grid", "status:",
+                                        "status:Status  :  Generating Pseudo-random Set",
+                                        "status:", "visible:0"}));
+    EXPECT_EQ(display.progressValues, (std::vector<float>{0.0f, 33.333332f, 66.666664f, 0.0f}));
+    EXPECT_EQ(display.progress(), 0.0f);
+}
+
+}  // namespace
+}  // namespace sequora
