@@ -1,12 +1,18 @@
 #include "cli/Scorer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <charconv>
 #include <optional>
 
 #include "cli/Output.h"
 #include "core/CalculationRun.h"
-#include "files/FileSystem.h"
 #include "files/ItemFile.h"
+#include "files/ResultsFile.h"
 #include "files/ResultsLine.h"
+#include "generation/MultiRandom.h"
 #include "generation/NumericSeries.h"
 
 namespace sequora::cli {
@@ -25,7 +31,14 @@ const char* const kUsage =
     "           json        one JSON object per line and set\n"
     "           csv         a header row, then one row per set\n"
     "           text        a readable summary\n"
-    "  --output FILE        append to FILE instead of printing\n";
+    "  --output FILE        append to FILE instead of printing\n"
+    "\n"
+    "       sequora-score (--alternatives FILE | --range FROM TO) --random SIZE\n"
+    "                     --iterations COUNT [--seed SEED] [--format ...] [--output FILE]\n"
+    "\n"
+    "Draws COUNT pseudo-random sets of SIZE responses from the alternatives and scores each,\n"
+    "as the program's multi-random run does (reseeded from the clock for every set, or\n"
+    "reproducibly from SEED).\n";
 
 enum class Format { Results, Json, Csv, Text };
 
@@ -35,6 +48,35 @@ struct Options {
     Format format = Format::Results;
     std::optional<std::string> output;
     std::vector<std::string> responseFiles;
+    std::optional<std::string> randomSize;
+    std::optional<std::string> iterations;
+    std::optional<std::uint64_t> seed;
+};
+
+// A progress line on stderr for long work at a terminal: nothing during the first second, then
+// "set i of n" at most ten times a second, and a line end when done.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& err) : m_err(err), m_enabled(isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() {
+        if (m_shown) m_err << "\n";
+    }
+    void update(int done, int total) {
+        if (!m_enabled) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_start < std::chrono::seconds(1) || now - m_last < std::chrono::milliseconds(100))
+            return;
+        m_last = now;
+        m_shown = true;
+        m_err << "\r  set " << done << " of " << total << std::flush;
+    }
+
+private:
+    std::ostream& m_err;
+    bool m_enabled;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_last{};
 };
 
 // The scorer's display: no window, the progress kept so that it reads back, messages collected
@@ -83,6 +125,24 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
                 error = "unknown format '" + *name + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--random") {
+            auto size = value("--random");
+            if (!size) return std::nullopt;
+            options.randomSize = *size;
+        } else if (arg == "--iterations") {
+            auto count = value("--iterations");
+            if (!count) return std::nullopt;
+            options.iterations = *count;
+        } else if (arg == "--seed") {
+            auto text = value("--seed");
+            if (!text) return std::nullopt;
+            std::uint64_t seed = 0;
+            const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seed);
+            if (ec != std::errc() || end != text->data() + text->size()) {
+                error = "--seed needs a whole number";
+                return std::nullopt;
+            }
+            options.seed = seed;
         } else if (arg == "--output") {
             auto file = value("--output");
             if (!file) return std::nullopt;
@@ -96,7 +156,19 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         error = "give either --alternatives FILE or --range FROM TO";
         return std::nullopt;
     }
-    if (options.responseFiles.empty()) {
+    if (options.randomSize.has_value() != options.iterations.has_value()) {
+        error = "--random SIZE and --iterations COUNT go together";
+        return std::nullopt;
+    }
+    if (options.seed && !options.randomSize) {
+        error = "--seed goes with --random";
+        return std::nullopt;
+    }
+    if (options.randomSize && !options.responseFiles.empty()) {
+        error = "--random draws its own sets: give no response set files";
+        return std::nullopt;
+    }
+    if (!options.randomSize && options.responseFiles.empty()) {
         error = "no response set files given";
         return std::nullopt;
     }
@@ -137,14 +209,61 @@ public:
         }
         if (m_options.format == Format::Csv && !m_options.output)
             m_out << CsvHeader(alternatives.AlternativeCount);
-        int status = 0;
-        for (const std::string& file : m_options.responseFiles)
-            if (!scoreOne(alternatives, file)) status = 1;
+        const int status =
+            m_options.randomSize ? scoreRandomSets(alternatives) : scoreFiles(alternatives);
         m_out.flush();
         return status;
     }
 
 private:
+    int scoreFiles(const SharedState& alternatives) {
+        int status = 0;
+        ProgressLine progress(m_err);
+        const int total = static_cast<int>(m_options.responseFiles.size());
+        for (int i = 0; i < total; ++i) {
+            if (!scoreOne(alternatives, m_options.responseFiles[i])) status = 1;
+            progress.update(i + 1, total);
+        }
+        return status;
+    }
+
+    // The multi-random run without its dialogs: the menu command's checks and the dialog's
+    // reading of the two values, then the loop. Results lines appended to a file go through the
+    // run's own appending (success message after the last set only).
+    int scoreRandomSets(const SharedState& alternatives) {
+        SharedState state = alternatives;
+        CollectingDisplay display;
+        std::optional<Message> refusal = CheckMultiRandomStart(state);
+        if (!refusal) refusal = AcceptMultiRandDialog(state, *m_options.randomSize, *m_options.iterations);
+        if (!refusal) refusal = CheckMultiRandomSettings(state);
+        if (refusal) {
+            m_err << "--random: " << refusal->text << "\n";
+            return 1;
+        }
+        PseudoRandomSource source =
+            m_options.seed ? PseudoRandomSource(*m_options.seed) : PseudoRandomSource();
+        const int sets = state.MultiRandomIterations;
+        ProgressLine progress(m_err);
+        int status = 0;
+        if (m_options.format == Format::Results && m_options.output) {
+            const MultiRandomSummary summary =
+                MultiRandom(state, *m_options.output, source, display, '.',
+                            [&](int set) { progress.update(set - 1, sets); });
+            for (const Message& message : display.messages)
+                m_err << *m_options.output << ": " << message.text << "\n";
+            if (summary.linesSaved != std::max(sets, 0)) status = 1;
+        } else {
+            RandomSetHooks hooks;
+            hooks.scored = [&](int set, int total) {
+                if (!emit(state, "random-" + std::to_string(set))) status = 1;
+                progress.update(set, total);
+            };
+            const int scored = RunRandomSets(state, sets, source, display, hooks);
+            if (scored != std::max(sets, 0)) status = 1;
+        }
+        return status;
+    }
+
     // Scores one response set file; false when it was refused or its output could not be written.
     bool scoreOne(const SharedState& alternatives, const std::string& file) {
         SharedState state;
@@ -188,9 +307,14 @@ private:
             m_out << text;
             return true;
         }
-        if (auto error = AppendWhole(*m_options.output, text, header)) {
-            m_err << *m_options.output << ": " << error->description << "  " << error->number
-                  << "\n";
+        if (m_options.format == Format::Results) {
+            CollectingDisplay display;
+            if (SaveResults(state, *m_options.output, 2, display, '.')) return true;
+            m_err << *m_options.output << ": " << display.messages.front().text << "\n";
+            return false;
+        }
+        if (auto failure = AppendToResultsFile(*m_options.output, text, header)) {
+            m_err << *m_options.output << ": " << failure->text << "\n";
             return false;
         }
         return true;

@@ -161,5 +161,55 @@ TEST_F(ScorerTest, OutputFileIsAppendedAndAFailedWriteIsReported) {
     EXPECT_NE(m_err.str().find(nowhere + ": "), std::string::npos);
 }
 
+TEST_F(ScorerTest, RandomSetsAreReproducibleFromASeed) {
+    const std::string results = (m_dir / "random.txt").string();
+    ASSERT_EQ(run({"--range", "1", "4", "--random", "20", "--iterations", "3", "--seed", "7",
+                   "--output", results}),
+              0);
+    const std::string text = read(results);
+    // Three lines of 40 + 3 x 4 = 52 fields; the run's success message after the last.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 3 * 52);
+    EXPECT_EQ(text.rfind(" 20 \t", 0), 0u);
+    EXPECT_EQ(m_err.str(), results + ": Results saved successfully.\n");
+
+    ASSERT_EQ(run({"--range", "1", "4", "--random", "20", "--iterations", "3", "--seed", "7"}), 0);
+    EXPECT_EQ(m_out.str(), text);
+    ASSERT_EQ(run({"--range", "1", "4", "--random", "20", "--iterations", "3", "--seed", "8"}), 0);
+    EXPECT_NE(m_out.str(), text);
+}
+
+TEST_F(ScorerTest, RandomRunChecksItsSettings) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--random", "0", "--iterations", "3"}, 1, "--random: Sample Size must be entered"},
+        {{"--random", "20", "--iterations", "0"}, 1,
+         "--random: You must enter a value for Iterations"},
+        {{"--random", "1001", "--iterations", "3"}, 1, "--random: Maximum Sample size of  1000"},
+        {{"--random", "-5", "--iterations", "3"}, 1,
+         "--random: Sample Size must be greater than zero"},
+        {{"--random", "40000", "--iterations", "3"}, 1,
+         "--random: Sample size must lie between -32768 and 32767"},
+        {{"--random", "20"}, 2, "--random SIZE and --iterations COUNT go together"},
+        {{"--random", "20", "--iterations", "2", "--seed", "x"}, 2, "--seed needs a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--range", "1", "4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args), c.status) << c.message;
+        EXPECT_NE(m_err.str().find(c.message), std::string::npos) << m_err.str();
+        EXPECT_EQ(m_out.str(), "");
+    }
+    // Negative iterations pass the checks and score nothing.
+    EXPECT_EQ(run({"--range", "1", "4", "--random", "12.5", "--iterations", "-2"}), 0);
+    EXPECT_EQ(m_out.str(), "");
+    EXPECT_EQ(run({"--range", "1", "4", "--random", "12.5", "--iterations", "1", "--seed", "1"}), 0);
+    EXPECT_EQ(m_out.str().rfind(" 12 \t", 0), 0u);  // 12.5 rounds half to even
+}
+
 }  // namespace
 }  // namespace sequora::cli

@@ -10,7 +10,11 @@ namespace sequora::ui {
 
 inline constexpr int kTwipsPerPixel = 15;
 
-constexpr int twipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+// Rounds to the nearest pixel, halves away from zero (a label may start above its window's edge).
+constexpr int twipsToPixels(int twips) {
+    return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel
+                      : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
+}
 constexpr int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
 inline QRect twipsRect(int left, int top, int width, int height) {
