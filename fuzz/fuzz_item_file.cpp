@@ -1,0 +1,76 @@
+// Arbitrary file content through both readers: the cut must agree with SplitItems, give only
+// whole items of item characters, respect the capacities, and load exactly what it read.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "files/ItemFile.h"
+#include "files/SplitItems.h"
+
+using namespace sequora;
+
+namespace {
+
+const std::string& ScratchFile() {
+    static const std::string path = "/tmp/sequora-fuzz-item-" + std::to_string(::getpid()) + ".txt";
+    return path;
+}
+
+void CheckItems(const std::vector<std::string>& items) {
+    for (const std::string& item : items) {
+        FUZZ_CHECK(!item.empty());
+        for (unsigned char c : item) FUZZ_CHECK(IsItemCharacter(c));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    const std::string joined = JoinLines(DecodeItemText(bytes));
+    FUZZ_CHECK(joined.empty() == DecodeItemText(bytes).empty());
+    const std::vector<std::string> all = SplitItems(joined);
+    bool more = false;
+    const std::vector<std::string> first = SplitItemsUpTo(joined, 150, more);
+    FUZZ_CHECK(more == (all.size() > 150));
+    FUZZ_CHECK(std::equal(first.begin(), first.end(), all.begin()));
+    CheckItems(all);
+
+    {
+        std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    SharedState state;
+    state.ResponsesChanged = state.AlternativesChanged = true;
+    SilentDisplay display;
+    const LoadResult responses = LoadResponses(state, ScratchFile(), display);
+    const LoadResult alternatives = LoadSeries(state, ScratchFile(), display);
+    FUZZ_CHECK(state.Responses.size() == 1001 && state.Alternatives.size() == 151);
+
+    if (size == 0) {
+        FUZZ_CHECK(!responses.listReplaced() && responses.message->text == "File is empty.");
+        FUZZ_CHECK(state.ResponsesChanged && state.AlternativesChanged);
+        return 0;
+    }
+    FUZZ_CHECK(responses.listReplaced() && alternatives.listReplaced());
+    FUZZ_CHECK(responses.itemCount == static_cast<int>(std::min<std::size_t>(all.size(), 1000)));
+    FUZZ_CHECK(alternatives.itemCount == static_cast<int>(std::min<std::size_t>(all.size(), 150)));
+    FUZZ_CHECK(responses.completed() == (all.size() <= 1000));
+    FUZZ_CHECK(alternatives.message.has_value() == (all.size() > 150));
+    for (int i = 1; i <= 1000; ++i) {
+        FUZZ_CHECK(state.Responses[i] == (i <= responses.itemCount ? all[i - 1] : ""));
+    }
+    FUZZ_CHECK(!state.ResponsesChanged && !state.AlternativesChanged);
+
+    // What was read, written back, reads again the same (items are printable ASCII, so the
+    // written text can never look like UTF-16).
+    const std::string written = ItemFileText(first);
+    FUZZ_CHECK(SplitItems(JoinLines(DecodeItemText(written))) == first);
+    return 0;
+}
