@@ -1,0 +1,116 @@
+#pragma once
+// Fixtures for the editing-window tests: a main window on its own shared state with scripted
+// dialogs, shown and enabled as after the splash window, and small helpers to drive it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/SharedState.h"
+#include "generation/RandomSet.h"
+#include "ui/GridEditing.h"
+#include "ui/frmMain.h"
+#include "ui/platform/CellGrid.h"
+#include "ui/platform/Dialogs.h"
+#include "ui/platform/Panels.h"
+#include "ui/platform/TextBox.h"
+
+namespace sequora::ui::test {
+
+// Processes events until `done` holds or `ms` have passed; gives `done`'s last value.
+inline bool waitFor(const std::function<bool()>& done, int ms = 2000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+// Runs `inModal` as soon as a modal window is up (the window that `start` opens with exec()).
+inline void whenModal(const std::function<void(QWidget*)>& inModal) {
+    QTimer::singleShot(0, [inModal] {
+        if (!waitFor([] { return QApplication::activeModalWidget() != nullptr; })) return;
+        inModal(QApplication::activeModalWidget());
+    });
+}
+
+inline std::string readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+}
+
+inline void writeFile(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+inline void setClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+inline QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.Alternatives.assign(static_cast<std::size_t>(state.MaxAlternatives) + 1, {});
+        window = std::make_unique<frmMain>(state, dialogs, random);
+        window->setEnabled(true);  // as dismissing the splash window does
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void TearDown() override {
+        // Nothing may be left to ask when the window goes.
+        state.ResponsesChanged = false;
+        state.AlternativesChanged = false;
+        window.reset();
+    }
+
+    // An alternatives set as the alternatives window leaves it when it closes, then the refresh.
+    void accept(const std::vector<std::string>& alternatives) {
+        state.Alternatives.assign(static_cast<std::size_t>(state.MaxAlternatives) + 1, {});
+        for (std::size_t i = 0; i < alternatives.size(); ++i) state.Alternatives[i + 1] = alternatives[i];
+        state.AlternativeCount = static_cast<std::int16_t>(alternatives.size());
+        state.AlternativesDefined = true;
+        window->Timer1->start();
+        ASSERT_TRUE(waitFor([this] { return !window->Timer1->isActive(); }));
+    }
+    void acceptDigits() { accept({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}); }
+
+    // Responses typed cell by cell, Enter after each.
+    void typeResponses(const std::vector<std::string>& responses) {
+        for (const std::string& r : responses) {
+            QTest::keyClicks(window->Text1, QString::fromStdString(r));
+            QTest::keyClick(window->Text1, Qt::Key_Return);
+        }
+    }
+    void key(Qt::Key k) { QTest::keyClick(window->Text1, k); }
+    void goTo(int row, int column) { window->editing().setCurrentAndHighlight(row, column); }
+    QString cell(int row, int column) const { return window->Grid1->text(row, column); }
+    QString path(const char* name) const { return QDir(folder.path()).filePath(QString::fromLatin1(name)); }
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const Message& m : dialogs.messages) texts.push_back(m.text);
+        return texts;
+    }
+
+    SharedState state;
+    ScriptedDialogs dialogs;
+    PseudoRandomSource random{20240521};
+    std::unique_ptr<frmMain> window;
+    QTemporaryDir folder;
+};
+
+}  // namespace sequora::ui::test

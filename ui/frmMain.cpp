@@ -1,0 +1,467 @@
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/CalculationRun.h"
+#include "core/LeadingNumber.h"
+#include "files/GridChecks.h"
+#include "files/ItemFile.h"
+#include "generation/RandomSet.h"
+#include "ui/GridEditing.h"
+#include "ui/PanelDisplay.h"
+#include "ui/WindowStyle.h"
+#include "ui/frmCreate.h"
+#include "ui/frmResults.h"
+#include "ui/frmSplash.h"
+#include "ui/platform/CellGrid.h"
+#include "ui/platform/Dialogs.h"
+#include "ui/platform/Panels.h"
+#include "ui/platform/Text.h"
+#include "ui/platform/TextBox.h"
+#include "ui/platform/Twips.h"
+
+namespace sequora::ui {
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
+const QString kSaveFilter = QStringLiteral("Text files (*.txt)|*.txt");
+constexpr int kOpenFlags = 4100;  // file must exist, read-only box hidden
+constexpr int kSaveFlags = 2054;  // ask before replacing, folder must exist, read-only box hidden
+
+template <typename T>
+T* named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QAction* namedAction(QMenu* menu, const QString& caption, const char* name) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// File names go to the engine as the system's bytes, and come back into captions the same way.
+std::string pathBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
+QString fromPathBytes(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+}  // namespace
+
+frmMain::frmMain(SharedState& state, Dialogs& dialogs, PseudoRandomSource& random,
+                 QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_dialogs(dialogs), m_random(random) {
+    setUpWindow();
+    createAlternativesStrip();
+    createResponsePanel();
+    createGenerateFrame();
+    createStatusPanels();
+    createMenus();
+    createTimer();
+    connectEvents();
+    loadState();
+}
+
+frmMain::~frmMain() = default;
+
+Display& frmMain::display() { return *m_display; }
+
+// ---------------------------------------------------------------------------------------------
+// The window and its controls
+
+void frmMain::setUpWindow() {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(kProgramName));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(formFont());
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    fixSizeInTwips(client, 6765, 5850);
+    setCentralWidget(client);
+    // The design starts the window disabled; the start-up routine enables it when the splash
+    // window is dismissed.
+    setEnabled(false);
+}
+
+void frmMain::createAlternativesStrip() {
+    QWidget* client = centralWidget();
+    SSPanel2 = named(new Panel(client), "SSPanel2");
+    placeInTwips(SSPanel2, 0, 0, 6735, 1455);
+    Label3 = named(new QLabel(QStringLiteral("Response Alternatives"), SSPanel2), "Label3");
+    placeInTwips(Label3, 120, 60, 6555, 195);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setFont(formFont(true));
+    Grid2 = named(new CellGrid(16, 11, SSPanel2), "Grid2");
+    placeInTwips(Grid2, 60, 300, 6555, 975);
+    SSPanel2->hide();
+}
+
+void frmMain::createResponsePanel() {
+    QWidget* client = centralWidget();
+    SSPanel1 = named(new Panel(client), "SSPanel1");
+    placeInTwips(SSPanel1, 0, 1500, 6735, 3975);
+    Label2 = named(new QLabel(QStringLiteral("Responses"), SSPanel1), "Label2");
+    placeInTwips(Label2, 60, 60, 6555, 195);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFont(formFont(true));
+    Grid1 = named(new CellGrid(101, 11, SSPanel1), "Grid1");
+    placeInTwips(Grid1, 120, 300, 6555, 2655);
+    Label1 = named(new QLabel(QStringLiteral("Response : 1"), SSPanel1), "Label1");
+    placeInTwips(Label1, 3180, 3120, 1515, 195);
+    Label1->setFont(formFont(true));
+    Text1 = named(new TextBox(SSPanel1), "Text1");
+    placeInTwips(Text1, 3180, 3360, 1755, 315);
+    Text1->setFont(formFont(true));
+    cmdClear = named(new QPushButton(QStringLiteral("&Empty Grid"), SSPanel1), "cmdClear");
+    placeInTwips(cmdClear, 5160, 3000, 1455, 315);
+    cmdCalculate = named(new QPushButton(QStringLiteral("&Calculate"), SSPanel1), "cmdCalculate");
+    placeInTwips(cmdCalculate, 5160, 3480, 1455, 315);
+    SSPanel1->hide();
+
+    m_editing = new GridEditing({Grid1, Text1, Label1, &m_state.Responses,
+                                 &m_state.ResponsesChanged, QStringLiteral("Response : ")},
+                                m_dialogs, this);
+}
+
+void frmMain::createGenerateFrame() {
+    SSFrame1 = named(new QGroupBox(QStringLiteral("Pseudo-random Set"), SSPanel1), "SSFrame1");
+    placeInTwips(SSFrame1, 120, 3000, 2775, 795);
+    Label6 = named(new QLabel(QStringLiteral("Sample Size"), SSFrame1), "Label6");
+    placeInTwips(Label6, 120, 360, 975, 195);
+    txtSize = named(new TextBox(SSFrame1), "txtSize");
+    placeInTwips(txtSize, 1080, 300, 555, 285);
+    cmdGenerate = named(new QPushButton(QStringLiteral("&Generate"), SSFrame1), "cmdGenerate");
+    placeInTwips(cmdGenerate, 1740, 300, 915, 315);
+}
+
+void frmMain::createStatusPanels() {
+    QWidget* client = centralWidget();
+    Status = named(new StatusPanel(client), "Status");
+    placeInTwips(Status, 0, 5520, 4395, 315);
+    Status->hide();
+    Percent = named(new ProgressPanel(client), "Percent");
+    placeInTwips(Percent, 4440, 5520, 2295, 315);
+    Percent->hide();
+    m_display = std::make_unique<PanelDisplay>(Status, Percent, m_dialogs);
+}
+
+void frmMain::createMenus() {
+    QMenuBar* bar = menuBar();
+    mnuFile = named(bar->addMenu(QStringLiteral("&File")), "mnuFile");
+    mnuSelect = namedAction(mnuFile, QStringLiteral("O&pen/ Define Response Alternatives.."),
+                            "mnuSelect");
+    mnuOpenResp = namedAction(mnuFile, QStringLiteral("&Open Response Set ..."), "mnuOpenResp");
+    mnuFile->addSeparator();
+    mnuSaveResp = namedAction(mnuFile, QStringLiteral("&Save Response Set..."), "mnuSaveResp");
+    mnuFile->addSeparator();
+    mnuExit = namedAction(mnuFile, QStringLiteral("&Exit"), "mnuExit");
+    mnuOpenResp->setEnabled(false);
+    mnuSaveResp->setEnabled(false);
+
+    mnuEdit = named(bar->addMenu(QStringLiteral("&Edit")), "mnuEdit");
+    mnuCut = namedAction(mnuEdit, QStringLiteral("Cu&t"), "mnuCut");
+    mnuCopy = namedAction(mnuEdit, QStringLiteral("&Copy"), "mnuCopy");
+    mnuPaste = namedAction(mnuEdit, QStringLiteral("&Paste"), "mnuPaste");
+    mnuDelete = namedAction(mnuEdit, QStringLiteral("&Delete"), "mnuDelete");
+    for (QAction* entry : {mnuCut, mnuCopy, mnuPaste, mnuDelete}) entry->setEnabled(false);
+
+    // The multi-random run's menu is kept out of sight; nothing shows it.
+    mnuRun = named(bar->addMenu(QStringLiteral("&Run")), "mnuRun");
+    mnuMulti = namedAction(mnuRun, QStringLiteral("&Multiple Pseudo-random Sets..."), "mnuMulti");
+    mnuRun->menuAction()->setVisible(false);
+
+    mnuAbout = bar->addAction(QStringLiteral("&About"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+}
+
+void frmMain::createTimer() {
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+}
+
+void frmMain::connectEvents() {
+    connect(mnuSelect, &QAction::triggered, this, &frmMain::mnuSelect_Click);
+    connect(mnuOpenResp, &QAction::triggered, this, &frmMain::mnuOpenResp_Click);
+    connect(mnuSaveResp, &QAction::triggered, this, &frmMain::mnuSaveResp_Click);
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    connect(mnuRun, &QMenu::aboutToShow, this, &frmMain::mnuRun_Click);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    connect(Grid2, &CellGrid::doubleClicked, this, &frmMain::mnuSelect_Click);
+    connect(Grid1, &CellGrid::doubleClicked, this, &frmMain::mnuOpenResp_Click);
+    connect(cmdCalculate, &QPushButton::clicked, this, &frmMain::cmdCalculate_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frmMain::cmdClear_Click);
+    connect(cmdGenerate, &QPushButton::clicked, this, &frmMain::cmdGenerate_Click);
+    m_editing->bindEditMenu({mnuEdit, mnuCut, mnuCopy, mnuPaste, mnuDelete,
+                             [this] { return m_state.AlternativesDefined; }});
+}
+
+// Creates the response lists and clears the flags, as loading the window does.
+void frmMain::loadState() {
+    adjustSize();
+    centreOnScreen(this);
+    m_state.Responses.assign(static_cast<std::size_t>(m_state.MaxSampleSize) + 1, std::string());
+    m_state.CodedSequence.assign(static_cast<std::size_t>(m_state.MaxSampleSize) + 1, 0);
+    m_state.ResponsesChanged = false;
+    m_state.AlternativesChanged = false;
+    m_state.AlternativesDefined = false;
+    m_state.GridsLaidOut = false;
+    mnuOpenResp->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The refresh after an alternatives set was accepted
+
+void frmMain::mnuSelect_Click() {
+    {
+        frmCreate window(m_state, m_dialogs, this);
+        window.exec();
+    }
+    Timer1->start();
+}
+
+void frmMain::Timer1_Timer() {
+    Timer1->stop();
+    if (!m_state.AlternativesDefined) return;
+    UpdateGrid2();
+    for (QAction* entry : {mnuOpenResp, mnuSaveResp, mnuCut, mnuCopy, mnuPaste, mnuDelete})
+        entry->setEnabled(true);
+    Text1->setFocus();
+}
+
+void frmMain::UpdateGrid2() {
+    ShowControls();
+    if (!m_state.GridsLaidOut) SetUpGrid();
+    ClearGrid2();
+    AddRandomSet();
+}
+
+void frmMain::ShowControls() {
+    for (QWidget* panel : std::initializer_list<QWidget*>{SSPanel2, SSPanel1, Status, Percent})
+        panel->show();
+    repaint();
+}
+
+void frmMain::setUpOneGrid(CellGrid* grid) {
+    grid->centreFixedCells();
+    for (int c = 1; c <= grid->lastColumn(); ++c) {
+        grid->setFixedText(0, c, QString::number(c));
+        grid->centreColumn(c);
+    }
+    for (int r = 1; r <= grid->lastRow(); ++r) grid->setFixedText(r, 0, QString::number((r - 1) * 10));
+    grid->setCurrentCell(1, 1);
+}
+
+void frmMain::SetUpGrid() {
+    setUpOneGrid(Grid1);
+    setUpOneGrid(Grid2);
+    m_state.GridsLaidOut = true;
+}
+
+void frmMain::ClearGrid2() {
+    m_display->setStatus("Status  :  Clearing Grid");
+    Grid2->setSelection({1, 1, Grid2->lastRow(), Grid2->lastColumn()});
+    Grid2->fillSelection(QString());
+    Grid2->setSelection({1, 1, 1, 1});
+    Grid2->setCurrentCell(1, 1);
+    m_display->setStatus("");
+}
+
+void frmMain::AddRandomSet() {
+    QStringList texts;
+    for (int i = 1; i <= m_state.AlternativeCount; ++i)
+        texts.append(toQString(m_state.Alternatives[static_cast<std::size_t>(i)]));
+    Grid2->setTextsInOrder(0, texts);
+}
+
+void frmMain::mnuRun_Click() { mnuMulti->setEnabled(m_state.AlternativesDefined); }
+
+void frmMain::mnuAbout_Click() {
+    frmSplash about(this);
+    about.setRandomDraw([this] { return m_random.next(); });
+    about.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Response set files
+
+void frmMain::mnuOpenResp_Click() {
+    FileDialogRequest request =
+        FileDialogRequest::open(QStringLiteral("Open Response File"), kOpenFilter, kOpenFlags);
+    request.fileName = CommonDialog1.FileName;
+    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    if (!name) return;
+    CommonDialog1.FileName = *name;
+    LoadResponses(*name);
+}
+
+void frmMain::LoadResponses(const QString& Filename) {
+    const LoadResult result = sequora::LoadResponses(m_state, pathBytes(Filename), *m_display);
+    if (result.listReplaced()) {
+        m_editing->clearGridCells();
+        m_editing->showList();
+    }
+    if (result.completed()) {
+        m_editing->setCurrentAndHighlight(1, 1);
+        m_editing->ShowCurrentCell();
+        Label2->setText(fromPathBytes(ResponsesLoadedCaption(pathBytes(Filename))));
+    } else if (result.listReplaced()) {
+        // Loading stopped at the last data cell, which the items were written up to.
+        m_editing->setCurrentAndHighlight(Grid1->lastRow(), Grid1->lastColumn());
+        m_editing->ShowCurrentCell();
+    }
+    if (result.message) m_dialogs.message(*result.message);
+}
+
+void frmMain::mnuSaveResp_Click() {
+    if (!CheckGridEntries()) return;
+    if (m_state.ResponseCount == 0) return;
+    FileDialogRequest request =
+        FileDialogRequest::save(QStringLiteral("Save Response File"), kSaveFilter, kSaveFlags);
+    request.fileName = CommonDialog1.FileName;
+    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    if (!name) return;
+    CommonDialog1.FileName = *name;
+    SaveResponses(*name);
+}
+
+void frmMain::SaveResponses(const QString& Filename) {
+    const SaveResult result = sequora::SaveResponses(m_state, pathBytes(Filename), *m_display);
+    if (result.saved) Label2->setText(fromPathBytes(ResponsesSavedCaption(pathBytes(Filename))));
+    m_dialogs.message(result.message);
+}
+
+bool frmMain::CheckGridEntries() { return CheckResponsesGridEntries(m_state, *m_display); }
+
+void frmMain::SaveAlternativesAs() {
+    if (m_state.AlternativeCount == 0) return;
+    FileDialogRequest request = FileDialogRequest::save(
+        QStringLiteral("Save Response Alternatives File"), kSaveFilter, kSaveFlags);
+    request.fileName = CommonDialog1.FileName;
+    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    if (!name) return;
+    CommonDialog1.FileName = *name;
+    m_dialogs.message(SaveRespAlternatives(m_state, pathBytes(*name), *m_display).message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the response panel
+
+bool frmMain::askToSaveResponses(const QString& text) {
+    if (!m_state.ResponsesChanged) return true;
+    switch (m_dialogs.question(text, QStringLiteral("Responses Change"))) {
+        case Answer::Cancel:
+            return false;
+        case Answer::Yes:
+            mnuSaveResp_Click();
+            m_state.ResponsesChanged = false;
+            break;
+        case Answer::No:
+            break;
+    }
+    return true;
+}
+
+void frmMain::ClearGrid1() {
+    ClearResponseList(m_state, *m_display);
+    m_editing->clearGridCells();
+}
+
+void frmMain::cmdClear_Click() {
+    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+        return;
+    ClearGrid1();
+    Label2->setText(QStringLiteral("Responses"));
+    m_state.ResponsesChanged = false;
+}
+
+void frmMain::cmdCalculate_Click() {
+    m_commandRunning = true;
+    const CalculationOutcome outcome = RunCalculationCommand(m_state, *m_display);
+    if (outcome == CalculationOutcome::Calculated) {
+        frmResults results(m_state, this);
+        results.exec();
+    }
+    m_commandRunning = false;
+    if (outcome != CalculationOutcome::TooFewAlternatives) Text1->setFocus();
+}
+
+void frmMain::cmdGenerate_Click() {
+    const std::string sizeText = toBytes(txtSize->text());
+    const GenerateCheck check = CheckGenerateRequest(m_state, sizeText);
+    if (!check.passed()) {
+        m_dialogs.message(*check.message);
+        if (check.focusSize()) txtSize->setFocus();
+        return;
+    }
+    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+        return;
+    GenerateRandomNumbers(m_state, LeadingNumber(sizeText), m_random, *m_display);
+    // The set was drawn into Responses; the grid shows it in one batch, from the first cell.
+    m_editing->clearGridCells();
+    m_editing->showList();
+    m_editing->setCurrentAndHighlight(1, 1);
+    Grid1->setTopRow(1);
+    m_editing->ShowCurrentCell();
+    Label2->setText(QStringLiteral("Responses"));
+    m_state.ResponsesChanged = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // A command that yields to the event loop is still on the stack: the window must outlive it.
+    if (m_commandRunning) {
+        event->ignore();
+        return;
+    }
+    bool cancel = false;
+    if (m_state.ResponsesChanged) {
+        switch (m_dialogs.question(QStringLiteral("The Response Set has changed.\rSave changes ? "),
+                                   QStringLiteral("Responses Change"))) {
+            case Answer::Yes:
+                mnuSaveResp_Click();
+                m_state.ResponsesChanged = false;
+                break;
+            case Answer::No:
+                break;
+            case Answer::Cancel:
+                cancel = true;
+                break;
+        }
+    }
+    if (m_state.AlternativesChanged) {
+        switch (m_dialogs.question(
+            QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?"),
+            QStringLiteral("Response Alternatives Change"))) {
+            case Answer::Yes:
+                SaveAlternativesAs();
+                m_state.AlternativesChanged = false;
+                break;
+            case Answer::No:
+                break;
+            case Answer::Cancel:
+                cancel = true;
+                break;
+        }
+    }
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
+}
+
+}  // namespace sequora::ui

@@ -1,0 +1,147 @@
+#pragma once
+// The main window: menus, the strip of accepted response alternatives (Grid2), the response grid
+// (Grid1) with its entry box, the Calculate, Empty Grid and Generate commands, and the status and
+// progress panels.
+//
+// The window works on the shared state it is given and shows every message, question and file
+// dialog through `dialogs`. Until an alternatives set has been accepted only the menu bar shows;
+// the one-shot Timer1, started when the alternatives window closes, refreshes the window.
+//
+// Controls and menu entries are public members named as the program names them, and carry the
+// same objectName, so that tests and the start-up routine can reach them.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+#include "core/SharedState.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace sequora {
+class Display;
+class PseudoRandomSource;
+}
+
+namespace sequora::ui {
+
+class CellGrid;
+class Dialogs;
+class GridEditing;
+class Panel;
+class PanelDisplay;
+class ProgressPanel;
+class StatusPanel;
+class TextBox;
+
+// The file name the window's one file dialog starts with: the name last chosen in it.
+struct CommonDialog {
+    QString FileName;
+};
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Loading the window: centres it, creates Responses and CodedSequence and clears the flags.
+    // The window starts disabled; the start-up routine enables it when the splash window goes.
+    // `random` is the program's one generator (Generate draws from it, the About box's digits
+    // too); it must outlive the window.
+    frmMain(SharedState& state, Dialogs& dialogs, PseudoRandomSource& random,
+            QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // What the engine reports through while a command of this window runs.
+    Display& display();
+
+    // Operations named as the program names them.
+    void UpdateGrid2();
+    void ShowControls();
+    void SetUpGrid();
+    void ClearGrid2();
+    void AddRandomSet();
+    void ClearGrid1();
+    bool CheckGridEntries();
+    void LoadResponses(const QString& Filename);
+    void SaveResponses(const QString& Filename);
+    void SaveAlternativesAs();
+
+    // Commands.
+    void mnuSelect_Click();
+    void mnuOpenResp_Click();
+    void mnuSaveResp_Click();
+    void mnuAbout_Click();
+    void mnuRun_Click();
+    void Timer1_Timer();
+    void cmdCalculate_Click();
+    void cmdClear_Click();
+    void cmdGenerate_Click();
+
+    // The editing of the response grid (entry box, Edit menu, clipboard).
+    GridEditing& editing() { return *m_editing; }
+
+    QTimer* Timer1 = nullptr;
+    Panel* SSPanel2 = nullptr;
+    QLabel* Label3 = nullptr;
+    CellGrid* Grid2 = nullptr;
+    Panel* SSPanel1 = nullptr;
+    QLabel* Label2 = nullptr;
+    CellGrid* Grid1 = nullptr;
+    QGroupBox* SSFrame1 = nullptr;
+    QLabel* Label6 = nullptr;
+    TextBox* txtSize = nullptr;
+    QPushButton* cmdGenerate = nullptr;
+    QLabel* Label1 = nullptr;
+    TextBox* Text1 = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdCalculate = nullptr;
+    CommonDialog CommonDialog1;
+    StatusPanel* Status = nullptr;
+    ProgressPanel* Percent = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QAction* mnuSelect = nullptr;
+    QAction* mnuOpenResp = nullptr;
+    QAction* mnuSaveResp = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuCut = nullptr;
+    QAction* mnuCopy = nullptr;
+    QAction* mnuPaste = nullptr;
+    QAction* mnuDelete = nullptr;
+    QMenu* mnuRun = nullptr;
+    QAction* mnuMulti = nullptr;
+    QAction* mnuAbout = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpWindow();
+    void createAlternativesStrip();
+    void createResponsePanel();
+    void createGenerateFrame();
+    void createStatusPanels();
+    void createMenus();
+    void createTimer();
+    void connectEvents();
+    void loadState();
+
+    // Asks whether to save a changed response set; false when the user cancels.
+    bool askToSaveResponses(const QString& text);
+    void setUpOneGrid(CellGrid* grid);
+
+    SharedState& m_state;
+    Dialogs& m_dialogs;
+    PseudoRandomSource& m_random;
+    std::unique_ptr<PanelDisplay> m_display;
+    GridEditing* m_editing = nullptr;
+    bool m_commandRunning = false;
+};
+
+}  // namespace sequora::ui
