@@ -11,9 +11,7 @@ namespace sequora {
 void GetNullScoreQuotient(SharedState& state) {
     const int k = state.AlternativeCount;
     state.Results.NullScoreQuotient = 0;
-    int occurring = 0;
-    detail::ForEachCellAbove(state.TransitionCounts, 0, [&](int, int, int) { ++occurring; });
-    const int zeros = k * k - occurring;
+    const int zeros = k * k - detail::CountCellsAbove(state.TransitionCounts, 0);
     if (zeros > 0) {
         const int divisor = k * k - 1;
         state.Results.NullScoreQuotient =

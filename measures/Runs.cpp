@@ -1,42 +1,55 @@
 // Runs score: the population variance of the lengths of the strictly ascending runs, with the
 // sum of squares rounded to a whole number (halves to even) after every addition.
 
-#include <cmath>
-#include <vector>
-
 #include "measures/Measures.h"
 
 namespace sequora {
+namespace {
 
-void GetRuns(SharedState& state) {
-    const int n = state.ResponseCount;
-    state.Results.RunsScore = 0;
-    const std::int16_t* x = state.CodedSequence.data();  // cell 0 holds 0
+// Nearest whole number, halves to the even neighbour, for 0 <= value < 2^52: adding 2^52
+// leaves no fraction bits, so the addition itself rounds (to nearest, ties to even, the
+// default mode that the engine never changes). Needs IEEE arithmetic: no -ffast-math.
+double RoundHalfEven(double value) {
+    constexpr double kNoFraction = 4503599627370496.0;  // 2^52
+    const double shifted = value + kNoFraction;
+    return shifted - kNoFraction;
+}
 
-    std::vector<std::int16_t> lengths;
-    lengths.reserve(static_cast<std::size_t>(n));
+// Calls visit(length) for every run in order. Cell 0 of the sequence holds 0, so the first
+// response always extends the empty first run.
+template <class Visit>
+void ForEachRun(const std::int16_t* x, int n, Visit&& visit) {
     int current = 0;
     for (int i = 1; i <= n; ++i) {
         if (x[i - 1] < x[i]) {
             ++current;
         } else {
-            lengths.push_back(static_cast<std::int16_t>(current));
+            visit(current);
             current = 1;
         }
     }
-    if (current > 0) lengths.push_back(static_cast<std::int16_t>(current));
-    const int runs = static_cast<int>(lengths.size());
+    if (current > 0) visit(current);
+}
 
+}  // namespace
+
+void GetRuns(SharedState& state) {
+    const int n = state.ResponseCount;
+    state.Results.RunsScore = 0;
+    const std::int16_t* x = state.CodedSequence.data();
+
+    int runs = 0;
+    ForEachRun(x, n, [&](int) { ++runs; });
     const float mean = static_cast<float>(static_cast<double>(n) / runs);
-    // Held in 64 bits: six runs of 150 among 1000 responses already pass the 16-bit range.
-    long long squares = 0;
-    for (int length : lengths) {
+
+    // Whole numbers only, far beyond the 16-bit range that six runs of 150 among 1000
+    // responses already pass: at most 1000 x 150^2, exact in a double.
+    double squares = 0;
+    ForEachRun(x, n, [&](int length) {
         const double deviation = static_cast<double>(length) - static_cast<double>(mean);
-        squares = static_cast<long long>(
-            std::nearbyint(static_cast<double>(squares) + deviation * deviation));
-    }
-    if (squares > 0)
-        state.Results.RunsScore = static_cast<float>(static_cast<double>(squares) / runs);
+        squares = RoundHalfEven(squares + deviation * deviation);
+    });
+    if (squares > 0) state.Results.RunsScore = static_cast<float>(squares / runs);
 }
 
 }  // namespace sequora

@@ -23,31 +23,24 @@ void GetTurningPointIndex(SharedState& state) {
     results.TurningPointCount = 0;
     results.TurningPointIndex = 0;
 
+    // The direction is the sign of the last step that was not a repetition; a turning point
+    // is a step whose sign is the opposite of it. Written without branches on the data,
+    // because the signs of a random sequence are unpredictable.
     const std::int16_t* x = state.CodedSequence.data();
     std::int16_t* phases = results.ObservedPhaseCounts.data();
     int turningPoints = 0;
     int lastTurn = 0;  // position of the last turning point, 0 while there is none
     int direction = 0; // +1 rising, -1 falling, 0 before the first change
-    int previous = x[1];
-    auto turnAt = [&](int position) {
-        ++turningPoints;
-        if (lastTurn != 0) ++phases[position - lastTurn];
-        lastTurn = position;
-    };
     for (int i = 2; i <= n; ++i) {
-        const int current = x[i];
-        if (current == previous) {
-            // a repetition: nothing
-        } else if (direction == 0) {
-            direction = current > previous ? 1 : -1;
-        } else if (direction < 0 && current > previous) {
-            turnAt(i - 1);
-            direction = 1;
-        } else if (direction > 0 && current < previous) {
-            turnAt(i - 1);
-            direction = -1;
+        const int sign = (x[i] > x[i - 1]) - (x[i] < x[i - 1]);
+        const bool turn = sign * direction < 0;
+        if (sign != 0) direction = sign;
+        if (turn) {
+            const int position = i - 1;
+            ++turningPoints;
+            if (lastTurn != 0) ++phases[position - lastTurn];
+            lastTurn = position;
         }
-        previous = current;
     }
 
     results.TurningPointCount = static_cast<std::int16_t>(turningPoints);
