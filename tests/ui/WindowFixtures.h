@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,12 +40,23 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 2000) {
     return true;
 }
 
-// Runs `inModal` as soon as a modal window is up (the window that `start` opens with exec()).
+// Runs `inModal` once a modal window is up (the window that the next command opens with exec()).
+// Polls from a timer rather than waiting in a loop of its own: the command may let the event loop
+// run (the checks of a calculation yield) before it opens the window.
 inline void whenModal(const std::function<void(QWidget*)>& inModal) {
-    QTimer::singleShot(0, [inModal] {
-        if (!waitFor([] { return QApplication::activeModalWidget() != nullptr; })) return;
-        inModal(QApplication::activeModalWidget());
+    auto* poll = new QTimer(qApp);
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    poll->setInterval(2);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, inModal] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && waited->elapsed() < 5000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (modal) inModal(modal);
     });
+    poll->start();
 }
 
 inline std::string readFile(const QString& path) {
