@@ -1,1 +1,93 @@
-int main() { return 0; }
+// Times the Calculate command as the user sees it: from the click on cmdCalculate to the first
+// paint of the results window, for N = 1000 responses over k = 150 alternatives.
+//
+//   ui_calculate_timing [runs]      (headless unless QT_QPA_PLATFORM or DISPLAY says otherwise)
+//
+// Prints every run and the median in milliseconds.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/SharedState.h"
+#include "generation/RandomSet.h"
+#include "ui/GridEditing.h"
+#include "ui/frmMain.h"
+#include "ui/frmResults.h"
+#include "ui/platform/Dialogs.h"
+
+namespace {
+
+// Notes the first paint of a results window, then closes it.
+class ResultsWatcher : public QObject {
+public:
+    explicit ResultsWatcher(QElapsedTimer& clock) : m_clock(clock) {}
+    qint64 shownAt = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && shownAt < 0) {
+            if (auto* results = qobject_cast<sequora::ui::frmResults*>(watched)) {
+                shownAt = m_clock.nsecsElapsed();
+                QTimer::singleShot(0, results, &QWidget::close);
+            }
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer& m_clock;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+
+    sequora::SharedState state;
+    sequora::ui::ScriptedDialogs dialogs;
+    sequora::PseudoRandomSource random(7);
+    sequora::ui::frmMain window(state, dialogs, random);
+    window.setEnabled(true);
+    window.show();
+
+    for (int i = 1; i <= state.MaxAlternatives; ++i) state.Alternatives[i] = std::to_string(i);
+    state.AlternativeCount = state.MaxAlternatives;
+    state.AlternativesDefined = true;
+    window.Timer1_Timer();
+    for (int i = 1; i <= state.MaxSampleSize; ++i)
+        state.Responses[i] = state.Alternatives[1 + static_cast<int>(random.next() * 150)];
+    window.editing().showList();
+    QCoreApplication::processEvents();
+
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        ResultsWatcher watcher(clock);
+        app.installEventFilter(&watcher);
+        clock.start();
+        window.cmdCalculate->click();
+        app.removeEventFilter(&watcher);
+        if (watcher.shownAt < 0 || !dialogs.messages.empty()) {
+            std::fprintf(stderr, "the results window was not shown\n");
+            return 1;
+        }
+        times.push_back(static_cast<double>(watcher.shownAt) / 1e6);
+        std::printf("run %2d: %.2f ms\n", run + 1, times.back());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("N = %d, k = %d: median %.2f ms from the click to the results window shown\n",
+                static_cast<int>(state.ResponseCount), static_cast<int>(state.AlternativeCount),
+                times[times.size() / 2]);
+    return 0;
+}
