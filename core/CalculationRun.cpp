@@ -13,12 +13,6 @@ void resetDisplay(Display& display) {
     display.setProgress(0);
 }
 
-// Advances the progress display by one step of the run.
-void advance(Display& display, float& progress, float step) {
-    progress += step;
-    display.setProgress(progress);
-}
-
 }  // namespace
 
 bool CheckForGaps(SharedState& state, Display& display) {
@@ -77,77 +71,63 @@ bool CheckResponses(SharedState& state, Display& display) {
     return true;
 }
 
-void Calculate(SharedState& state, Display& display) {
-    MeasureResults& results = state.Results;
-    state.ProgressStep = 2;
-    const float step = state.ProgressStep;
-    float progress = 0;
+namespace {
 
-    display.setStatus("Status  :  Calculating Matrix");
+// One step of the run: the caption set before it, the measure, and whether the progress
+// advances by ProgressStep after it.
+struct Step {
+    const char* caption;
+    void (*measure)(SharedState&, Display&);
+    bool advances;
+};
+
+template <void (*Measure)(SharedState&)>
+void plain(SharedState& state, Display&) {
+    Measure(state);
+}
+
+// The run's fixed order. Later steps read what earlier ones left: the pair counts, frequencies
+// and pair list of the first steps, the distances of step 5, the longest phase of step 10; the
+// RNG2 table replaces the successive pairs before the second GetRNG.
+constexpr Step kSteps[] = {
+    {"Status  :  Calculating Matrix", plain<GetMatrixAndTotals>, true},
+    {"Status  : Calculating Preferred Pairs", plain<GetPreferredPairs>, true},
+    {"Status  :  Calculating Preferred Triplets", plain<GetPreferredTriplets>, true},
+    {"Status  :  Calculating Null Score Quotient", plain<GetNullScoreQuotient>, true},
+    {"Status  :  Calculating Repetition Distances", plain<GetRepetitionDistances>, true},
+    {"Status  :  Calculating Average Distances", plain<GetAverageDistances>, true},
+    {"Status  :  Calculating Redundancy", plain<GetHandR>, true},
+    {"Status  :  Calculating RNG",
+     [](SharedState& state, Display&) { state.Results.RngIndex = GetRNG(state); }, true},
+    {"Status  :  Calculating Coupon", plain<GetCoupon>, true},
+    {"Status  :  Calculating TPI", plain<GetTurningPointIndex>, true},
+    {"Status  :  Calculating Phase Lengths", plain<GetPhasePercent>, true},
+    {"Status  :  Calculating RNG2", plain<GetRng2Matrix>, true},
+    {"Status  :  Calculating RNG2",
+     [](SharedState& state, Display&) { state.Results.Rng2Index = GetRNG(state); }, true},
+    {"Status  :  Calculating Runs", plain<GetRuns>, false},
+    // Advances the progress itself, from the value it finds to 100.
+    {"Status  :  Calculating Phi Index", GetPhiArray, false},
+};
+
+}  // namespace
+
+void Calculate(SharedState& state, Display& display) {
+    state.ProgressStep = 2;
+    float progress = 0;
     display.setProgressVisible(true);
     display.setProgress(progress);
     display.setBusy(true);
-    GetMatrixAndTotals(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  : Calculating Preferred Pairs");
-    GetPreferredPairs(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Preferred Triplets");
-    GetPreferredTriplets(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Null Score Quotient");
-    GetNullScoreQuotient(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Repetition Distances");
-    GetRepetitionDistances(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Average Distances");
-    GetAverageDistances(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Redundancy");
-    GetHandR(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating RNG");
-    results.RngIndex = GetRNG(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Coupon");
-    GetCoupon(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating TPI");
-    GetTurningPointIndex(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Phase Lengths");
-    GetPhasePercent(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating RNG2");
-    GetRng2Matrix(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating RNG2");
-    results.Rng2Index = GetRNG(state);
-    advance(display, progress, step);
-
-    display.setStatus("Status  :  Calculating Runs");
-    GetRuns(state);
-
-    display.setStatus("Status  :  Calculating Phi Index");
-    GetPhiArray(state, display);
-
-    display.setStatus("");
+    for (const Step& step : kSteps) {
+        display.setStatus(step.caption);
+        step.measure(state, display);
+        if (step.advances) {
+            progress += state.ProgressStep;
+            display.setProgress(progress);
+        }
+    }
     display.setBusy(false);
-    display.setProgressVisible(false);
-    display.setProgress(0);
+    resetDisplay(display);
 }
 
 CalculationOutcome RunCalculationCommand(SharedState& state, Display& display) {
