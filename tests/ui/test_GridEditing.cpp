@@ -283,6 +283,16 @@ TEST_F(GridEditingTest, EditMenuEnablesPasteOnlyWithTextAndAnAcceptedSet) {
     EXPECT_TRUE(window->mnuCut->isEnabled());
 }
 
+TEST_F(GridEditingTest, RightButtonOnTheGridShowsTheEditMenu) {
+    acceptDigits();
+    goTo(3, 3);
+    QTest::mousePress(window->Grid1->viewport(), Qt::RightButton, {}, QPoint(60, 30));
+    EXPECT_TRUE(waitFor([this] { return window->mnuEdit->isVisible(); }));
+    window->mnuEdit->hide();
+    // The button does not move the current cell.
+    EXPECT_EQ(window->Grid1->currentRow(), 3);
+}
+
 TEST_F(GridEditingTest, EditingThroughTheBoxContextMenuCountsAsAChange) {
     acceptDigits();
     setClipboard(QStringLiteral("5"));

@@ -269,6 +269,19 @@ TEST_F(MainWindow, CalculateOpensTheResultsWindowModallyAndResetsThePanels) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(MainWindow, ClosingIsRefusedWhileTheCommandRuns) {
+    acceptDigits();
+    typeResponses(numbers(0, 9));
+    state.ResponsesChanged = false;
+    // The close arrives while the checks yield to the event loop or while the results window is
+    // open: either way the command is still on the stack, and the window must stay.
+    QTimer::singleShot(0, window.get(), &QWidget::close);
+    whenModal([](QWidget* modal) { modal->close(); });
+    window->cmdCalculate->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->close());  // afterwards it closes as usual
+}
+
 TEST_F(MainWindow, CalculateReportsAResponseThatIsNoAlternative) {
     acceptDigits();
     typeResponses({"1", "7 "});
