@@ -283,6 +283,26 @@ TEST_F(GridEditingTest, EditMenuEnablesPasteOnlyWithTextAndAnAcceptedSet) {
     EXPECT_TRUE(window->mnuCut->isEnabled());
 }
 
+TEST_F(GridEditingTest, DraggingSelectsARectangleAndKeepsTheCurrentCellWhereItBegan) {
+    acceptDigits();
+    CellGrid* grid = window->Grid1;
+    const auto centre = [grid](int row, int column) {
+        return grid->visualRect(grid->model()->index(row - 1, column - 1)).center();
+    };
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, centre(2, 2));
+    QTest::mouseMove(grid->viewport(), centre(3, 3));
+    QTest::mouseMove(grid->viewport(), centre(4, 4));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, centre(4, 4));
+    EXPECT_EQ(grid->selection(), (CellGrid::Selection{2, 2, 4, 4}));
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 2);
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Response :  12"));
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(5, 3));
+    EXPECT_EQ(grid->selection(), (CellGrid::Selection{2, 2, 5, 3}));
+    EXPECT_EQ(grid->currentRow(), 2);
+}
+
 TEST_F(GridEditingTest, RightButtonOnTheGridShowsTheEditMenu) {
     acceptDigits();
     goTo(3, 3);

@@ -236,7 +236,26 @@ void CellGrid::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    // A click with Shift extends the selection from the current cell, which stays current.
+    const QModelIndex anchor = currentIndex();
     QTableView::mousePressEvent(event);
+    if ((event->modifiers() & Qt::ShiftModifier) && anchor.isValid()) keepCurrent(anchor);
+    m_dragAnchor = currentIndex();
+}
+
+void CellGrid::mouseMoveEvent(QMouseEvent* event) {
+    QTableView::mouseMoveEvent(event);
+    // Dragging selects a rectangle; the cell where the drag began stays the current cell, so the
+    // entry box and Paste keep working on it.
+    if ((event->buttons() & Qt::LeftButton) && m_dragAnchor.isValid()) keepCurrent(m_dragAnchor);
+}
+
+void CellGrid::keepCurrent(const QModelIndex& cell) {
+    if (currentIndex() == cell) return;
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
 }
 
 void CellGrid::mouseDoubleClickEvent(QMouseEvent* event) {

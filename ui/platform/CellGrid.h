@@ -86,15 +86,18 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitColumns();
+    void keepCurrent(const QModelIndex& cell);
 
     int m_rows;
     int m_columns;
     CellGridModel* m_model;
+    QPersistentModelIndex m_dragAnchor;
 };
 
 // The texts behind a CellGrid: data cells and headings, with per-column alignment.
