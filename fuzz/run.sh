@@ -27,7 +27,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz/run.sh needs clang++ (apt-get install clang libclang-rt-dev)" >&2
   exit 1
 fi
-if [ ! -f "$build/build.ninja" ]; then
+if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DSEQUORA_BUILD_FUZZ=ON -DSEQUORA_BUILD_GUI=OFF \
     -DSEQUORA_BUILD_TESTS=OFF -DSEQUORA_BUILD_BENCH=OFF >/dev/null
