@@ -11,6 +11,7 @@ namespace sequora::ui {
 
 namespace {
 constexpr qint64 kYieldIntervalMs = 5;
+constexpr qint64 kFrameMs = 16;
 }
 
 PanelDisplay::PanelDisplay(StatusPanel* status, ProgressPanel* percent, Dialogs& dialogs)
@@ -24,8 +25,11 @@ PanelDisplay::~PanelDisplay() {
 
 void PanelDisplay::setStatus(std::string_view caption) {
     m_status->setCaption(toQString(caption));
-    // The caption names the step that runs now; the steps do not yield, so show it at once.
+    // The caption names the step that runs now, and the steps of a calculation do not yield: paint
+    // it at once, but not more often than a screen frame, which no eye could follow anyway.
+    if (m_sinceStatusPaint.isValid() && m_sinceStatusPaint.elapsed() < kFrameMs) return;
     m_status->repaint();
+    m_sinceStatusPaint.start();
 }
 
 void PanelDisplay::setProgressVisible(bool visible) {
@@ -34,10 +38,14 @@ void PanelDisplay::setProgressVisible(bool visible) {
 
 void PanelDisplay::setProgress(float percent) {
     m_progress = percent;
-    if (m_percent) m_percent->setPercent(percent);
+    // The checks and the generator set the percentage once per response; the bar shows whole
+    // percents, so it is told only when that figure changes (and always when it drops to 0).
+    if (!m_percent) return;
+    if (static_cast<int>(percent) == static_cast<int>(m_percent->percent()) && percent != 0) return;
+    m_percent->setPercent(percent);
 }
 
-float PanelDisplay::progress() const { return m_percent ? m_percent->percent() : m_progress; }
+float PanelDisplay::progress() const { return m_progress; }
 
 void PanelDisplay::setBusy(bool busy) {
     if (busy == m_busy) return;

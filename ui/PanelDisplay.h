@@ -21,6 +21,7 @@ public:
     void setStatus(std::string_view caption) override;
     void setProgressVisible(bool visible) override;
     void setProgress(float percent) override;
+    // The percentage exactly as last set (the bar itself follows in whole percents).
     float progress() const override;
     void setBusy(bool busy) override;
     // Runs pending events at most every few milliseconds. Input is held back meanwhile: a
@@ -36,6 +37,7 @@ private:
     float m_progress = 0;
     bool m_busy = false;
     QElapsedTimer m_sinceYield;
+    QElapsedTimer m_sinceStatusPaint;
 };
 
 }  // namespace sequora::ui

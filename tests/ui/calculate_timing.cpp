@@ -3,9 +3,13 @@
 //
 //   ui_calculate_timing [runs]      (headless unless QT_QPA_PLATFORM or DISPLAY says otherwise)
 //
-// Prints every run and the median in milliseconds.
+// Prints every run and the median in milliseconds, then the time of the commands that fill all
+// 1000 cells of the response grid (Generate, Paste, Open, Empty Grid).
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "ui/frmMain.h"
 #include "ui/frmResults.h"
 #include "ui/platform/Dialogs.h"
+#include "ui/platform/TextBox.h"
 
 namespace {
 
@@ -89,5 +95,30 @@ int main(int argc, char** argv) {
     std::printf("N = %d, k = %d: median %.2f ms from the click to the results window shown\n",
                 static_cast<int>(state.ResponseCount), static_cast<int>(state.AlternativeCount),
                 times[times.size() / 2]);
+
+    const auto timed = [](const char* name, const std::function<void()>& command) {
+        QElapsedTimer clock;
+        clock.start();
+        command();
+        QCoreApplication::processEvents();  // the repaint that shows the result
+        std::printf("%-24s %.2f ms\n", name, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    };
+    state.ResponsesChanged = false;
+    window.txtSize->setText(QStringLiteral("1000"));
+    timed("Generate 1000", [&] { window.cmdGenerate->click(); });
+    QStringList items;
+    for (int i = 1; i <= 1000; ++i) items.append(QString::number(1 + i % 150));
+    QGuiApplication::clipboard()->setText(items.join(QLatin1Char(' ')));
+    window.editing().setCurrentAndHighlight(1, 1);
+    timed("Paste 1000", [&] { window.mnuPaste->trigger(); });
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("set.txt"));
+    state.ResponsesChanged = false;
+    dialogs.pickFile(file);
+    timed("Save 1000", [&] { window.mnuSaveResp->trigger(); });
+    dialogs.pickFile(file);
+    timed("Open 1000", [&] { window.mnuOpenResp->trigger(); });
+    timed("Empty Grid of 1000", [&] { window.cmdClear->click(); });
+    state.ResponsesChanged = false;
     return 0;
 }
