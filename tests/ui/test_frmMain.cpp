@@ -322,6 +322,17 @@ TEST_F(MainWindow, OpenLoadsTheResponsesAndNamesTheFile) {
     EXPECT_EQ(dialogs.fileRequests[1].fileName, name);
 }
 
+TEST(RealDialogs, ShowTheFiltersAndTextsAsTheUserReadsThem) {
+    // "All Files" must list every file, also one without a dot in its name.
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*")),
+              (QStringList{"Text files (*.txt)", "All Files (*)"}));
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Text files|*.txt")), QStringList{"Text files (*.txt)"});
+    EXPECT_EQ(WidgetDialogs::displayText(QStringLiteral("The Response Set has changed.\rSave changes ?")),
+              QStringLiteral("The Response Set has changed.\nSave changes ?"));
+    EXPECT_EQ(WidgetDialogs::windowTitle(""), QStringLiteral("Sequora"));
+    EXPECT_EQ(WidgetDialogs::windowTitle("Gap Found"), QStringLiteral("Gap Found"));
+}
+
 TEST_F(MainWindow, OpenOfTooManyItemsKeepsTheFirstThousand) {
     acceptDigits();
     std::string items;
