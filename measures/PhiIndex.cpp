@@ -8,6 +8,7 @@
 // a 2 x 2 table by whether the pattern's first and last digits agree.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace sequora {
@@ -62,65 +64,60 @@ std::string DecToBin(int value) {
 
 namespace {
 
-// The counts C_m(v, a) of every window length m = 0..7 in one table of rows, row (m, v) at
-// 2^m - 1 + v: m = 0 is a single row holding N (the divisor of order 2), m = 1 the indicator
-// counts (pattern 0: N - f, pattern 1: f), m = 2..7 the window patterns. Beside each row: a
-// bit set of the alternatives whose count in it is above 0, and its total over all
-// alternatives (the observed count of the pattern).
 constexpr int RowOf(int length, int pattern) { return (1 << length) - 1 + pattern; }
 constexpr int kRows = RowOf(kMaxPhiOrder + 1, 0);
 
+// The counts C_m(v, a) of every window length m = 0..7 in one table of rows, row (m, v) at
+// 2^m - 1 + v, each row indexed by the alternative: m = 0 is a single row holding N (the
+// divisor of order 2), m = 1 the indicator counts (pattern 0: N - f, pattern 1: f), m = 2..7
+// the window patterns. Beside each row, a bit set of the alternatives whose count in it is
+// above 0.
+//
+// The counts of alternative a come from its positions alone. A window without a has pattern
+// 0, so C_m(0, a) is the number of windows less those holding a. An occurrence q that stands
+// clear by g places (g = the smallest of the gaps to the previous and the next occurrence, q
+// and N - q + 1) lies, for every m <= g, in m windows of length m, alone, once in each
+// position: it adds 1 to each of the m one-digit patterns. Only the crowded occurrences
+// (g < m) need their windows looked at one by one, each window counted at its first
+// occurrence of a. The dense rows (pattern 0 and the one-digit patterns) are then filled for
+// all alternatives at once.
 class PhiCounts {
 public:
-    explicit PhiCounts(int alternatives)
-        : m_stride(alternatives + 1),
-          m_words((alternatives + 1 + 63) / 64),
-          m_counts(static_cast<std::size_t>(kRows) * m_stride, 0),
-          m_present(static_cast<std::size_t>(kRows) * m_words, 0),
-          m_totals(kRows, 0) {}
-
-    void add(int length, int pattern, int alternative, int count) {
-        const int row = RowOf(length, pattern);
-        m_counts[static_cast<std::size_t>(row) * m_stride + alternative] +=
-            static_cast<std::int16_t>(count);
-        m_present[static_cast<std::size_t>(row) * m_words + alternative / 64] |=
-            std::uint64_t{1} << (alternative % 64);
-        m_totals[row] += count;
+    // Prepares the table for a sequence of n responses and k alternatives. The table keeps its
+    // cells between runs (every cell 0 after end()), so that a run does not clear or allocate
+    // some hundred kilobytes; a run that stopped before end() leaves it to be cleared whole.
+    void begin(int n, int k) {
+        if (!m_clean || m_stride != k + 1) {
+            m_stride = k + 1;
+            m_words = (k + 1 + 63) / 64;
+            m_counts.assign(static_cast<std::size_t>(kRows) * m_stride, 0);
+            m_present.assign(static_cast<std::size_t>(kRows) * m_words, 0);
+            m_alone.assign(static_cast<std::size_t>(kMaxPhiOrder + 1) * m_stride, 0);
+            m_withA.assign(static_cast<std::size_t>(kMaxPhiOrder + 1) * m_stride, 0);
+            m_touched.fill(false);
+        }
+        m_clean = false;
+        m_n = n;
+        m_k = k;
+        m_crowded.reserve(static_cast<std::size_t>(n));
     }
-    const std::int16_t* counts(int row) const {
-        return &m_counts[static_cast<std::size_t>(row) * m_stride];
+
+    // Clears the cells this run wrote.
+    void end() {
+        for (int r = 0; r < kRows; ++r) {
+            if (!m_touched[r]) continue;
+            std::fill_n(row(r), m_stride, std::int16_t{0});
+            std::fill_n(&m_present[static_cast<std::size_t>(r) * m_words], m_words, 0);
+        }
+        m_touched.fill(false);
+        m_clean = true;
     }
-    const std::uint64_t* present(int row) const {
-        return &m_present[static_cast<std::size_t>(row) * m_words];
-    }
-    long long total(int row) const { return m_totals[row]; }
-    int words() const { return m_words; }
 
-private:
-    int m_stride;
-    int m_words;
-    std::vector<std::int16_t> m_counts;
-    std::vector<std::uint64_t> m_present;
-    std::vector<long long> m_totals;
-};
-
-// Counts the windows of every length for alternative a from its positions alone. A window
-// without a has pattern 0, so C_m(0, a) is the number of windows less those holding a. Each
-// window holding a is counted once, at its first occurrence of a.
-//
-// An occurrence q that stands clear by g places (g = the smallest of the gaps to the previous
-// and the next occurrence, q and N - q + 1) lies, for every m <= g, in m windows of length m,
-// alone, once in each position: it adds 1 to each of the m one-digit patterns. Only the
-// crowded occurrences (g < m) need their windows looked at one by one.
-class AlternativeCounter {
-public:
-    explicit AlternativeCounter(int n) : m_n(n) { m_crowded.reserve(static_cast<std::size_t>(n)); }
-
-    void count(PhiCounts& counts, int a, const int* positions, int occurrences) {
+    void countAlternative(int a, const int* positions, int occurrences) {
         const int n = m_n;
-        counts.add(0, 0, a, n);
-        if (occurrences < n) counts.add(1, 0, a, n - occurrences);
-        if (occurrences > 0) counts.add(1, 1, a, occurrences);
+        cell(RowOf(0, 0), a) = static_cast<std::int16_t>(n);
+        cell(RowOf(1, 0), a) = static_cast<std::int16_t>(n - occurrences);
+        cell(RowOf(1, 1), a) = static_cast<std::int16_t>(occurrences);
 
         int clearBy[kMaxPhiOrder + 2] = {};  // occurrences by min(g, 8)
         m_crowded.clear();
@@ -134,15 +131,11 @@ public:
             if (g < kMaxPhiOrder) m_crowded.push_back({i, g});
         }
         for (int m = 2; m <= kMaxPhiOrder; ++m) {
-            int alone = 0;  // occurrences with g >= m
-            for (int g = m; g <= kMaxPhiOrder + 1; ++g) alone += clearBy[g];
             const int windows = n - m + 1;
             if (windows <= 0) break;
-            int withA = 0;
-            if (alone > 0) {
-                for (int digit = 0; digit < m; ++digit) counts.add(m, 1 << digit, a, alone);
-                withA = alone * m;
-            }
+            int alone = 0;  // occurrences with g >= m
+            for (int g = m; g <= kMaxPhiOrder + 1; ++g) alone += clearBy[g];
+            int withA = alone * m;
             for (const Crowded& c : m_crowded) {
                 if (c.clearBy >= m) continue;
                 const int i = c.index;
@@ -154,20 +147,82 @@ public:
                     int pattern = 0;
                     for (int j = i; j < occurrences && positions[j] <= p + m - 1; ++j)
                         pattern |= 1 << (m - 1 - (positions[j] - p));
-                    counts.add(m, pattern, a, 1);
+                    const int row = RowOf(m, pattern);
+                    ++cell(row, a);
+                    m_touched[row] = true;
                     ++withA;
                 }
             }
-            if (windows > withA) counts.add(m, 0, a, windows - withA);
+            m_alone[static_cast<std::size_t>(m) * m_stride + a] = static_cast<std::int16_t>(alone);
+            m_withA[static_cast<std::size_t>(m) * m_stride + a] = static_cast<std::int16_t>(withA);
         }
     }
+
+    // Fills the dense rows and the bit sets; call once, after every alternative is counted.
+    void finish() {
+        for (int row = RowOf(0, 0); row <= RowOf(1, 1); ++row) m_touched[row] = true;
+        for (int m = 2; m <= kMaxPhiOrder; ++m) {
+            const int windows = m_n - m + 1;
+            if (windows <= 0) break;
+            const std::int16_t* alone = &m_alone[static_cast<std::size_t>(m) * m_stride];
+            const std::int16_t* withA = &m_withA[static_cast<std::size_t>(m) * m_stride];
+            std::int16_t* zero = row(RowOf(m, 0));
+            for (int a = 1; a <= m_k; ++a) zero[a] = static_cast<std::int16_t>(windows - withA[a]);
+            m_touched[RowOf(m, 0)] = true;
+            for (int digit = 0; digit < m; ++digit) {
+                std::int16_t* single = row(RowOf(m, 1 << digit));
+                for (int a = 1; a <= m_k; ++a) single[a] = static_cast<std::int16_t>(single[a] + alone[a]);
+                m_touched[RowOf(m, 1 << digit)] = true;
+            }
+        }
+        for (int r = 0; r < kRows; ++r)
+            if (m_touched[r]) markPresent(r);
+    }
+
+    const std::int16_t* counts(int r) const { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
+    const std::uint64_t* present(int r) const {
+        return &m_present[static_cast<std::size_t>(r) * m_words];
+    }
+    int words() const { return m_words; }
 
 private:
     struct Crowded {
         int index;
         int clearBy;
     };
-    int m_n;
+
+    std::int16_t& cell(int r, int a) { return m_counts[static_cast<std::size_t>(r) * m_stride + a]; }
+    std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
+
+    // Sets the bit of every alternative whose count in row r is above 0 (cell 0 is always 0).
+    void markPresent(int r) {
+        const std::int16_t* cells = counts(r);
+        std::uint64_t* bits = &m_present[static_cast<std::size_t>(r) * m_words];
+        int a = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; a + 16 <= m_stride; a += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a + 8));
+            const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpgt_epi16(low, zero), _mm_cmpgt_epi16(high, zero))));
+            bits[a / 64] |= static_cast<std::uint64_t>(above) << (a % 64);
+        }
+#endif
+        for (; a < m_stride; ++a)
+            if (cells[a] > 0) bits[a / 64] |= std::uint64_t{1} << (a % 64);
+    }
+
+    bool m_clean = false;
+    int m_n = 0;
+    int m_k = 0;
+    int m_stride = 0;
+    int m_words = 0;
+    std::vector<std::int16_t> m_counts;
+    std::vector<std::uint64_t> m_present;
+    std::vector<std::int16_t> m_alone;  // (m, a): occurrences of a alone in their windows
+    std::vector<std::int16_t> m_withA;  // (m, a): windows of length m holding a
+    std::array<bool, kRows> m_touched{};
     std::vector<Crowded> m_crowded;
 };
 
@@ -204,86 +259,187 @@ void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std
     }
 }
 
-// The 2 x 2 table of one order. The expected counts are summed pattern by pattern and, within
-// a pattern, alternative by alternative, as single-precision additions; a term whose
-// expectation is 0 (one of its counts is 0) leaves a float sum unchanged and is skipped, so
-// only the alternatives present in all three rows are added.
+// The 2 x 2 tables of every order.
 //
-// Each term is A x B / D computed in double and rounded to float. When A x B is below 2^24
-// (N up to 4096) the float quotient of the exact float operands is the same number: a double
-// quotient rounded to float is correctly rounded, as 53 >= 2 x 24 + 2. That lets dense
-// patterns compute all their terms at once in single precision.
+// Observed: a window adds 1 to the pattern of every alternative; its pattern's ends differ
+// for exactly two alternatives (x(p) and x(p + n - 1)) when those responses differ, and for
+// none when they are equal. Whole numbers below 2^24, so exact as floats.
+//
+// Expected: each of the twelve sums (six orders, two rows) is a chain of single-precision
+// additions, pattern by pattern and, within a pattern, alternative by alternative. A term
+// whose expectation is 0 (one of its counts is 0) leaves a float sum unchanged, so sparse
+// patterns contribute only the alternatives present in all three rows. Each term is
+// A x B / D computed in double and rounded to float; when A x B is below 2^24 (N up to 4096)
+// the float quotient of the exact float operands is the same number (a double quotient
+// rounded to float is correctly rounded, as 53 >= 2 x 24 + 2), which lets a dense pattern
+// compute the terms of all alternatives at once. The terms of the twelve chains are laid out
+// side by side and added in lockstep, one chain per lane, each lane performing exactly its
+// chain's additions in order; shorter chains are padded with +0.
 class ExpectedSums {
 public:
-    ExpectedSums(const PhiCounts& counts, int n, int k)
+    struct Pattern {
+        int chain = 0;
+        int rowA = 0, rowB = 0, rowD = 0;
+        bool dense = false;
+    };
+    // Working lists kept from run to run.
+    struct Scratch {
+        std::vector<Pattern> patterns;
+        std::vector<float> chains;
+        std::vector<std::uint64_t> present;
+    };
+
+    ExpectedSums(const PhiCounts& counts, Scratch& scratch, const std::int16_t* x, int n, int k)
         : m_counts(counts),
+          m_scratch(scratch),
+          m_x(x),
+          m_n(n),
           m_k(k),
-          m_floatQuotients(static_cast<long long>(n) * n < (1LL << 24)),
-          m_terms(static_cast<std::size_t>(k) + 1, 0.0f),
-          m_present(static_cast<std::size_t>(counts.words()), 0) {}
+          m_floatQuotients(static_cast<long long>(n) * n < (1LL << 24)) {}
 
-    PhiTable table(int order) {
-        PhiTable table;
-        long long observed[2] = {0, 0};
-        for (int v = 0; v < (1 << order); ++v)
-            observed[((v >> (order - 1)) ^ v) & 1] += m_counts.total(RowOf(order, v));
-        // Whole numbers below 2^24: their float sums are exact in any order.
-        table.cells[0][0] = static_cast<float>(observed[0]);
-        table.cells[1][0] = static_cast<float>(observed[1]);
+    // tables[n] for n = 2..7.
+    std::array<PhiTable, kMaxPhiOrder + 1> tables() {
+        std::array<PhiTable, kMaxPhiOrder + 1> tables{};
+        for (int order = 2; order <= kMaxPhiOrder; ++order) observe(order, tables[order]);
 
-        const int lastDigits = (1 << (order - 1)) - 1;
-        for (int v = 0; v < (1 << order); ++v) {
-            const int row = ((v >> (order - 1)) ^ v) & 1;
-            const int s1 = v >> 1;
-            const int s2 = v & lastDigits;
-            const int s3 = s1 & (lastDigits >> 1);
-            table.cells[row][1] = addTerms(table.cells[row][1], RowOf(order - 1, s1),
-                                           RowOf(order - 1, s2), RowOf(order - 2, s3));
+        // Which patterns add terms, and how many, so that the chains can be laid out.
+        int lengths[kChains] = {};
+        std::vector<Pattern>& patterns = m_scratch.patterns;
+        patterns.clear();
+        for (int order = 2; order <= kMaxPhiOrder; ++order) {
+            const int lastDigits = (1 << (order - 1)) - 1;
+            for (int v = 0; v < (1 << order); ++v) {
+                Pattern pattern;
+                pattern.chain = ChainOf(order, ((v >> (order - 1)) ^ v) & 1);
+                const int s1 = v >> 1;
+                pattern.rowA = RowOf(order - 1, s1);
+                pattern.rowB = RowOf(order - 1, v & lastDigits);
+                pattern.rowD = RowOf(order - 2, s1 & (lastDigits >> 1));
+                const int present = presentInAll(pattern, nullptr);
+                if (present == 0) continue;
+                pattern.dense = m_floatQuotients && 2 * present >= m_k;
+                lengths[pattern.chain] += pattern.dense ? m_k : present;
+                patterns.push_back(pattern);
+            }
         }
-        return table;
+        int longest = 0;
+        for (int length : lengths) longest = std::max(longest, length);
+
+        // Chain c occupies cells c x stride .. c x stride + lengths[c] - 1, then +0 padding up
+        // to a multiple of four steps.
+        const int stride = (longest + 3) / 4 * 4;
+        std::vector<float>& chains = m_scratch.chains;
+        if (chains.size() < static_cast<std::size_t>(stride) * kChains)
+            chains.resize(static_cast<std::size_t>(stride) * kChains);
+        int filled[kChains] = {};
+        std::vector<std::uint64_t>& present = m_scratch.present;
+        present.resize(static_cast<std::size_t>(m_counts.words()));
+        for (const Pattern& pattern : patterns) {
+            float* chain = chains.data() + static_cast<std::size_t>(pattern.chain) * stride;
+            int& next = filled[pattern.chain];
+            const std::int16_t* left = m_counts.counts(pattern.rowA);
+            const std::int16_t* right = m_counts.counts(pattern.rowB);
+            const std::int16_t* middle = m_counts.counts(pattern.rowD);
+            if (pattern.dense) {
+                // Every alternative, absent ones adding +0.
+                AllQuotients(left + 1, right + 1, middle + 1, m_k, chain + next);
+                next += m_k;
+                continue;
+            }
+            presentInAll(pattern, present.data());
+            for (int w = 0; w < m_counts.words(); ++w) {
+                for (std::uint64_t bits = present[w]; bits != 0; bits &= bits - 1) {
+                    const int a = w * 64 + __builtin_ctzll(bits);
+                    const int product = left[a] * right[a];  // up to 10^6: beyond 16 bits
+                    chain[next++] = static_cast<float>(static_cast<double>(product) / middle[a]);
+                }
+            }
+        }
+        for (int c = 0; c < kChains; ++c) {
+            float* chain = chains.data() + static_cast<std::size_t>(c) * stride;
+            std::fill(chain + filled[c], chain + stride, 0.0f);
+        }
+
+        float sums[kChains] = {};
+        AddChains(chains.data(), stride, sums);
+        for (int order = 2; order <= kMaxPhiOrder; ++order)
+            for (int row = 0; row < 2; ++row)
+                tables[order].cells[row][1] = sums[ChainOf(order, row)];
+        return tables;
     }
 
 private:
-    float addTerms(float sum, int rowA, int rowB, int rowD) {
-        const std::int16_t* left = m_counts.counts(rowA);
-        const std::int16_t* right = m_counts.counts(rowB);
-        const std::int16_t* middle = m_counts.counts(rowD);
-        const std::uint64_t* presentA = m_counts.present(rowA);
-        const std::uint64_t* presentB = m_counts.present(rowB);
-        const std::uint64_t* presentD = m_counts.present(rowD);
-        std::uint64_t* present = m_present.data();
-        int terms = 0;
-        const int words = m_counts.words();
-        for (int w = 0; w < words; ++w) {
-            present[w] = presentA[w] & presentB[w] & presentD[w];
-            terms += detail::BitCount(present[w]);
-        }
-        if (terms == 0) return sum;
+    static constexpr int kChains = 2 * (kMaxPhiOrder - 1);
+    static constexpr int ChainOf(int order, int row) { return 2 * (order - 2) + row; }
 
-        if (m_floatQuotients && terms >= 16) {
-            float* quotients = m_terms.data();
-            AllQuotients(left, right, middle, m_k + 1, quotients);
-            for (int w = 0; w < words; ++w) {
-                for (std::uint64_t bits = present[w]; bits != 0; bits &= bits - 1)
-                    sum += quotients[w * 64 + __builtin_ctzll(bits)];
-            }
-            return sum;
+    void observe(int order, PhiTable& table) const {
+        const int windows = m_n - order + 1;
+        long long endsDiffer = 0;
+        for (int p = 1; p <= windows; ++p) endsDiffer += m_x[p] != m_x[p + order - 1];
+        const long long all = windows > 0 ? static_cast<long long>(m_k) * windows : 0;
+        table.cells[0][0] = static_cast<float>(all - 2 * endsDiffer);
+        table.cells[1][0] = static_cast<float>(2 * endsDiffer);
+    }
+
+    // Number of alternatives present in the three rows of the pattern; their bit set is
+    // written to out when it is given.
+    int presentInAll(const Pattern& pattern, std::uint64_t* out) const {
+        const std::uint64_t* a = m_counts.present(pattern.rowA);
+        const std::uint64_t* b = m_counts.present(pattern.rowB);
+        const std::uint64_t* d = m_counts.present(pattern.rowD);
+        int count = 0;
+        for (int w = 0; w < m_counts.words(); ++w) {
+            const std::uint64_t bits = a[w] & b[w] & d[w];
+            if (out != nullptr) out[w] = bits;
+            count += detail::BitCount(bits);
         }
-        for (int w = 0; w < words; ++w) {
-            for (std::uint64_t bits = present[w]; bits != 0; bits &= bits - 1) {
-                const int a = w * 64 + __builtin_ctzll(bits);
-                const int product = left[a] * right[a];  // up to 10^6: beyond 16 bits
-                sum += static_cast<float>(static_cast<double>(product) / middle[a]);
+        return count;
+    }
+
+    // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps - 1], each chain on
+    // its own; steps is a multiple of four. The chains are independent, so they run side by
+    // side: four chains per vector, four steps per 4 x 4 transpose.
+    static void AddChains(const float* chains, int steps, float* sums) {
+#if defined(__SSE2__)
+        static_assert(kChains == 12, "three vectors of four chains");
+        __m128 sum[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (int step = 0; step < steps; step += 4) {
+            for (int group = 0; group < 3; ++group) {
+                const float* c0 = chains + static_cast<std::size_t>(4 * group) * steps + step;
+                __m128 r0 = _mm_loadu_ps(c0), r1 = _mm_loadu_ps(c0 + steps);
+                __m128 r2 = _mm_loadu_ps(c0 + 2 * steps), r3 = _mm_loadu_ps(c0 + 3 * steps);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // r_i: step + i of the four chains
+                sum[group] = _mm_add_ps(sum[group], r0);
+                sum[group] = _mm_add_ps(sum[group], r1);
+                sum[group] = _mm_add_ps(sum[group], r2);
+                sum[group] = _mm_add_ps(sum[group], r3);
             }
         }
-        return sum;
+        for (int group = 0; group < 3; ++group) _mm_storeu_ps(sums + 4 * group, sum[group]);
+#else
+        for (int c = 0; c < kChains; ++c) {
+            float sum = 0;
+            for (int step = 0; step < steps; ++step) sum += chains[static_cast<std::size_t>(c) * steps + step];
+            sums[c] = sum;
+        }
+#endif
     }
 
     const PhiCounts& m_counts;
+    Scratch& m_scratch;
+    const std::int16_t* m_x;
+    int m_n;
     int m_k;
     bool m_floatQuotients;
-    std::vector<float> m_terms;
-    std::vector<std::uint64_t> m_present;
+};
+
+// The working tables of the phi index, kept per thread from run to run.
+struct PhiWorkspace {
+    PhiCounts counts;
+    ExpectedSums::Scratch sums;
+    std::vector<int> start;
+    std::vector<int> positions;
+    std::vector<int> next;
 };
 
 }  // namespace
@@ -300,24 +456,30 @@ void GetPhiArray(SharedState& state, Display& display) {
 
     results.PhiIndex.fill(0);
 
+    thread_local PhiWorkspace workspace;
+
     // The positions of each alternative, ascending: a counting sort of 1..N by code.
-    std::vector<int> start(static_cast<std::size_t>(k) + 2, 0);
+    std::vector<int>& start = workspace.start;
+    start.assign(static_cast<std::size_t>(k) + 2, 0);
     for (int j = 1; j <= n; ++j) ++start[x[j] + 1];
     for (int a = 1; a <= k + 1; ++a) start[a] += start[a - 1];
-    std::vector<int> positions(static_cast<std::size_t>(n));
-    {
-        std::vector<int> next(start.begin(), start.end() - 1);
-        for (int j = 1; j <= n; ++j) positions[next[x[j]]++] = j;
-    }
-    PhiCounts counts(k);
-    AlternativeCounter counter(n);
+    std::vector<int>& positions = workspace.positions;
+    positions.resize(static_cast<std::size_t>(n));
+    std::vector<int>& next = workspace.next;
+    next.assign(start.begin(), start.end() - 1);
+    for (int j = 1; j <= n; ++j) positions[next[x[j]]++] = j;
+
+    PhiCounts& counts = workspace.counts;
+    counts.begin(n, k);
     for (int a = 1; a <= k; ++a)
-        counter.count(counts, a, positions.data() + start[a], start[a + 1] - start[a]);
+        counts.countAlternative(a, positions.data() + start[a], start[a + 1] - start[a]);
+    counts.finish();
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted
 
-    ExpectedSums expected(counts, n, k);
+    const auto tables = ExpectedSums(counts, workspace.sums, x, n, k).tables();
+    counts.end();
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
-        const PhiTable table = expected.table(order);
+        const PhiTable& table = tables[order];
         float phi = PhiFromChiSquared(GetChiSquared(table), n, k);
         // Negative when the patterns whose ends differ occur more often than expected. An
         // index of exactly 0 stays +0.
