@@ -30,11 +30,11 @@ class TextBox;
 
 struct GridBinding {
     CellGrid* grid = nullptr;
-    TextBox* entry = nullptr;             // Text1
-    QLabel* label = nullptr;              // Label1
+    TextBox* entry = nullptr;                  // Text1
+    QLabel* label = nullptr;                   // Label1
     std::vector<std::string>* list = nullptr;  // cells 1..capacity, cell 0 unused
-    bool* changed = nullptr;              // ResponsesChanged or AlternativesChanged
-    QString labelPrefix;                  // "Response : " or "Element : "
+    bool* changed = nullptr;                   // ResponsesChanged or AlternativesChanged
+    QString labelPrefix;                       // "Response : " or "Element : "
 };
 
 struct EditMenuBinding {

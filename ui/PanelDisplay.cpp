@@ -12,7 +12,7 @@ namespace sequora::ui {
 namespace {
 constexpr qint64 kYieldIntervalMs = 5;
 constexpr qint64 kFrameMs = 16;
-}
+}  // namespace
 
 PanelDisplay::PanelDisplay(StatusPanel* status, ProgressPanel* percent, Dialogs& dialogs)
     : m_status(status), m_percent(percent), m_dialogs(dialogs) {

@@ -210,7 +210,8 @@ void frmCreate::SetUpGrid() {
         Grid1->setFixedText(0, c, QString::number(c));
         Grid1->centreColumn(c);
     }
-    for (int r = 1; r <= Grid1->lastRow(); ++r) Grid1->setFixedText(r, 0, QString::number((r - 1) * 10));
+    for (int r = 1; r <= Grid1->lastRow(); ++r)
+        Grid1->setFixedText(r, 0, QString::number((r - 1) * 10));
     Grid1->setCurrentCell(1, 1);
     m_state.Alternatives[1] = kept;
     Text1->setText(toQString(kept));
@@ -257,9 +258,8 @@ void frmCreate::cmdClear_Click() {
 }
 
 void frmCreate::cmdGenerate_Click() {
-    const NumericSeries series = MakeNumericSeries(toBytes(txtGen[0]->text()),
-                                                   toBytes(txtGen[1]->text()),
-                                                   m_state.MaxAlternatives);
+    const NumericSeries series = MakeNumericSeries(
+        toBytes(txtGen[0]->text()), toBytes(txtGen[1]->text()), m_state.MaxAlternatives);
     if (!series.ok) {
         m_dialogs.message(series.refusal);
         return;
@@ -274,7 +274,8 @@ void frmCreate::cmdGenerate_Click() {
     }
     ClearGrid();
     m_display->setStatus("Status  :  Filling Grid");
-    for (std::size_t i = 0; i < series.values.size(); ++i) m_state.Alternatives[i + 1] = series.values[i];
+    for (std::size_t i = 0; i < series.values.size(); ++i)
+        m_state.Alternatives[i + 1] = series.values[i];
     m_editing->showList(1, static_cast<int>(series.values.size()));
     m_editing->setCurrentAndHighlight(1, 1);
     Grid1->setTopRow(1);

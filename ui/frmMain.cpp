@@ -56,8 +56,7 @@ QString fromPathBytes(const std::string& text) {
 
 }  // namespace
 
-frmMain::frmMain(SharedState& state, Dialogs& dialogs, PseudoRandomSource& random,
-                 QWidget* parent)
+frmMain::frmMain(SharedState& state, Dialogs& dialogs, PseudoRandomSource& random, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_dialogs(dialogs), m_random(random) {
     setUpWindow();
     createAlternativesStrip();
@@ -158,8 +157,8 @@ void frmMain::createStatusPanels() {
 void frmMain::createMenus() {
     QMenuBar* bar = menuBar();
     mnuFile = named(bar->addMenu(QStringLiteral("&File")), "mnuFile");
-    mnuSelect = namedAction(mnuFile, QStringLiteral("O&pen/ Define Response Alternatives.."),
-                            "mnuSelect");
+    mnuSelect =
+        namedAction(mnuFile, QStringLiteral("O&pen/ Define Response Alternatives.."), "mnuSelect");
     mnuOpenResp = namedAction(mnuFile, QStringLiteral("&Open Response Set ..."), "mnuOpenResp");
     mnuFile->addSeparator();
     mnuSaveResp = namedAction(mnuFile, QStringLiteral("&Save Response Set..."), "mnuSaveResp");
@@ -260,7 +259,8 @@ void frmMain::setUpOneGrid(CellGrid* grid) {
         grid->setFixedText(0, c, QString::number(c));
         grid->centreColumn(c);
     }
-    for (int r = 1; r <= grid->lastRow(); ++r) grid->setFixedText(r, 0, QString::number((r - 1) * 10));
+    for (int r = 1; r <= grid->lastRow(); ++r)
+        grid->setFixedText(r, 0, QString::number((r - 1) * 10));
     grid->setCurrentCell(1, 1);
 }
 

@@ -27,7 +27,7 @@ class QTimer;
 namespace sequora {
 class Display;
 class PseudoRandomSource;
-}
+}  // namespace sequora
 
 namespace sequora::ui {
 

@@ -93,7 +93,8 @@ protected:
     // An alternatives set as the alternatives window leaves it when it closes, then the refresh.
     void accept(const std::vector<std::string>& alternatives) {
         state.Alternatives.assign(static_cast<std::size_t>(state.MaxAlternatives) + 1, {});
-        for (std::size_t i = 0; i < alternatives.size(); ++i) state.Alternatives[i + 1] = alternatives[i];
+        for (std::size_t i = 0; i < alternatives.size(); ++i)
+            state.Alternatives[i + 1] = alternatives[i];
         state.AlternativeCount = static_cast<std::int16_t>(alternatives.size());
         state.AlternativesDefined = true;
         window->Timer1->start();
@@ -111,7 +112,9 @@ protected:
     void key(Qt::Key k) { QTest::keyClick(window->Text1, k); }
     void goTo(int row, int column) { window->editing().setCurrentAndHighlight(row, column); }
     QString cell(int row, int column) const { return window->Grid1->text(row, column); }
-    QString path(const char* name) const { return QDir(folder.path()).filePath(QString::fromLatin1(name)); }
+    QString path(const char* name) const {
+        return QDir(folder.path()).filePath(QString::fromLatin1(name));
+    }
     std::vector<std::string> messageTexts() const {
         std::vector<std::string> texts;
         for (const Message& m : dialogs.messages) texts.push_back(m.text);

@@ -8,10 +8,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>

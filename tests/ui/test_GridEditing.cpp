@@ -43,8 +43,8 @@ TEST_F(GridEditingTest, ArrowsMoveWithoutChangingAnythingAndTypingSetsTheFlag) {
     key(Qt::Key_Right);
     EXPECT_EQ(window->Text1->text(), QStringLiteral("x"));
     EXPECT_EQ(window->Label1->text(), QStringLiteral("Response :  12"));
-    key(Qt::Key_Left);   // to (2,1)
-    key(Qt::Key_Left);   // wraps to (1,10)
+    key(Qt::Key_Left);  // to (2,1)
+    key(Qt::Key_Left);  // wraps to (1,10)
     EXPECT_EQ(window->Grid1->currentRow(), 1);
     EXPECT_EQ(window->Grid1->currentColumn(), 10);
     key(Qt::Key_Right);  // wraps to (2,1)
@@ -138,13 +138,19 @@ TEST_P(CopyTest, PutsTheSelectionOnTheClipboard) {
 INSTANTIATE_TEST_SUITE_P(
     Selections, CopyTest,
     ::testing::Values(
-        CopyCase{"Block", {{1, "a"}, {2, "b"}, {11, "c"}, {12, "d"}}, {1, 1, 2, 2},
+        CopyCase{"Block",
+                 {{1, "a"}, {2, "b"}, {11, "c"}, {12, "d"}},
+                 {1, 1, 2, 2},
                  QStringLiteral("a\tb\r\nc\td\r\n")},
-        CopyCase{"OneColumnEmptyTop", {{12, "x"}, {22, "y"}}, {1, 2, 3, 2},
+        CopyCase{"OneColumnEmptyTop",
+                 {{12, "x"}, {22, "y"}},
+                 {1, 2, 3, 2},
                  QStringLiteral("x\r\ny\r\n")},
         CopyCase{"OneColumnAllEmpty", {}, {1, 2, 3, 2}, QStringLiteral("<unchanged>")},
         CopyCase{"TwoColumnsAllEmpty", {}, {1, 1, 2, 2}, QStringLiteral("\t\r\n\t\r\n")},
-        CopyCase{"EmptyCellInsideARow", {{1, "a"}, {3, "c"}}, {1, 1, 1, 3},
+        CopyCase{"EmptyCellInsideARow",
+                 {{1, "a"}, {3, "c"}},
+                 {1, 1, 1, 3},
                  QStringLiteral("a\t\tc\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -235,7 +241,8 @@ TEST_F(GridEditingTest, PasteOfALongTextFillsTheWholeGrid) {
     acceptDigits();
     // 1000 items of 40 characters: far beyond 32767 characters.
     QStringList items;
-    for (int i = 1; i <= 1000; ++i) items.append(QStringLiteral("%1").arg(i, 40, 10, QLatin1Char('0')));
+    for (int i = 1; i <= 1000; ++i)
+        items.append(QStringLiteral("%1").arg(i, 40, 10, QLatin1Char('0')));
     setClipboard(items.join(QLatin1Char('\t')));
     window->mnuPaste->trigger();
     EXPECT_EQ(state.Responses[1], items[0].toStdString());

@@ -2,8 +2,8 @@
 // Grid, the closing gap check, Esc, and the File menu's Open and Save As.
 
 #include <QAction>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include "WindowFixtures.h"
@@ -112,16 +112,17 @@ std::vector<std::string> numbers(int from, int to) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, SeriesTest,
-    ::testing::Values(SeriesCase{"OneToNine", "1", "9", numbers(1, 9), nullptr},
-                      SeriesCase{"MinusFourToFive", "-4", "5", numbers(-4, 5), nullptr},
-                      SeriesCase{"FullGrid", "1", "150", numbers(1, 150), nullptr},
-                      SeriesCase{"HalvesToEven", "1.5", "3.5", numbers(2, 4), nullptr},
-                      SeriesCase{"OneTooMany", "0", "150", {}, "Max of  150 values"},
-                      SeriesCase{"RoundsToOneTooMany", "0.5", "149.5", {}, "Max of  150 values"},
-                      SeriesCase{"Backwards", "5", "3", {}, "Positive range only"},
-                      SeriesCase{"ToMissing", "1", "", {}, "Range must be entered"},
-                      SeriesCase{"Beyond16Bits", "40000", "40001", {},
-                                 "The range must lie between -32768 and 32767"}),
+    ::testing::Values(
+        SeriesCase{"OneToNine", "1", "9", numbers(1, 9), nullptr},
+        SeriesCase{"MinusFourToFive", "-4", "5", numbers(-4, 5), nullptr},
+        SeriesCase{"FullGrid", "1", "150", numbers(1, 150), nullptr},
+        SeriesCase{"HalvesToEven", "1.5", "3.5", numbers(2, 4), nullptr},
+        SeriesCase{"OneTooMany", "0", "150", {}, "Max of  150 values"},
+        SeriesCase{"RoundsToOneTooMany", "0.5", "149.5", {}, "Max of  150 values"},
+        SeriesCase{"Backwards", "5", "3", {}, "Positive range only"},
+        SeriesCase{"ToMissing", "1", "", {}, "Range must be entered"},
+        SeriesCase{
+            "Beyond16Bits", "40000", "40001", {}, "The range must lie between -32768 and 32767"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlternativesWindowTest, BoundBoxesRefuseLetters) {
@@ -140,7 +141,8 @@ TEST_F(AlternativesWindowTest, SeriesAfterAChangeAsksAndYesSavesFirstEvenThrough
                   QStringLiteral("Do you want to save the Response Alternatives Set ? "),
                   QStringLiteral("Responses Change")}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], (Message{"Element  2 is empty", "Gap Found", MessageIcon::Warning}));
+    EXPECT_EQ(dialogs.messages[0],
+              (Message{"Element  2 is empty", "Gap Found", MessageIcon::Warning}));
     EXPECT_TRUE(dialogs.fileRequests.empty());
     EXPECT_EQ(list(3), numbers(1, 3));
 
@@ -169,7 +171,8 @@ TEST_F(AlternativesWindowTest, ClosingWithAGapKeepsTheWindowOpen) {
     window->close();
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], (Message{"Element  4 is empty", "Gap Found", MessageIcon::Warning}));
+    EXPECT_EQ(dialogs.messages[0],
+              (Message{"Element  4 is empty", "Gap Found", MessageIcon::Warning}));
     EXPECT_FALSE(state.AlternativesDefined);
     EXPECT_EQ(state.AlternativeCount, 7);
 

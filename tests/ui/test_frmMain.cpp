@@ -36,13 +36,13 @@ TEST_F(MainWindow, LoadsWithOnlyTheMenuBarAndTheResponseCommandsDisabled) {
         const char* caption;
         bool enabled;
     };
-    for (const Entry& e : {Entry{"mnuSelect", "O&pen/ Define Response Alternatives..", true},
-                           Entry{"mnuOpenResp", "&Open Response Set ...", false},
-                           Entry{"mnuSaveResp", "&Save Response Set...", false},
-                           Entry{"mnuExit", "&Exit", true}, Entry{"mnuCut", "Cu&t", false},
-                           Entry{"mnuCopy", "&Copy", false}, Entry{"mnuPaste", "&Paste", false},
-                           Entry{"mnuDelete", "&Delete", false},
-                           Entry{"mnuAbout", "&About", true}}) {
+    for (const Entry& e :
+         {Entry{"mnuSelect", "O&pen/ Define Response Alternatives..", true},
+          Entry{"mnuOpenResp", "&Open Response Set ...", false},
+          Entry{"mnuSaveResp", "&Save Response Set...", false}, Entry{"mnuExit", "&Exit", true},
+          Entry{"mnuCut", "Cu&t", false}, Entry{"mnuCopy", "&Copy", false},
+          Entry{"mnuPaste", "&Paste", false}, Entry{"mnuDelete", "&Delete", false},
+          Entry{"mnuAbout", "&About", true}}) {
         auto* action = fresh.findChild<QAction*>(QString::fromLatin1(e.name));
         ASSERT_NE(action, nullptr) << e.name;
         EXPECT_EQ(action->text(), QString::fromLatin1(e.caption)) << e.name;
@@ -180,14 +180,26 @@ INSTANTIATE_TEST_SUITE_P(
     Prompts, ClosingTest,
     ::testing::Values(
         CloseCase{"NothingChanged", false, false, {}, {}, true},
-        CloseCase{"OnlyAlternatives", false, true, {Answer::No}, {"Response Alternatives Change"},
+        CloseCase{
+            "OnlyAlternatives", false, true, {Answer::No}, {"Response Alternatives Change"}, true},
+        CloseCase{"BothNo",
+                  true,
+                  true,
+                  {Answer::No, Answer::No},
+                  {"Responses Change", "Response Alternatives Change"},
                   true},
-        CloseCase{"BothNo", true, true, {Answer::No, Answer::No},
-                  {"Responses Change", "Response Alternatives Change"}, true},
-        CloseCase{"CancelFirstStillAsksSecond", true, true, {Answer::Cancel, Answer::No},
-                  {"Responses Change", "Response Alternatives Change"}, false},
-        CloseCase{"CancelSecond", true, true, {Answer::No, Answer::Cancel},
-                  {"Responses Change", "Response Alternatives Change"}, false}),
+        CloseCase{"CancelFirstStillAsksSecond",
+                  true,
+                  true,
+                  {Answer::Cancel, Answer::No},
+                  {"Responses Change", "Response Alternatives Change"},
+                  false},
+        CloseCase{"CancelSecond",
+                  true,
+                  true,
+                  {Answer::No, Answer::Cancel},
+                  {"Responses Change", "Response Alternatives Change"},
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, YesAtTheClosingPromptsSavesBothSets) {
@@ -203,9 +215,9 @@ TEST_F(MainWindow, YesAtTheClosingPromptsSavesBothSets) {
     EXPECT_EQ(readFile(path("alternatives.txt")), "0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t\r\n");
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     // One file dialog for the window: it starts with the name chosen last.
-    FileDialogRequest expected = FileDialogRequest::save(
-        QStringLiteral("Save Response Alternatives File"), QStringLiteral("Text files (*.txt)|*.txt"),
-        2054);
+    FileDialogRequest expected =
+        FileDialogRequest::save(QStringLiteral("Save Response Alternatives File"),
+                                QStringLiteral("Text files (*.txt)|*.txt"), 2054);
     expected.fileName = path("responses.txt");
     EXPECT_EQ(dialogs.fileRequests[1], expected);
     EXPECT_FALSE(state.ResponsesChanged || state.AlternativesChanged);
@@ -242,7 +254,8 @@ TEST_F(MainWindow, CalculateRefusesAGapOrAnEmptySet) {
     window->txtSize->setFocus();
     window->cmdCalculate->click();
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1], (Message{"Element  5 is empty", "Gap found", MessageIcon::Warning}));
+    EXPECT_EQ(dialogs.messages[1],
+              (Message{"Element  5 is empty", "Gap found", MessageIcon::Warning}));
     EXPECT_TRUE(window->Text1->hasFocus());
 }
 
@@ -301,14 +314,15 @@ TEST_F(MainWindow, OpenLoadsTheResponsesAndNamesTheFile) {
     window->mnuOpenResp->trigger();
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0],
-              FileDialogRequest::open(QStringLiteral("Open Response File"),
-                                      QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*"),
-                                      4100));
+              FileDialogRequest::open(
+                  QStringLiteral("Open Response File"),
+                  QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*"), 4100));
     EXPECT_EQ(std::vector<std::string>(state.Responses.begin() + 1, state.Responses.begin() + 11),
               (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", ""}));
     EXPECT_EQ(cell(1, 9), QStringLiteral("9"));
     EXPECT_EQ(cell(4, 1), QString());  // the earlier responses are gone
-    EXPECT_EQ(window->Label2->text(), QStringLiteral("Responses  ' ") + name + QStringLiteral(" '"));
+    EXPECT_EQ(window->Label2->text(),
+              QStringLiteral("Responses  ' ") + name + QStringLiteral(" '"));
     EXPECT_FALSE(state.ResponsesChanged);
     EXPECT_EQ(window->Grid1->currentRow(), 1);
     EXPECT_EQ(window->Grid1->currentColumn(), 1);
@@ -327,8 +341,9 @@ TEST(RealDialogs, ShowTheFiltersAndTextsAsTheUserReadsThem) {
     EXPECT_EQ(qtNameFilters(QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*")),
               (QStringList{"Text files (*.txt)", "All Files (*)"}));
     EXPECT_EQ(qtNameFilters(QStringLiteral("Text files|*.txt")), QStringList{"Text files (*.txt)"});
-    EXPECT_EQ(WidgetDialogs::displayText(QStringLiteral("The Response Set has changed.\rSave changes ?")),
-              QStringLiteral("The Response Set has changed.\nSave changes ?"));
+    EXPECT_EQ(
+        WidgetDialogs::displayText(QStringLiteral("The Response Set has changed.\rSave changes ?")),
+        QStringLiteral("The Response Set has changed.\nSave changes ?"));
     EXPECT_EQ(WidgetDialogs::windowTitle(""), QStringLiteral("Sequora"));
     EXPECT_EQ(WidgetDialogs::windowTitle("Gap Found"), QStringLiteral("Gap Found"));
 }
@@ -358,7 +373,8 @@ TEST_F(MainWindow, SaveWritesTheResponsesAndNamesTheFile) {
     EXPECT_EQ(dialogs.fileRequests[0],
               FileDialogRequest::save(QStringLiteral("Save Response File"),
                                       QStringLiteral("Text files (*.txt)|*.txt"), 2054));
-    EXPECT_EQ(window->Label2->text(), QStringLiteral("Responses - ' ") + name + QStringLiteral(" '"));
+    EXPECT_EQ(window->Label2->text(),
+              QStringLiteral("Responses - ' ") + name + QStringLiteral(" '"));
     EXPECT_FALSE(state.ResponsesChanged);
     EXPECT_EQ(state.ResponseCount, 3);
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -375,7 +391,8 @@ TEST_F(MainWindow, SaveOfAGapOrAnEmptyGridWritesNothing) {
     typeResponses({"1", "2", "3", "4", "", "6"});
     window->mnuSaveResp->trigger();
     EXPECT_TRUE(dialogs.fileRequests.empty());
-    EXPECT_EQ(dialogs.messages.at(0), (Message{"Element  5 is empty", "Gap Found", MessageIcon::Warning}));
+    EXPECT_EQ(dialogs.messages.at(0),
+              (Message{"Element  5 is empty", "Gap Found", MessageIcon::Warning}));
     EXPECT_TRUE(state.AlternativesDefined);  // Paste stays available
 }
 
@@ -401,9 +418,10 @@ TEST_F(MainWindow, EmptyGridAsksAboutAChangedSetFirst) {
     dialogs.answer(Answer::Cancel);
     window->cmdClear->click();
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0],
-              (ScriptedDialogs::Question{QStringLiteral("The Response Set has changed.\rSave changes ?"),
-                                         QStringLiteral("Responses Change")}));
+    EXPECT_EQ(
+        dialogs.questions[0],
+        (ScriptedDialogs::Question{QStringLiteral("The Response Set has changed.\rSave changes ?"),
+                                   QStringLiteral("Responses Change")}));
     EXPECT_EQ(state.Responses[2], "2");
     EXPECT_TRUE(state.ResponsesChanged);
 
@@ -496,7 +514,8 @@ TEST_F(MainWindow, GenerateReplacesTheWholeSetAndResetsTheCaption) {
     EXPECT_EQ(state.Responses[900], before);
     EXPECT_TRUE(state.ResponsesChanged);
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0].text, QStringLiteral("The Response Set has changed.\rSave changes ?"));
+    EXPECT_EQ(dialogs.questions[0].text,
+              QStringLiteral("The Response Set has changed.\rSave changes ?"));
 
     // ... No draws the new set of five, and nothing of the old one stays.
     dialogs.answer(Answer::No);

@@ -11,7 +11,7 @@ namespace sequora::ui {
 
 namespace {
 
-constexpr int kRowHeight = 16;      // 240 twips, a row of 8-point text
+constexpr int kRowHeight = 16;  // 240 twips, a row of 8-point text
 constexpr int kFixedColumnWidth = 34;
 
 }  // namespace
@@ -48,9 +48,9 @@ QVariant CellGridModel::data(const QModelIndex& index, int role) const {
 QVariant CellGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role == Qt::DisplayRole) return headingText(orientation, section);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(m_headingsCentred ? Qt::Alignment(Qt::AlignCenter)
-                                                     : Qt::Alignment(Qt::AlignLeft |
-                                                                     Qt::AlignVCenter));
+        return QVariant::fromValue(m_headingsCentred
+                                       ? Qt::Alignment(Qt::AlignCenter)
+                                       : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return {};
 }
 
@@ -65,13 +65,11 @@ void CellGridModel::cellsChanged(int top, int left, int bottom, int right) {
 }
 
 QString CellGridModel::headingText(Qt::Orientation orientation, int section) const {
-    const QStringList& headings =
-        orientation == Qt::Horizontal ? m_columnHeadings : m_rowHeadings;
+    const QStringList& headings = orientation == Qt::Horizontal ? m_columnHeadings : m_rowHeadings;
     return section >= 0 && section < headings.size() ? headings[section] : QString();
 }
 
-void CellGridModel::setHeadingText(Qt::Orientation orientation, int section,
-                                   const QString& text) {
+void CellGridModel::setHeadingText(Qt::Orientation orientation, int section, const QString& text) {
     QStringList& headings = orientation == Qt::Horizontal ? m_columnHeadings : m_rowHeadings;
     if (section < 0 || section >= headings.size()) return;
     headings[section] = text;
@@ -127,9 +125,7 @@ CellGrid::CellGrid(int rows, int columns, QWidget* parent)
     selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
 }
 
-QString CellGrid::text(int row, int column) const {
-    return m_model->cellText(row - 1, column - 1);
-}
+QString CellGrid::text(int row, int column) const { return m_model->cellText(row - 1, column - 1); }
 
 void CellGrid::setText(int row, int column, const QString& text) {
     if (row < 1 || row > lastRow() || column < 1 || column > lastColumn()) return;
@@ -142,8 +138,7 @@ void CellGrid::setTextsInOrder(int first, const QStringList& texts) {
     if (first < 0 || first >= end) return;
     for (int i = first; i < end; ++i)
         m_model->setCellTextQuietly(i / dataColumns(), i % dataColumns(), texts[i - first]);
-    m_model->cellsChanged(first / dataColumns(), 0, (end - 1) / dataColumns(),
-                          dataColumns() - 1);
+    m_model->cellsChanged(first / dataColumns(), 0, (end - 1) / dataColumns(), dataColumns() - 1);
 }
 
 void CellGrid::fillSelection(const QString& text) {
