@@ -41,24 +41,35 @@ void SortByCountDescending(std::vector<Entry>& list) {
 
 // The start positions 1..windows sorted stably by the codes (x(p), ..., x(p + depth - 1)):
 // one bucket pass per code, the last code first. Equal windows end up next to each other, in
-// ascending order of their codes.
+// ascending order of their codes. The codes read by the pass of offset o are those of
+// positions 1 + o .. windows + o: the frequencies of the whole window range less the
+// positions outside it, so one count of the codes serves every pass.
 std::vector<std::int16_t> SortWindows(const std::int16_t* x, int windows, int depth, int k) {
+    const int last = windows + depth - 1;  // last position read
+    std::vector<int> frequency(static_cast<std::size_t>(k) + 1, 0);
+    for (int p = 1; p <= last; ++p) ++frequency[x[p]];
+
     std::vector<std::int16_t> order(static_cast<std::size_t>(windows));
     std::vector<std::int16_t> scratch(static_cast<std::size_t>(windows));
-    for (int i = 0; i < windows; ++i) scratch[i] = static_cast<std::int16_t>(i + 1);
     std::vector<int> bucket(static_cast<std::size_t>(k) + 1);
     for (int offset = depth - 1; offset >= 0; --offset) {
-        std::fill(bucket.begin(), bucket.end(), 0);
-        for (int p = 1; p <= windows; ++p) ++bucket[x[p + offset]];
+        bucket = frequency;
+        for (int p = 1; p <= offset; ++p) --bucket[x[p]];
+        for (int p = windows + offset + 1; p <= last; ++p) --bucket[x[p]];
         int next = 0;
         for (int a = 0; a <= k; ++a) {
             const int size = bucket[a];
             bucket[a] = next;
             next += size;
         }
-        for (int i = 0; i < windows; ++i) {
-            const int p = scratch[i];
-            order[bucket[x[p + offset]]++] = static_cast<std::int16_t>(p);
+        if (offset == depth - 1) {
+            for (int p = 1; p <= windows; ++p)
+                order[bucket[x[p + offset]]++] = static_cast<std::int16_t>(p);
+        } else {
+            for (int i = 0; i < windows; ++i) {
+                const int p = scratch[i];
+                order[bucket[x[p + offset]]++] = static_cast<std::int16_t>(p);
+            }
         }
         order.swap(scratch);
     }
