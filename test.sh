@@ -25,6 +25,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run
 if [ -x fuzz/run.sh ]; then
   sequora_ensure_packages "${SEQUORA_FUZZ_PACKAGES[@]}"
   echo "=== fuzz corpus ==="
-  fuzz/run.sh corpus
+  fuzz/run.sh --once
 fi
 echo "All tests passed."
