@@ -149,9 +149,9 @@ ItemFileContents ReadItemFile(const std::string& filename, int capacity) {
     contents.items = SplitItemsUpTo(joined, static_cast<std::size_t>(std::max(0, capacity)), more);
     if (more) {
         contents.outcome = ReadOutcome::Truncated;
-        contents.message = ReadFailure(
-            "Too many items: only the first " + std::to_string(capacity) + " are kept",
-            kTooManyItemsNumber);
+        contents.message =
+            ReadFailure("Too many items: only the first " + std::to_string(capacity) + " are kept",
+                        kTooManyItemsNumber);
     } else {
         contents.outcome = ReadOutcome::Complete;
     }

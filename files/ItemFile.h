@@ -39,15 +39,16 @@ inline constexpr int kTooManyItemsNumber = 7;   // E2BIG
 
 enum class ReadOutcome {
     Complete,   // every item of the file was taken
-    Truncated,  // more items than the capacity: the first `capacity` were taken, the failure reported
+    Truncated,  // more items than the capacity: the first `capacity` were taken, the failure
+                // reported
     Refused,    // empty, unreadable or too large: nothing was taken, the failure reported
 };
 
 // A file cut into items, before anything of the shared state changes.
 struct ItemFileContents {
     ReadOutcome outcome = ReadOutcome::Refused;
-    std::vector<std::string> items;   // at most `capacity`; empty when refused
-    std::optional<Message> message;   // set exactly when the outcome is not Complete
+    std::vector<std::string> items;  // at most `capacity`; empty when refused
+    std::optional<Message> message;  // set exactly when the outcome is not Complete
 };
 
 // Reads and cuts a file. Never fails silently: a file of blank lines is Complete with no items

@@ -27,8 +27,8 @@ std::optional<Message> AppendToResultsFile(const std::string& Filename, std::str
                    MessageIcon::Warning};
 }
 
-bool SaveResults(const SharedState& state, const std::string& Filename, int Mode,
-                 Display& display, char decimalMark) {
+bool SaveResults(const SharedState& state, const std::string& Filename, int Mode, Display& display,
+                 char decimalMark) {
     const std::optional<Message> failure =
         AppendToResultsFile(Filename, BuildResultsLine(state, decimalMark));
     if (failure) {

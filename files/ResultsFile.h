@@ -22,8 +22,8 @@ namespace sequora {
 // - any other failure: the system's description, two blanks and its number ("No space left on
 //   device  28"), warning icon, title "Error".
 // Returns true when the line was appended. Callers go on after a failure as after a success.
-bool SaveResults(const SharedState& state, const std::string& Filename, int Mode,
-                 Display& display, char decimalMark = '.');
+bool SaveResults(const SharedState& state, const std::string& Filename, int Mode, Display& display,
+                 char decimalMark = '.');
 
 // The append behind SaveResults for any text (a CSV row, say), with the same rules and failure
 // messages. `headerWhenEmpty` is written in front of `text`, in the same write, when the file is

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if ((data[0] & 1) == 0) {
         const std::size_t split = bytes.find('\x1E', 1);
-        const std::string_view alternatives = bytes.substr(1, split == bytes.npos ? split : split - 1);
+        const std::string_view alternatives =
+            bytes.substr(1, split == bytes.npos ? split : split - 1);
         const std::string_view responses = split == bytes.npos ? "" : bytes.substr(split + 1);
         const std::vector<std::string> a = Cut(alternatives, 150);
         for (std::size_t i = 0; i < a.size(); ++i) state.Alternatives[i + 1] = a[i];

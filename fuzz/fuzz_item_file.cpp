@@ -1,11 +1,11 @@
 // Arbitrary file content through both readers: the cut must agree with SplitItems, give only
 // whole items of item characters, respect the capacities, and load exactly what it read.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "FuzzCheck.h"
@@ -16,8 +16,11 @@ using namespace sequora;
 
 namespace {
 
-const std::string& ScratchFile() {
-    static const std::string path = "/tmp/sequora-fuzz-item-" + std::to_string(::getpid()) + ".txt";
+// The input as a file the readers can open by name: a memory file, so nothing is left on disk.
+const std::string& ScratchFile(int& fd) {
+    static int memory = ::memfd_create("sequora-fuzz-item", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(memory);
+    fd = memory;
     return path;
 }
 
@@ -42,15 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::equal(first.begin(), first.end(), all.begin()));
     CheckItems(all);
 
-    {
-        std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    int fd = -1;
+    const std::string& path = ScratchFile(fd);
+    FUZZ_CHECK(fd >= 0 && ::ftruncate(fd, 0) == 0);
+    FUZZ_CHECK(::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
     SharedState state;
     state.ResponsesChanged = state.AlternativesChanged = true;
     SilentDisplay display;
-    const LoadResult responses = LoadResponses(state, ScratchFile(), display);
-    const LoadResult alternatives = LoadSeries(state, ScratchFile(), display);
+    const LoadResult responses = LoadResponses(state, path, display);
+    const LoadResult alternatives = LoadSeries(state, path, display);
     FUZZ_CHECK(state.Responses.size() == 1001 && state.Alternatives.size() == 151);
 
     if (size == 0) {

@@ -62,8 +62,7 @@ struct MultiRandomSummary {
 // set (its success message) and 2 for the others. A failed append shows its own message and the
 // run goes on with the next set. The results window is not opened.
 MultiRandomSummary MultiRandom(SharedState& state, const std::string& Filename,
-                               PseudoRandomSource& source, Display& display,
-                               char decimalMark = '.',
+                               PseudoRandomSource& source, Display& display, char decimalMark = '.',
                                const std::function<void(int set)>& generated = {});
 
 }  // namespace sequora

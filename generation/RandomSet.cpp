@@ -14,10 +14,10 @@ namespace {
 
 std::mt19937 ClockSeeded() {
     static std::uint32_t counter = 0;
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
-    const auto steady = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const auto steady =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
                        static_cast<std::uint32_t>(steady), ++counter};
     return std::mt19937(seed);
@@ -41,9 +41,7 @@ void PseudoRandomSource::reseed() {
     if (!m_fixed) m_engine = ClockSeeded();
 }
 
-float PseudoRandomSource::next() {
-    return static_cast<float>(m_engine() >> 8) * 0x1p-24f;
-}
+float PseudoRandomSource::next() { return static_cast<float>(m_engine() >> 8) * 0x1p-24f; }
 
 int AlternativeIndex(int k, float r) {
     return static_cast<int>(std::floor(static_cast<double>(k) * static_cast<double>(r) + 1.0));
@@ -56,8 +54,8 @@ int GeneratedCount(double s) {
 }
 
 Message InvalidSetMessage() {
-    return Message{"Response Alternatives set must contain at least 2 alternatives",
-                   "Invalid set", MessageIcon::Warning};
+    return Message{"Response Alternatives set must contain at least 2 alternatives", "Invalid set",
+                   MessageIcon::Warning};
 }
 Message SampleSizeMissingMessage() { return ErrorMessage("Sample Size must be entered"); }
 Message SampleSizeNotPositiveMessage() {
@@ -71,21 +69,24 @@ GenerateCheck CheckGenerateRequest(const SharedState& state, std::string_view si
     auto refuse = [](GenerateRefusal refusal, Message message) {
         return GenerateCheck{refusal, std::move(message)};
     };
-    if (state.AlternativeCount <= 1) return refuse(GenerateRefusal::InvalidSet, InvalidSetMessage());
+    if (state.AlternativeCount <= 1)
+        return refuse(GenerateRefusal::InvalidSet, InvalidSetMessage());
     if (sizeText.empty()) return refuse(GenerateRefusal::SizeMissing, SampleSizeMissingMessage());
     const double size = LeadingNumber(sizeText);
     if (size < 1) return refuse(GenerateRefusal::SizeNotPositive, SampleSizeNotPositiveMessage());
     if (size > state.MaxSampleSize) {
-        return refuse(GenerateRefusal::SizeTooLarge, SampleSizeTooLargeMessage(state.MaxSampleSize));
+        return refuse(GenerateRefusal::SizeTooLarge,
+                      SampleSizeTooLargeMessage(state.MaxSampleSize));
     }
     return GenerateCheck{};
 }
 
 void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& source,
                            Display& display) {
-    const int capacity = std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
-    const int k = std::clamp<int>(state.AlternativeCount, 0,
-                                  static_cast<int>(state.Alternatives.size()) - 1);
+    const int capacity =
+        std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
+    const int k =
+        std::clamp<int>(state.AlternativeCount, 0, static_cast<int>(state.Alternatives.size()) - 1);
     display.setProgressVisible(true);
     float progress = 0;
     const float step = static_cast<float>(100.0 / size);

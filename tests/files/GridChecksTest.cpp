@@ -22,18 +22,15 @@ void Fill(std::vector<std::string>& list, const std::string& pattern) {
 struct GapCase {
     std::string pattern;
     bool passes;
-    int count;          // when it passes
-    int element;        // when it fails: the first empty cell
+    int count;    // when it passes
+    int element;  // when it fails: the first empty cell
 };
 
 const GapCase kCases[] = {
-    {"", true, 0, 0},
-    {"xxx", true, 3, 0},
+    {"", true, 0, 0},        {"xxx", true, 3, 0},
     {"x x...", true, 3, 0},  // a blank cell is filled
-    {"xxxx.x", false, 0, 5},
-    {"xxx.x", false, 0, 4},
-    {".x", false, 0, 1},
-    {"xx..........x", false, 0, 3},
+    {"xxxx.x", false, 0, 5}, {"xxx.x", false, 0, 4},
+    {".x", false, 0, 1},     {"xx..........x", false, 0, 3},
 };
 
 Message GapMessage(int element) {

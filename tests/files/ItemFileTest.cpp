@@ -53,8 +53,16 @@ TEST_P(ReadContent, GivesItems) {
     EXPECT_EQ(contents.items, GetParam().items);
 }
 
-const std::string kUtf16Le("\xFF\xFE" "1\0" "2\0" ",\0" "3\0" "4\0" "\r\0\n\0" "\xE9\0" "5\0", 20);
-const std::string kUtf16Be("\xFE\xFF" "\0" "1" "\0" "2" "\0" " " "\0" "3" "\0", 11);
+// Bytes given by their codes, for contents with NULs and bytes above 127.
+std::string Bytes(std::initializer_list<int> codes) {
+    std::string bytes;
+    for (int code : codes) bytes.push_back(static_cast<char>(code));
+    return bytes;
+}
+
+const std::string kUtf16Le =
+    Bytes({0xFF, 0xFE, '1', 0, '2', 0, ',', 0, '3', 0, '4', 0, '\r', 0, '\n', 0, 0xE9, 0, '5', 0});
+const std::string kUtf16Be = Bytes({0xFE, 0xFF, 0, '1', 0, '2', 0, ' ', 0, '3', 0});
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadContent,
@@ -64,13 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"CarriageReturnsOnly", "1\r2\r\r3\r", {"1", "2", "3"}},
         ContentCase{"LineFeedsOnly", "x\ny\n", {"x", "y"}},
         ContentCase{"BlankLinesOnly", "\r\n   \r\n\t\r\n", {}},
-        ContentCase{"NulBytesSeparate", std::string("7\0" "8\0\0" "9", 6), {"7", "8", "9"}},
-        ContentCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF" "1 2", {"1", "2"}},
+        ContentCase{"NulBytesSeparate", Bytes({'7', 0, '8', 0, 0, '9'}), {"7", "8", "9"}},
+        ContentCase{"Utf8ByteOrderMark", Bytes({0xEF, 0xBB, 0xBF, '1', ' ', '2'}), {"1", "2"}},
         ContentCase{"AccentedLetterSplitsAWord", "caf\xC3\xA9s", {"caf", "s"}},
         // Read byte by byte, the NULs of UTF-16 would split every number into its digits.
         ContentCase{"Utf16LittleEndian", kUtf16Le, {"12", "34", "5"}},
         ContentCase{"Utf16BigEndianOddTail", kUtf16Be, {"12", "3"}},
-        ContentCase{"BinaryBytes", "\x01\x80\xFF" "A\x7F" "B\x1B", {"A", "B"}}),
+        ContentCase{"BinaryBytes", Bytes({0x01, 0x80, 0xFF, 'A', 0x7F, 'B', 0x1B}), {"A", "B"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadItemFile, ZeroByteFileIsEmpty) {
@@ -186,7 +194,7 @@ TEST(ReadItemFile, RandomBytesGiveOnlyWholeItems) {
 }
 
 TEST(SplitItemsUpTo, AgreesWithSplitItems) {
-    const std::string texts[] = {"", ",,,", "a", " a,b  c\t\xFF" "d,", "1 2 3 4 5"};
+    const std::string texts[] = {"", ",,,", "a", " a,b  c\t" + Bytes({0xFF}) + "d,", "1 2 3 4 5"};
     for (const std::string& text : texts) {
         bool more = true;
         EXPECT_EQ(SplitItemsUpTo(text, 1000, more), SplitItems(text)) << text;
@@ -246,8 +254,8 @@ TEST(LoadResponses, CompleteLoadReplacesTheWholeList) {
     EXPECT_EQ(state.Responses, expected) << "cells 6..1000 of the earlier set are emptied";
     EXPECT_FALSE(state.ResponsesChanged);
     EXPECT_EQ(state.ResponseCount, 900) << "only the checks set ResponseCount";
-    EXPECT_EQ(display.statuses, (Items{"Status  :  Clearing Grid", "",
-                                       "Status  :  Loading response file", ""}));
+    EXPECT_EQ(display.statuses,
+              (Items{"Status  :  Clearing Grid", "", "Status  :  Loading response file", ""}));
 }
 
 TEST(LoadResponses, TooManyItemsKeepsTheFirstThousand) {

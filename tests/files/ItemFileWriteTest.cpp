@@ -52,9 +52,9 @@ TEST(SaveItems, WritesTheExactBytes) {
     EXPECT_TRUE(SaveResponses(none, path, display).saved);
     EXPECT_EQ(ReadBytes(path), "\r\n");
 
-    EXPECT_EQ(display.statuses, (Items{"Status  :  Saving Series", "", "Status  :  Saving Series",
-                                       "", "Status  :  Saving Series", "",
-                                       "Status  :  Saving responses", ""}));
+    EXPECT_EQ(display.statuses,
+              (Items{"Status  :  Saving Series", "", "Status  :  Saving Series", "",
+                     "Status  :  Saving Series", "", "Status  :  Saving responses", ""}));
 }
 
 TEST(SaveItems, FullResponseSetRoundTripsThroughEitherReader) {
@@ -110,7 +110,8 @@ Outcome SaveAndLook(const TempFolder& folder, const std::string& path) {
 TEST(SaveItems, MissingFolderAndDirectoryTarget) {
     TempFolder folder;
     std::filesystem::create_directory(folder.file("sub"));
-    EXPECT_EQ(SaveAndLook(folder, folder.file("nowhere/set.txt")).text, "No such file or directory");
+    EXPECT_EQ(SaveAndLook(folder, folder.file("nowhere/set.txt")).text,
+              "No such file or directory");
     const Outcome directory = SaveAndLook(folder, folder.file("sub"));
     EXPECT_EQ(directory.text, "Is a directory");
     EXPECT_EQ(directory.names, (Items{"sub"})) << "no temporary file left behind";

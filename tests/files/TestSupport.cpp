@@ -114,7 +114,8 @@ std::optional<std::string> RunInChild(const ChildLimits& limits,
     int status = 0;
     ::waitpid(child, &status, 0);
     if (text == "-") return std::nullopt;
-    if (WIFSIGNALED(status)) return "<child ended by signal " + std::to_string(WTERMSIG(status)) + ">";
+    if (WIFSIGNALED(status))
+        return "<child ended by signal " + std::to_string(WTERMSIG(status)) + ">";
     if (text.empty() || text[0] != '+') return std::string("<child failed>");
     return text.substr(1);
 }

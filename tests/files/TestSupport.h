@@ -48,8 +48,8 @@ public:
 };
 
 struct ChildLimits {
-    bool dropPrivileges = false;        // run as uid/gid 65534 (needs root; otherwise already not root)
-    long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, -1 for none
+    bool dropPrivileges = false;  // run as uid/gid 65534 (needs root; otherwise already not root)
+    long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, -1 for none
 };
 
 // Runs `work` in a forked child with the given limits and returns the text it produced, or

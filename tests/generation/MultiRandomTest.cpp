@@ -168,9 +168,8 @@ TEST(MultiRandom, FailedAppendsAreEachReportedAndTheRunGoesOn) {
         MultiRandom(state, folder.file("missing/r.txt"), source, display);
     EXPECT_EQ(summary.setsScored, 3);
     EXPECT_EQ(summary.linesSaved, 0);
-    EXPECT_EQ(display.messages,
-              std::vector<Message>(3, Message{"No such file or directory  2", "Error",
-                                              MessageIcon::Warning}));
+    EXPECT_EQ(display.messages, std::vector<Message>(3, Message{"No such file or directory  2",
+                                                                "Error", MessageIcon::Warning}));
 }
 
 TEST(RunRandomSets, ShowsEachSetsCaptionsInTheRunOrder) {
@@ -185,13 +184,14 @@ TEST(RunRandomSets, ShowsEachSetsCaptionsInTheRunOrder) {
         order.push_back("scored " + std::to_string(set) + "/" + std::to_string(sets));
     };
     EXPECT_EQ(RunRandomSets(state, 2, source, display, hooks), 2);
-    EXPECT_EQ(order, (std::vector<std::string>{"generated 1", "scored 1/2", "generated 2",
-                                               "scored 2/2"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"generated 1", "scored 1/2", "generated 2", "scored 2/2"}));
     // Per set: drawing, the two checks, the calculation; the display ends reset.
     const auto first = std::find(display.statuses.begin(), display.statuses.end(),
                                  "Status  :  Generating Pseudo-random Set");
     const auto checking = std::find(first, display.statuses.end(), "Status  :  Checking responses");
-    const auto matrix = std::find(checking, display.statuses.end(), "Status  :  Calculating Matrix");
+    const auto matrix =
+        std::find(checking, display.statuses.end(), "Status  :  Calculating Matrix");
     EXPECT_NE(matrix, display.statuses.end());
     EXPECT_EQ(display.statuses.back(), "");
     EXPECT_EQ(display.progress(), 0.0f);

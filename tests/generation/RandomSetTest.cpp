@@ -34,7 +34,7 @@ TEST(AlternativeIndex, StaysWithinOneToK) {
         int k;
         float r;
         int j;
-    } cases[] = {{128, below1, 128}, {150, below1, 150}, {2, below1, 2}, {4, 0.0f, 1},
+    } cases[] = {{128, below1, 128}, {150, below1, 150},  {2, below1, 2}, {4, 0.0f, 1},
                  {2, 0.5f, 2},       {2, 0.49999997f, 1}, {10, 0.3f, 4}};
     for (const auto& c : cases) EXPECT_EQ(AlternativeIndex(c.k, c.r), c.j) << c.k << " " << c.r;
 }
@@ -166,8 +166,8 @@ TEST(GenerateRandomNumbers, ShowsStatusAndProgressInOrder) {
     RecordingDisplay display;
     GenerateRandomNumbers(state, 3, source, display);
     EXPECT_EQ(display.events,
-              (std::vector<std::string>{"visible:1", "status:Status  :  Clearing Grid", "status:",
-                                        "status:Status  :  Generating Pseudo-random Set",
+              (std::vector<std::string>{"visible:1", "status:Status  :  Clearing Grid",
+                                        "status:", "status:Status  :  Generating Pseudo-random Set",
                                         "status:", "visible:0"}));
     EXPECT_EQ(display.progressValues, (std::vector<float>{0.0f, 33.333332f, 66.666664f, 0.0f}));
     EXPECT_EQ(display.progress(), 0.0f);
