@@ -130,10 +130,14 @@ void Calculate(SharedState& state, Display& display) {
     resetDisplay(display);
 }
 
+Message InvalidSetMessage() {
+    return {"Response Alternatives set must contain at least 2 alternatives", "Invalid set",
+            MessageIcon::Warning};
+}
+
 CalculationOutcome RunCalculationCommand(SharedState& state, Display& display) {
     if (state.AlternativeCount <= 1) {
-        display.showMessage({"Response Alternatives set must contain at least 2 alternatives",
-                             "Invalid set", MessageIcon::Warning});
+        display.showMessage(InvalidSetMessage());
         return CalculationOutcome::TooFewAlternatives;
     }
     if (!CheckForGaps(state, display)) return CalculationOutcome::Refused;

@@ -24,6 +24,10 @@ bool CheckResponses(SharedState& state, Display& display);
 // the end. Expects a coded sequence that passed the checks (N >= 1, k >= 2).
 void Calculate(SharedState& state, Display& display);
 
+// "Response Alternatives set must contain at least 2 alternatives", title "Invalid set": the
+// refusal of every command that needs a set of at least two alternatives.
+Message InvalidSetMessage();
+
 enum class CalculationOutcome {
     TooFewAlternatives,  // refused before the responses were looked at; the focus stays put
     Refused,             // a check refused the set and showed its message

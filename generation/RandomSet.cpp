@@ -53,10 +53,6 @@ int GeneratedCount(double s) {
     return static_cast<int>(std::floor(s));
 }
 
-Message InvalidSetMessage() {
-    return Message{"Response Alternatives set must contain at least 2 alternatives", "Invalid set",
-                   MessageIcon::Warning};
-}
 Message SampleSizeMissingMessage() { return ErrorMessage("Sample Size must be entered"); }
 Message SampleSizeNotPositiveMessage() {
     return ErrorMessage("Sample Size must be greater than zero");

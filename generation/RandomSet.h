@@ -8,6 +8,7 @@
 #include <random>
 #include <string_view>
 
+#include "core/CalculationRun.h"
 #include "core/Display.h"
 #include "core/SharedState.h"
 
@@ -73,7 +74,6 @@ void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& 
                            Display& display);
 
 // The messages shared by the Generate button and the multi-random command.
-Message InvalidSetMessage();
 Message SampleSizeMissingMessage();
 Message SampleSizeNotPositiveMessage();
 Message SampleSizeTooLargeMessage(int maxSampleSize);
