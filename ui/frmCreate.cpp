@@ -15,6 +15,7 @@
 #include "generation/NumericSeries.h"
 #include "ui/GridEditing.h"
 #include "ui/PanelDisplay.h"
+#include "ui/WindowControls.h"
 #include "ui/WindowStyle.h"
 #include "ui/platform/CellGrid.h"
 #include "ui/platform/Dialogs.h"
@@ -24,37 +25,6 @@
 #include "ui/platform/Twips.h"
 
 namespace sequora::ui {
-
-namespace {
-
-const QString kOpenFilter = QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
-const QString kSaveFilter = QStringLiteral("Text files (*.txt)|*.txt");
-constexpr int kOpenFlags = 4100;  // file must exist, read-only box hidden
-constexpr int kSaveFlags = 2054;  // ask before replacing, folder must exist, read-only box hidden
-
-template <typename T>
-T* named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QAction* namedAction(QMenu* menu, const QString& caption, const char* name) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QPushButton* plainButton(const QString& caption, QWidget* parent, const char* name) {
-    auto* button = named(new QPushButton(caption, parent), name);
-    // Enter in a box of this window must not press a button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-std::string pathBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
-
-}  // namespace
 
 frmCreate::frmCreate(SharedState& state, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_state(state), m_dialogs(dialogs) {
@@ -286,7 +256,7 @@ void frmCreate::cmdGenerate_Click() {
 
 void frmCreate::mnuOpen_Click() {
     FileDialogRequest request = FileDialogRequest::open(
-        QStringLiteral("Open Randomization Series File"), kOpenFilter, kOpenFlags);
+        QStringLiteral("Open Randomization Series File"), kItemFileOpenFilter, kOpenFlags);
     request.fileName = SeriesFileName;
     const std::optional<QString> name = m_dialogs.chooseFile(request);
     if (!name) return;
@@ -315,7 +285,7 @@ void frmCreate::mnuSave_Click() {
     if (!CheckGridEntries()) return;
     if (m_state.AlternativeCount == 0) return;
     FileDialogRequest request = FileDialogRequest::save(
-        QStringLiteral("Save Response Alternatives File"), kSaveFilter, kSaveFlags);
+        QStringLiteral("Save Response Alternatives File"), kItemFileSaveFilter, kSaveFlags);
     request.fileName = SeriesFileName;
     const std::optional<QString> name = m_dialogs.chooseFile(request);
     if (!name) return;

@@ -16,6 +16,7 @@
 #include "generation/RandomSet.h"
 #include "ui/GridEditing.h"
 #include "ui/PanelDisplay.h"
+#include "ui/WindowControls.h"
 #include "ui/WindowStyle.h"
 #include "ui/frmCreate.h"
 #include "ui/frmResults.h"
@@ -28,33 +29,6 @@
 #include "ui/platform/Twips.h"
 
 namespace sequora::ui {
-
-namespace {
-
-const QString kOpenFilter = QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
-const QString kSaveFilter = QStringLiteral("Text files (*.txt)|*.txt");
-constexpr int kOpenFlags = 4100;  // file must exist, read-only box hidden
-constexpr int kSaveFlags = 2054;  // ask before replacing, folder must exist, read-only box hidden
-
-template <typename T>
-T* named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QAction* namedAction(QMenu* menu, const QString& caption, const char* name) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-// File names go to the engine as the system's bytes, and come back into captions the same way.
-std::string pathBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
-QString fromPathBytes(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-}  // namespace
 
 frmMain::frmMain(SharedState& state, Dialogs& dialogs, PseudoRandomSource& random, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_dialogs(dialogs), m_random(random) {
@@ -299,7 +273,7 @@ void frmMain::mnuAbout_Click() {
 
 void frmMain::mnuOpenResp_Click() {
     FileDialogRequest request =
-        FileDialogRequest::open(QStringLiteral("Open Response File"), kOpenFilter, kOpenFlags);
+        FileDialogRequest::open(QStringLiteral("Open Response File"), kItemFileOpenFilter, kOpenFlags);
     request.fileName = CommonDialog1.FileName;
     const std::optional<QString> name = m_dialogs.chooseFile(request);
     if (!name) return;
@@ -329,7 +303,7 @@ void frmMain::mnuSaveResp_Click() {
     if (!CheckGridEntries()) return;
     if (m_state.ResponseCount == 0) return;
     FileDialogRequest request =
-        FileDialogRequest::save(QStringLiteral("Save Response File"), kSaveFilter, kSaveFlags);
+        FileDialogRequest::save(QStringLiteral("Save Response File"), kItemFileSaveFilter, kSaveFlags);
     request.fileName = CommonDialog1.FileName;
     const std::optional<QString> name = m_dialogs.chooseFile(request);
     if (!name) return;
@@ -348,7 +322,7 @@ bool frmMain::CheckGridEntries() { return CheckResponsesGridEntries(m_state, *m_
 void frmMain::SaveAlternativesAs() {
     if (m_state.AlternativeCount == 0) return;
     FileDialogRequest request = FileDialogRequest::save(
-        QStringLiteral("Save Response Alternatives File"), kSaveFilter, kSaveFlags);
+        QStringLiteral("Save Response Alternatives File"), kItemFileSaveFilter, kSaveFlags);
     request.fileName = CommonDialog1.FileName;
     const std::optional<QString> name = m_dialogs.chooseFile(request);
     if (!name) return;

@@ -1,0 +1,48 @@
+#pragma once
+// Small helpers the editing windows share: naming controls after the program's own control
+// names (so tests find them by objectName), buttons that Enter in a box does not press, the item
+// file dialogs' filters and options, and file names passed to the engine as the system's bytes.
+
+#include <QAction>
+#include <QByteArray>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QString>
+#include <string>
+
+namespace sequora::ui {
+
+inline const QString kItemFileOpenFilter =
+    QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
+inline const QString kItemFileSaveFilter = QStringLiteral("Text files (*.txt)|*.txt");
+inline constexpr int kOpenFlags = 4100;  // file must exist, read-only box hidden
+inline constexpr int kSaveFlags = 2054;  // ask before replacing, folder must exist, read-only box hidden
+
+template <typename T>
+T* named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+inline QAction* namedAction(QMenu* menu, const QString& caption, const char* name) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// A button that Enter in a box of its window does not press.
+inline QPushButton* plainButton(const QString& caption, QWidget* parent, const char* name) {
+    auto* button = named(new QPushButton(caption, parent), name);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+// File names go to the engine as the system's bytes, and come back into captions the same way.
+inline std::string pathBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
+inline QString fromPathBytes(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+}  // namespace sequora::ui
