@@ -45,8 +45,7 @@ void ForEachCellAbove(const CountTable& table, int threshold, Visit&& visit) {
     const __m128i limit = _mm_set1_epi16(static_cast<short>(threshold));
     for (; index + 16 <= cells; index += 16) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + index));
-        const __m128i high =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + index + 8));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + index + 8));
         unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
             _mm_packs_epi16(_mm_cmpgt_epi16(low, limit), _mm_cmpgt_epi16(high, limit))));
         for (; bits != 0; bits &= bits - 1) hit(index + __builtin_ctz(bits));
@@ -70,8 +69,7 @@ inline int CountCellsAbove(const CountTable& table, int threshold) {
     while (index + 8 <= cells) {
         __m128i lanes = _mm_setzero_si128();
         for (int steps = 0; steps < 32767 && index + 8 <= cells; ++steps, index += 8) {
-            const __m128i values =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + index));
+            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + index));
             lanes = _mm_sub_epi16(lanes, _mm_cmpgt_epi16(values, limit));
         }
         alignas(16) std::int16_t sums[8];

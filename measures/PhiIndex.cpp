@@ -171,7 +171,8 @@ public:
             m_touched[RowOf(m, 0)] = true;
             for (int digit = 0; digit < m; ++digit) {
                 std::int16_t* single = row(RowOf(m, 1 << digit));
-                for (int a = 1; a <= m_k; ++a) single[a] = static_cast<std::int16_t>(single[a] + alone[a]);
+                for (int a = 1; a <= m_k; ++a)
+                    single[a] = static_cast<std::int16_t>(single[a] + alone[a]);
                 m_touched[RowOf(m, 1 << digit)] = true;
             }
         }
@@ -179,7 +180,9 @@ public:
             if (m_touched[r]) markPresent(r);
     }
 
-    const std::int16_t* counts(int r) const { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
+    const std::int16_t* counts(int r) const {
+        return &m_counts[static_cast<std::size_t>(r) * m_stride];
+    }
     const std::uint64_t* present(int r) const {
         return &m_present[static_cast<std::size_t>(r) * m_words];
     }
@@ -191,7 +194,9 @@ private:
         int clearBy;
     };
 
-    std::int16_t& cell(int r, int a) { return m_counts[static_cast<std::size_t>(r) * m_stride + a]; }
+    std::int16_t& cell(int r, int a) {
+        return m_counts[static_cast<std::size_t>(r) * m_stride + a];
+    }
     std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
 
     // Sets the bit of every alternative whose count in row r is above 0 (cell 0 is always 0).
@@ -253,9 +258,9 @@ void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std
 #endif
     for (; a < count; ++a) {
         const int divisor = middle[a];
-        quotients[a] = divisor > 0 ? static_cast<float>(left[a] * right[a]) /
-                                         static_cast<float>(divisor)
-                                   : 0.0f;
+        quotients[a] = divisor > 0
+                           ? static_cast<float>(left[a] * right[a]) / static_cast<float>(divisor)
+                           : 0.0f;
     }
 }
 
@@ -419,7 +424,8 @@ private:
 #else
         for (int c = 0; c < kChains; ++c) {
             float sum = 0;
-            for (int step = 0; step < steps; ++step) sum += chains[static_cast<std::size_t>(c) * steps + step];
+            for (int step = 0; step < steps; ++step)
+                sum += chains[static_cast<std::size_t>(c) * steps + step];
             sums[c] = sum;
         }
 #endif

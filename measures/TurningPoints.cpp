@@ -4,12 +4,15 @@
 // with repetitions skipped, while the expected counts are those of N distinct random values.
 
 #include <cmath>
+#include <limits>
 
 #include "measures/Measures.h"
 
 namespace sequora {
 
 double Factorial(int n) {
+    // 171! and beyond exceed the double range: the product would reach infinity on the way.
+    if (n > 170) return std::numeric_limits<double>::infinity();
     double product = 1;
     for (int factor = n; factor >= 2; --factor) product *= factor;
     return product;
@@ -29,8 +32,8 @@ void GetTurningPointIndex(SharedState& state) {
     const std::int16_t* x = state.CodedSequence.data();
     std::int16_t* phases = results.ObservedPhaseCounts.data();
     int turningPoints = 0;
-    int lastTurn = 0;  // position of the last turning point, 0 while there is none
-    int direction = 0; // +1 rising, -1 falling, 0 before the first change
+    int lastTurn = 0;   // position of the last turning point, 0 while there is none
+    int direction = 0;  // +1 rising, -1 falling, 0 before the first change
     for (int i = 2; i <= n; ++i) {
         const int sign = (x[i] > x[i - 1]) - (x[i] < x[i - 1]);
         const bool turn = sign * direction < 0;

@@ -12,7 +12,7 @@
 namespace sequora::test {
 namespace {
 
-const char* const kWorked = "2 5 1 4 3 2 5 1 4 3 1 2";  // k = 5
+const char* const kWorked = "2 5 1 4 3 2 5 1 4 3 1 2";              // k = 5
 const char* const kPi = "3 1 4 1 5 9 2 6 5 3 5 8 9 7 9 3 2 3 8 4";  // k = 9
 
 // ---- pair counts, frequencies, differences, adjacency ----
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         PairCountCase{"OneResponse", "2", 3, {0, 1, 0}, {0, 0, 1, 0, 0}, 0, 0},
         PairCountCase{"UpAndBack", "1 2", 2, {1, 1}, {1, 0, 1}, 50, 50},
         PairCountCase{"RisingThenWrap", "1 2 3", 3, {1, 1, 1}, {1, 0, 0, 2, 0}, 200.0f / 3, 0},
-        PairCountCase{"Repetitions", "4 4 4", 5, {0, 0, 0, 3, 0},
-                      {0, 0, 0, 0, 3, 0, 0, 0, 0}, 0, 0},
-        PairCountCase{"Worked", kWorked, 5, {3, 3, 2, 2, 2},
-                      {2, 0, 1, 3, 1, 1, 0, 4, 0}, 100.0f / 12, 25}),
+        PairCountCase{
+            "Repetitions", "4 4 4", 5, {0, 0, 0, 3, 0}, {0, 0, 0, 0, 3, 0, 0, 0, 0}, 0, 0},
+        PairCountCase{
+            "Worked", kWorked, 5, {3, 3, 2, 2, 2}, {2, 0, 1, 3, 1, 1, 0, 4, 0}, 100.0f / 12, 25}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PairCounts, OneResponseIsItsOwnCircularPair) {
@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunsCase{"Worked", Codes(kWorked), static_cast<float>(2.0 / 7)},
                       RunsCase{"Pi", Codes(kPi), 1},
                       // The sum of squares reaches 125654, far past the 16-bit range.
-                      RunsCase{"SumOfSquaresBeyond16Bits", SixRunsOf150ThenOnes(), 1185.4150390625f}),
+                      RunsCase{"SumOfSquaresBeyond16Bits", SixRunsOf150ThenOnes(),
+                               1185.4150390625f}),
     [](const auto& info) { return info.param.name; });
 
 // ---- repetition distances and gap ----
@@ -269,15 +270,14 @@ TEST_P(RepetitionGap, SummarisesTheDistances) {
 INSTANTIATE_TEST_SUITE_P(
     Measures, RepetitionGap,
     ::testing::Values(
-        GapCase{"OneResponse", "1", 2, {}, 0, 0, {}},
-        GapCase{"NoRepeat", "3 1 2", 3, {}, 0, 0, {}},
+        GapCase{"OneResponse", "1", 2, {}, 0, 0, {}}, GapCase{"NoRepeat", "3 1 2", 3, {}, 0, 0, {}},
         GapCase{"FourEqual", "1 1 1 1", 2, {{1, 3}}, 1, 1, {1}},
         GapCase{"Alternating", "1 2 1 2", 2, {{2, 2}}, 2, 2, {2}},
         // Only consecutive occurrences pair up: 1 gives 2 and 1, not 3.
         GapCase{"ConsecutiveOnly", "1 2 1 1", 2, {{1, 1}, {2, 1}}, 1.5f, 1.5f, {1, 2}},
         GapCase{"OneAndThree", "1 1 2 3 4 2", 4, {{1, 1}, {3, 1}}, 2, 2, {1, 3}},
-        GapCase{"OneTwoFive", "1 1 2 3 2 4 5 6 3", 6, {{1, 1}, {2, 1}, {5, 1}}, 8.0f / 3, 2,
-                {1, 2, 5}},
+        GapCase{
+            "OneTwoFive", "1 1 2 3 2 4 5 6 3", 6, {{1, 1}, {2, 1}, {5, 1}}, 8.0f / 3, 2, {1, 2, 5}},
         // The running total reaches P = 2 exactly at distance 1: median (1 + 4) / 2.
         GapCase{"EvenSplit", "1 1 2 2 3 4 5 6 3 4", 6, {{1, 2}, {4, 2}}, 2.5f, 2.5f, {1, 4}}),
     [](const auto& info) { return info.param.name; });
@@ -353,17 +353,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PreferredCase{"OneResponse", "1", 2, {}, {}},
         PreferredCase{"TwoResponses", "1 2", 2, {{1, 2, 1}}, {}},
-        PreferredCase{"Alternating", "1 2 1 2 1", 2, {{1, 2, 2}, {2, 1, 2}},
-                      {{1, 2, 1, 2}, {2, 1, 2, 1}}},
-        PreferredCase{"EqualCounts", "3 3 1 1", 3, {{1, 1, 1}, {3, 1, 1}, {3, 3, 1}},
+        PreferredCase{
+            "Alternating", "1 2 1 2 1", 2, {{1, 2, 2}, {2, 1, 2}}, {{1, 2, 1, 2}, {2, 1, 2, 1}}},
+        PreferredCase{"EqualCounts",
+                      "3 3 1 1",
+                      3,
+                      {{1, 1, 1}, {3, 1, 1}, {3, 3, 1}},
                       {{3, 1, 1, 1}, {3, 3, 1, 1}}},
         PreferredCase{"Repeats", "1 1 1 1", 2, {{1, 1, 3}}, {{1, 1, 1, 2}}},
         // The pair (2, 1) leads the pair list, but its triplets tie with the others and so
         // fall into index order.
-        PreferredCase{"TiesFollowIndicesNotPairRank", "2 1 3 2 1 4 2 1", 4,
-                      {{2, 1, 3}, {1, 3, 1}, {1, 4, 1}, {3, 2, 1}, {4, 2, 1}},
-                      {{1, 3, 2, 1}, {1, 4, 2, 1}, {2, 1, 3, 1}, {2, 1, 4, 1}, {3, 2, 1, 1},
-                       {4, 2, 1, 1}}}),
+        PreferredCase{
+            "TiesFollowIndicesNotPairRank",
+            "2 1 3 2 1 4 2 1",
+            4,
+            {{2, 1, 3}, {1, 3, 1}, {1, 4, 1}, {3, 2, 1}, {4, 2, 1}},
+            {{1, 3, 2, 1}, {1, 4, 2, 1}, {2, 1, 3, 1}, {2, 1, 4, 1}, {3, 2, 1, 1}, {4, 2, 1, 1}}}),
     [](const auto& info) { return info.param.name; });
 
 // ---- phi index ----
