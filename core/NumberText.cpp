@@ -56,7 +56,9 @@ std::string FormatPattern(float value, int decimals, char decimalMark) {
 std::string IntegerText(long value) { return std::to_string(value); }
 
 std::string SignedNumberText(long value) {
-    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+    std::string text(value < 0 ? "" : " ");
+    text += std::to_string(value);
+    return text;
 }
 
 std::string ShortestFloatText(float value) {

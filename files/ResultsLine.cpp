@@ -11,12 +11,19 @@ namespace {
 
 // A number written without a pattern: a blank in the place of a plus sign (or "-"), the digits,
 // one trailing blank.
+std::string signedField(bool negative, const std::string& digits) {
+    std::string text(1, negative ? '-' : ' ');
+    text += digits;
+    text += ' ';
+    return text;
+}
+
 std::string plainNumber(long value) {
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+    return signedField(value < 0, std::to_string(value < 0 ? -value : value));
 }
 
 std::string plainNumber(float value, char decimalMark) {
-    return (value < 0 ? "-" : " ") + FloatText(std::fabs(value), decimalMark) + " ";
+    return signedField(value < 0, FloatText(std::fabs(value), decimalMark));
 }
 
 }  // namespace
@@ -91,7 +98,10 @@ std::vector<std::string> ResultsFieldNames(int alternativeCount) {
     for (int a = 1; a <= k; ++a) names.push_back("Frequency" + std::to_string(a));
     for (int i = 1; i <= 2 * k - 1; ++i) {
         const int d = i - k;
-        names.push_back("Difference" + (d > 0 ? "+" + std::to_string(d) : std::to_string(d)));
+        std::string name = "Difference";
+        if (d > 0) name += '+';
+        name += std::to_string(d);
+        names.push_back(std::move(name));
     }
     for (int d = 1; d <= 20; ++d) names.push_back("RepetitionDistance" + std::to_string(d));
     names.push_back("RepetitionDistanceOver20");
