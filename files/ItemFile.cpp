@@ -112,27 +112,6 @@ std::string JoinLines(std::string_view text) {
     return joined;
 }
 
-std::vector<std::string> SplitItemsUpTo(std::string_view text, std::size_t limit, bool& more) {
-    // The same cut as SplitItems, stopping early: a 16 MiB file of one-character items would
-    // otherwise become millions of strings only to be thrown away.
-    std::vector<std::string> items;
-    more = false;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        while (i < n && !IsItemCharacter(static_cast<unsigned char>(text[i]))) ++i;
-        const std::size_t start = i;
-        while (i < n && IsItemCharacter(static_cast<unsigned char>(text[i]))) ++i;
-        if (i == start) continue;
-        if (items.size() == limit) {
-            more = true;
-            break;
-        }
-        items.emplace_back(text.substr(start, i - start));
-    }
-    return items;
-}
-
 ItemFileContents ReadItemFile(const std::string& filename, int capacity) {
     ItemFileContents contents;
     FileBytes file = ReadWholeFile(filename, kMaxItemFileBytes);

@@ -28,6 +28,7 @@
 
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "files/SplitItems.h"
 
 namespace sequora {
 
@@ -122,7 +123,5 @@ std::string ItemFileText(const std::vector<std::string>& items);
 std::string DecodeItemText(std::string_view bytes);
 // Every line followed by one TAB; "" for "".
 std::string JoinLines(std::string_view text);
-// The first `limit` items of SplitItems(text), and whether the text holds more.
-std::vector<std::string> SplitItemsUpTo(std::string_view text, std::size_t limit, bool& more);
 
 }  // namespace sequora

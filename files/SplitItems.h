@@ -14,4 +14,8 @@ inline bool IsItemCharacter(unsigned char c) { return c >= 33 && c <= 126 && c !
 
 std::vector<std::string> SplitItems(std::string_view text);
 
+// The first `limit` items of SplitItems(text); `more` tells whether the text holds more. Stops
+// at the limit, so a huge text of tiny items is not cut up only to be thrown away.
+std::vector<std::string> SplitItemsUpTo(std::string_view text, std::size_t limit, bool& more);
+
 }  // namespace sequora
