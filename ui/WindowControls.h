@@ -39,6 +39,13 @@ inline QPushButton* plainButton(const QString& caption, QWidget* parent, const c
     return button;
 }
 
+// A command button of a main window: Enter presses it while it has the focus, as Space does.
+inline QPushButton* commandButton(const QString& caption, QWidget* parent, const char* name) {
+    auto* button = named(new QPushButton(caption, parent), name);
+    button->setAutoDefault(true);
+    return button;
+}
+
 // File names go to the engine as the system's bytes, and come back into captions the same way.
 inline std::string pathBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 inline QString fromPathBytes(const std::string& text) {

@@ -95,9 +95,9 @@ void frmMain::createResponsePanel() {
     Text1 = named(new TextBox(SSPanel1), "Text1");
     placeInTwips(Text1, 3180, 3360, 1755, 315);
     Text1->setFont(formFont(true));
-    cmdClear = named(new QPushButton(QStringLiteral("&Empty Grid"), SSPanel1), "cmdClear");
+    cmdClear = commandButton(QStringLiteral("&Empty Grid"), SSPanel1, "cmdClear");
     placeInTwips(cmdClear, 5160, 3000, 1455, 315);
-    cmdCalculate = named(new QPushButton(QStringLiteral("&Calculate"), SSPanel1), "cmdCalculate");
+    cmdCalculate = commandButton(QStringLiteral("&Calculate"), SSPanel1, "cmdCalculate");
     placeInTwips(cmdCalculate, 5160, 3480, 1455, 315);
     SSPanel1->hide();
 
@@ -113,7 +113,7 @@ void frmMain::createGenerateFrame() {
     placeInTwips(Label6, 120, 360, 975, 195);
     txtSize = named(new TextBox(SSFrame1), "txtSize");
     placeInTwips(txtSize, 1080, 300, 555, 285);
-    cmdGenerate = named(new QPushButton(QStringLiteral("&Generate"), SSFrame1), "cmdGenerate");
+    cmdGenerate = commandButton(QStringLiteral("&Generate"), SSFrame1, "cmdGenerate");
     placeInTwips(cmdGenerate, 1740, 300, 915, 315);
 }
 

@@ -246,6 +246,13 @@ TEST_F(MainWindow, CalculateRefusesTooFewAlternativesWithoutMovingTheFocus) {
     EXPECT_TRUE(window->txtSize->hasFocus());
 }
 
+TEST_F(MainWindow, EnterPressesTheFocusedButton) {
+    acceptDigits();
+    window->cmdCalculate->setFocus();
+    QTest::keyClick(window->cmdCalculate, Qt::Key_Return);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"You must enter some responses"});
+}
+
 TEST_F(MainWindow, CalculateRefusesAGapOrAnEmptySet) {
     acceptDigits();
     window->cmdCalculate->click();
