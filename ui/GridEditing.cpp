@@ -298,6 +298,18 @@ void GridEditing::clearGridCells() {
     ShowCurrentCell();
 }
 
+void GridEditing::showLoadedList(const LoadResult& result) {
+    if (!result.listReplaced()) return;
+    clearGridCells();
+    showList();
+    CellGrid* grid = m_binding.grid;
+    if (result.completed())
+        setCurrentAndHighlight(1, 1);
+    else
+        setCurrentAndHighlight(grid->lastRow(), grid->lastColumn());
+    ShowCurrentCell();
+}
+
 void GridEditing::showList(int first, int count) {
     if (count <= 0) return;
     QStringList texts;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "files/ItemFile.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -88,6 +90,10 @@ public:
     void showList() { showList(1, capacity()); }
     // Makes a data cell current and selects it alone.
     void setCurrentAndHighlight(int row, int column);
+    // Mirrors a file load into the grid: after a complete load the list is shown with row 1,
+    // column 1 current; after a load cut short at the capacity the current cell is the last data
+    // cell, where writing the items left it; after a refused load nothing changes.
+    void showLoadedList(const LoadResult& result);
 
     // Showing the current cell: its text in the entry box (whole text selected, with the
     // focus), its list position in the label.

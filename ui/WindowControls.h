@@ -17,7 +17,8 @@ inline const QString kItemFileOpenFilter =
     QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
 inline const QString kItemFileSaveFilter = QStringLiteral("Text files (*.txt)|*.txt");
 inline constexpr int kOpenFlags = 4100;  // file must exist, read-only box hidden
-inline constexpr int kSaveFlags = 2054;  // ask before replacing, folder must exist, read-only box hidden
+inline constexpr int kSaveFlags =
+    2054;  // ask before replacing, folder must exist, read-only box hidden
 
 template <typename T>
 T* named(T* widget, const char* name) {

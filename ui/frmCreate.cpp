@@ -255,41 +255,30 @@ void frmCreate::cmdGenerate_Click() {
 }
 
 void frmCreate::mnuOpen_Click() {
-    FileDialogRequest request = FileDialogRequest::open(
-        QStringLiteral("Open Randomization Series File"), kItemFileOpenFilter, kOpenFlags);
-    request.fileName = SeriesFileName;
-    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs,
+                   FileDialogRequest::open(QStringLiteral("Open Randomization Series File"),
+                                           kItemFileOpenFilter, kOpenFlags),
+                   SeriesFileName);
     if (!name) return;
-    SeriesFileName = *name;
     LoadSeries(SeriesFileName);
 }
 
 void frmCreate::LoadSeries(const QString& Filename) {
     const LoadResult result = sequora::LoadSeries(m_state, pathBytes(Filename), *m_display);
-    if (result.listReplaced()) {
-        m_editing->clearGridCells();
-        m_editing->showList();
-    }
-    if (result.completed()) {
-        m_editing->setCurrentAndHighlight(1, 1);
-        m_editing->ShowCurrentCell();
-    } else if (result.listReplaced()) {
-        // Loading stopped at the last data cell, which the items were written up to.
-        m_editing->setCurrentAndHighlight(Grid1->lastRow(), Grid1->lastColumn());
-        m_editing->ShowCurrentCell();
-    }
+    m_editing->showLoadedList(result);
     if (result.message) m_dialogs.message(*result.message);
 }
 
 void frmCreate::mnuSave_Click() {
     if (!CheckGridEntries()) return;
     if (m_state.AlternativeCount == 0) return;
-    FileDialogRequest request = FileDialogRequest::save(
-        QStringLiteral("Save Response Alternatives File"), kItemFileSaveFilter, kSaveFlags);
-    request.fileName = SeriesFileName;
-    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs,
+                   FileDialogRequest::save(QStringLiteral("Save Response Alternatives File"),
+                                           kItemFileSaveFilter, kSaveFlags),
+                   SeriesFileName);
     if (!name) return;
-    SeriesFileName = *name;
     SaveSeries();
 }
 

@@ -272,42 +272,32 @@ void frmMain::mnuAbout_Click() {
 // Response set files
 
 void frmMain::mnuOpenResp_Click() {
-    FileDialogRequest request =
-        FileDialogRequest::open(QStringLiteral("Open Response File"), kItemFileOpenFilter, kOpenFlags);
-    request.fileName = CommonDialog1.FileName;
-    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs,
+                   FileDialogRequest::open(QStringLiteral("Open Response File"),
+                                           kItemFileOpenFilter, kOpenFlags),
+                   CommonDialog1.FileName);
     if (!name) return;
-    CommonDialog1.FileName = *name;
     LoadResponses(*name);
 }
 
 void frmMain::LoadResponses(const QString& Filename) {
     const LoadResult result = sequora::LoadResponses(m_state, pathBytes(Filename), *m_display);
-    if (result.listReplaced()) {
-        m_editing->clearGridCells();
-        m_editing->showList();
-    }
-    if (result.completed()) {
-        m_editing->setCurrentAndHighlight(1, 1);
-        m_editing->ShowCurrentCell();
+    m_editing->showLoadedList(result);
+    if (result.completed())
         Label2->setText(fromPathBytes(ResponsesLoadedCaption(pathBytes(Filename))));
-    } else if (result.listReplaced()) {
-        // Loading stopped at the last data cell, which the items were written up to.
-        m_editing->setCurrentAndHighlight(Grid1->lastRow(), Grid1->lastColumn());
-        m_editing->ShowCurrentCell();
-    }
     if (result.message) m_dialogs.message(*result.message);
 }
 
 void frmMain::mnuSaveResp_Click() {
     if (!CheckGridEntries()) return;
     if (m_state.ResponseCount == 0) return;
-    FileDialogRequest request =
-        FileDialogRequest::save(QStringLiteral("Save Response File"), kItemFileSaveFilter, kSaveFlags);
-    request.fileName = CommonDialog1.FileName;
-    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs,
+                   FileDialogRequest::save(QStringLiteral("Save Response File"),
+                                           kItemFileSaveFilter, kSaveFlags),
+                   CommonDialog1.FileName);
     if (!name) return;
-    CommonDialog1.FileName = *name;
     SaveResponses(*name);
 }
 
@@ -321,12 +311,12 @@ bool frmMain::CheckGridEntries() { return CheckResponsesGridEntries(m_state, *m_
 
 void frmMain::SaveAlternativesAs() {
     if (m_state.AlternativeCount == 0) return;
-    FileDialogRequest request = FileDialogRequest::save(
-        QStringLiteral("Save Response Alternatives File"), kItemFileSaveFilter, kSaveFlags);
-    request.fileName = CommonDialog1.FileName;
-    const std::optional<QString> name = m_dialogs.chooseFile(request);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs,
+                   FileDialogRequest::save(QStringLiteral("Save Response Alternatives File"),
+                                           kItemFileSaveFilter, kSaveFlags),
+                   CommonDialog1.FileName);
     if (!name) return;
-    CommonDialog1.FileName = *name;
     m_dialogs.message(SaveRespAlternatives(m_state, pathBytes(*name), *m_display).message);
 }
 

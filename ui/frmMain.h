@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/SharedState.h"
+#include "ui/platform/Dialogs.h"
 
 class QAction;
 class QGroupBox;
@@ -32,18 +33,12 @@ class PseudoRandomSource;
 namespace sequora::ui {
 
 class CellGrid;
-class Dialogs;
 class GridEditing;
 class Panel;
 class PanelDisplay;
 class ProgressPanel;
 class StatusPanel;
 class TextBox;
-
-// The file name the window's one file dialog starts with: the name last chosen in it.
-struct CommonDialog {
-    QString FileName;
-};
 
 class frmMain : public QMainWindow {
     Q_OBJECT

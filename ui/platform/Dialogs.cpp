@@ -153,4 +153,11 @@ std::optional<QString> ScriptedDialogs::chooseFile(const FileDialogRequest& requ
     return name;
 }
 
+std::optional<QString> chooseFile(Dialogs& dialogs, FileDialogRequest request, QString& lastName) {
+    request.fileName = lastName;
+    std::optional<QString> name = dialogs.chooseFile(request);
+    if (name) lastName = *name;
+    return name;
+}
+
 }  // namespace sequora::ui

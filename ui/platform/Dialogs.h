@@ -48,6 +48,17 @@ struct FileDialogRequest {
 // pattern appended. "*.*" becomes "*": it means every file, also one whose name has no dot.
 QStringList qtNameFilters(const QString& filter);
 
+class Dialogs;
+
+// A window's one file dialog: its name field starts with the name last chosen in it.
+struct CommonDialog {
+    QString FileName;
+};
+
+// Shows a file dialog whose name field starts with `lastName`; a chosen name becomes `lastName`.
+// Nothing changes when the dialog is cancelled.
+std::optional<QString> chooseFile(Dialogs& dialogs, FileDialogRequest request, QString& lastName);
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
