@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ./run.sh                 build and start Sequora
+# ./run.sh [OPTION...]     build and start Sequora (./run.sh --help lists the options)
 # ./run.sh score ARGS...   run the command-line scorer (sequora-score ARGS...)
 # ./run.sh examples        score the bundled example sets with the command-line scorer
 set -euo pipefail
@@ -23,11 +23,11 @@ case "${1:-}" in
       "$bin/cli/sequora-score" --alternatives "$alternatives" --format text "$name".set*.txt || true
     done
     ;;
-  "")
-    exec "$bin/app/sequora"
+  "" | -*)
+    exec "$bin/app/sequora" "$@"
     ;;
   *)
-    echo "usage: ./run.sh [score ARGS... | examples]" >&2
+    echo "usage: ./run.sh [OPTION... | score ARGS... | examples]" >&2
     exit 2
     ;;
 esac

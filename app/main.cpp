@@ -2,6 +2,9 @@
 // disabled behind the splash window, which enables it when it is dismissed.
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QMenu>
 #include <QWindow>
 
 #include "core/SharedState.h"
@@ -12,6 +15,20 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sequora"));
+
+    // The start-up options. --help and unknown options print and end the program here, before
+    // any window is shown.
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        QStringLiteral("Scores response sequences from random generation tasks."));
+    options.addHelpOption();
+    const QCommandLineOption runMenuOption(
+        QStringLiteral("run-menu"),
+        QStringLiteral("Show the Run menu, which scores many pseudo-random sets into one "
+                       "results file."));
+    options.addOption(runMenuOption);
+    options.process(app);
 
     sequora::SharedState state;
     state.MaxSampleSize = sequora::kMaxSampleSize;
@@ -33,6 +50,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     sequora::ui::frmMain mainWindow(state, dialogs, random);
+    if (options.isSet(runMenuOption)) mainWindow.mnuRun->menuAction()->setVisible(true);
     mainWindow.winId();
     splash.windowHandle()->setTransientParent(mainWindow.windowHandle());
     QObject::connect(&splash, &sequora::ui::frmSplash::unloaded, &mainWindow,

@@ -148,7 +148,7 @@ void frmMain::createMenus() {
     mnuDelete = namedAction(mnuEdit, QStringLiteral("&Delete"), "mnuDelete");
     for (QAction* entry : {mnuCut, mnuCopy, mnuPaste, mnuDelete}) entry->setEnabled(false);
 
-    // The multi-random run's menu is kept out of sight; nothing shows it.
+    // The multi-random run's menu is kept out of sight; the start-up option --run-menu shows it.
     mnuRun = named(bar->addMenu(QStringLiteral("&Run")), "mnuRun");
     mnuMulti = namedAction(mnuRun, QStringLiteral("&Multiple Pseudo-random Sets..."), "mnuMulti");
     mnuRun->menuAction()->setVisible(false);
