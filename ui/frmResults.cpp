@@ -1,22 +1,17 @@
 #include "ui/frmResults.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QStringList>
-#include <QStyledItemDelegate>
-#include <algorithm>
-#include <qdrawutil.h>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/NumberText.h"
 #include "core/SharedState.h"
+#include "ui/ResultsControls.h"
 #include "ui/platform/Panels.h"
 #include "ui/platform/Text.h"
 #include "ui/platform/Twips.h"
@@ -31,138 +26,11 @@ constexpr bool kOutputWindowsAvailable = false;
 
 const QColor kLightGrey(192, 192, 192);
 
-// Draws a list item's tab-separated columns at fixed positions, so that they stand under the
-// column headings above the list. The item's text itself keeps its tabs.
-class TabColumnsDelegate : public QStyledItemDelegate {
-public:
-    // Column starts in pixels from the left of an item.
-    TabColumnsDelegate(std::vector<int> columns, QObject* parent)
-        : QStyledItemDelegate(parent), m_columns(std::move(columns)) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        QStringList columns = item.text.split(QLatin1Char('\t'));
-        while (columns.size() > static_cast<qsizetype>(m_columns.size()))
-            columns[columns.size() - 2] += QLatin1Char(' ') + columns.takeLast();
-        item.text.clear();
-        const QWidget* widget = item.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-
-        const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (item.state & QStyle::State_Active) ? QPalette::Active
-                                                                                 : QPalette::Inactive;
-        const QPalette::ColorRole role =
-            (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
-        painter->save();
-        painter->setFont(item.font);
-        painter->setPen(item.palette.color(group, role));
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const int left = item.rect.left() + m_columns[static_cast<std::size_t>(i)];
-            const int right = i + 1 < static_cast<qsizetype>(m_columns.size())
-                                  ? item.rect.left() + m_columns[static_cast<std::size_t>(i + 1)]
-                                  : item.rect.right();
-            const QRect box(left, item.rect.top(), std::max(0, right - left), item.rect.height());
-            painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              columns[i]);
-        }
-        painter->restore();
-    }
-
-private:
-    std::vector<int> m_columns;
-};
-
-// A captioned frame in the classic way: the caption stands in the frame's top line, so that the
-// controls placed from the frame's top edge stand below the line as designed.
-class CaptionedFrame : public QGroupBox {
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QFontMetrics metrics(font());
-        qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true);
-        if (title().isEmpty()) return;
-        const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
-        painter.fillRect(caption, palette().window());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
-    }
-};
-
-template <typename T>
-T cell(const std::vector<T>& list, long index) {
-    return index >= 0 && index < static_cast<long>(list.size())
-               ? list[static_cast<std::size_t>(index)]
-               : T{};
-}
-
-QString integerText(long value) { return toQString(IntegerText(value)); }
-
-QLabel* caption(QWidget* parent, const QString& text, int left, int top) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->adjustSize();
-    label->move(twipsToPixels(left), twipsToPixels(top));
-    return label;
-}
-
-QLabel* boldCaption(QWidget* parent, const QString& text, int left, int top) {
-    QLabel* label = caption(parent, text, left, top);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->adjustSize();
-    return label;
-}
-
 // A bold caption standing to the left of a value box at x 900, right-aligned against it.
 void boxCaption(QWidget* parent, const QString& text, int top) {
     QLabel* label = boldCaption(parent, text, 120, top);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     placeInTwips(label, 120, top, 720, 255);
-}
-
-ValueBox* valueBox(QWidget* parent, const char* name, int left, int top, int width) {
-    auto* box = new ValueBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setTextFormat(Qt::PlainText);
-    placeInTwips(box, left, top, width, 255);
-    return box;
-}
-
-QGroupBox* frame(QWidget* parent, const char* name, const QString& text, int left, int top,
-                 int width, int height) {
-    auto* box = new CaptionedFrame(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    placeInTwips(box, left, top, width, height);
-    return box;
-}
-
-// A list whose tab-separated columns start at the given x positions, in twips inside the list's
-// frame (the positions of the column headings above it).
-QListWidget* columnList(QWidget* parent, const char* name, int left, int top, int width,
-                        int height, std::initializer_list<int> columnTwips) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setUniformItemSizes(true);
-    placeInTwips(list, left, top, width, height);
-    std::vector<int> columns;
-    for (int twips : columnTwips)
-        columns.push_back(std::max(0, twipsToPixels(twips - left) - list->frameWidth()));
-    list->setItemDelegate(new TabColumnsDelegate(std::move(columns), list));
-    return list;
-}
-
-void setListBackground(QListWidget* list, const QColor& colour) {
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, colour);
-    list->setPalette(palette);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int left, int top,
@@ -209,9 +77,7 @@ void frmResults::setUpWindow() {
     font.setPointSizeF(8.25);
     setFont(font);
     fixSizeInTwips(this, 6795, 5730);
-    const QString point = QLocale().decimalPoint();
-    const char mark = point.size() == 1 ? point.at(0).toLatin1() : '\0';
-    m_decimalMark = mark != '\0' ? mark : '.';
+    m_decimalMark = userDecimalMark();
 }
 
 void frmResults::createBackgroundPanel() {
