@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <random>
 
-#include "core/CalculationRun.h"
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "run/CalculationRun.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "cli/Output.h"
-#include "core/CalculationRun.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"
 #include "files/ResultsLine.h"
 #include "generation/MultiRandom.h"
 #include "generation/NumericSeries.h"
+#include "run/CalculationRun.h"
 
 namespace sequora::cli {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "core/CalculationRun.h"
 #include "files/GridChecks.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
+#include "run/CalculationRun.h"
 
 using namespace sequora;
 

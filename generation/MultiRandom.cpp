@@ -1,8 +1,8 @@
 #include "generation/MultiRandom.h"
 
-#include "core/CalculationRun.h"
 #include "core/LeadingNumber.h"
 #include "files/ResultsFile.h"
+#include "run/CalculationRun.h"
 
 namespace sequora {
 

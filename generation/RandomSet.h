@@ -8,9 +8,9 @@
 #include <random>
 #include <string_view>
 
-#include "core/CalculationRun.h"
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "run/CalculationRun.h"
 
 namespace sequora {
 

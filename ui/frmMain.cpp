@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/CalculationRun.h"
 #include "core/LeadingNumber.h"
 #include "files/GridChecks.h"
 #include "files/ItemFile.h"
 #include "generation/RandomSet.h"
+#include "run/CalculationRun.h"
 #include "ui/GridEditing.h"
 #include "ui/PanelDisplay.h"
 #include "ui/WindowControls.h"

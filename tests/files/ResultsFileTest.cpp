@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/CalculationRun.h"
 #include "files/ResultsLine.h"
+#include "run/CalculationRun.h"
 
 namespace sequora {
 namespace {

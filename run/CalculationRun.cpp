@@ -1,4 +1,4 @@
-#include "core/CalculationRun.h"
+#include "run/CalculationRun.h"
 
 #include "core/NumberText.h"
 #include "measures/Measures.h"

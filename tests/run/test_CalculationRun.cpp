@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CalculationRun.h"
 #include "files/ResultsLine.h"
+#include "run/CalculationRun.h"
 #include "tests/core/RecordingDisplay.h"
 
 namespace sequora {
