@@ -1,7 +1,8 @@
 #pragma once
 // Small helpers the editing windows share: naming controls after the program's own control
 // names (so tests find them by objectName), buttons that Enter in a box does not press, the item
-// file dialogs' filters and options, and file names passed to the engine as the system's bytes.
+// and results file dialogs' filters and options, and file names passed to the engine as the
+// system's bytes.
 
 #include <QAction>
 #include <QByteArray>
@@ -19,6 +20,9 @@ inline const QString kItemFileSaveFilter = QStringLiteral("Text files (*.txt)|*.
 inline constexpr int kOpenFlags = 4100;  // file must exist, read-only box hidden
 inline constexpr int kSaveFlags =
     2054;  // ask before replacing, folder must exist, read-only box hidden
+// The results file is appended to, so choosing an existing one asks nothing.
+inline const QString kResultsFileTitle = QStringLiteral("Save to Result File");
+inline constexpr int kResultsFileFlags = 2052;  // folder must exist, read-only box hidden
 
 template <typename T>
 T* named(T* widget, const char* name) {

@@ -355,7 +355,7 @@ void frmMain::cmdCalculate_Click() {
     m_commandRunning = true;
     const CalculationOutcome outcome = RunCalculationCommand(m_state, *m_display);
     if (outcome == CalculationOutcome::Calculated) {
-        frmResults results(m_state, this);
+        frmResults results(m_state, m_dialogs, this);
         results.exec();
     }
     m_commandRunning = false;

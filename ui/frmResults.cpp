@@ -11,7 +11,10 @@
 
 #include "core/NumberText.h"
 #include "core/SharedState.h"
+#include "files/ResultsFile.h"
+#include "ui/PanelDisplay.h"
 #include "ui/ResultsControls.h"
+#include "ui/WindowControls.h"
 #include "ui/platform/Panels.h"
 #include "ui/platform/Text.h"
 #include "ui/platform/Twips.h"
@@ -20,8 +23,8 @@ namespace sequora::ui {
 
 namespace {
 
-// The plots, detail windows, printout and results file behind the buttons do not exist yet; until
-// they do, their buttons stand in place but disabled.
+// The plots, detail windows and printout behind the buttons do not exist yet; until they do, their
+// buttons stand in place but disabled.
 constexpr bool kOutputWindowsAvailable = false;
 
 const QColor kLightGrey(192, 192, 192);
@@ -49,7 +52,8 @@ constexpr int kListButtonHeight = 315;
 
 }  // namespace
 
-frmResults::frmResults(SharedState& state, QWidget* parent) : QDialog(parent), m_state(state) {
+frmResults::frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_state(state), m_dialogs(dialogs) {
     setUpWindow();
     createBackgroundPanel();
     createFrequencyFrame();
@@ -63,6 +67,8 @@ frmResults::frmResults(SharedState& state, QWidget* parent) : QDialog(parent), m
     centreOnScreen(this);
     ShowResults();
 }
+
+frmResults::~frmResults() = default;
 
 void frmResults::setUpWindow() {
     setObjectName(QStringLiteral("frmResults"));
@@ -184,6 +190,8 @@ void frmResults::createOutputButtons() {
     PrintToFile = button(SSPanel1, "PrintToFile", QStringLiteral("Print to file..."), 120, 4860,
                          1035, 315);
     cmdPrint = button(SSPanel1, "cmdPrint", QStringLiteral("Printout..."), 1320, 4860, 915, 315);
+    PrintToFile->setEnabled(true);
+    connect(PrintToFile, &QPushButton::clicked, this, &frmResults::PrintToFile_Click);
 }
 
 void frmResults::createStatusPanels() {
@@ -193,6 +201,16 @@ void frmResults::createStatusPanels() {
     Percent = new ProgressPanel(this);
     Percent->setObjectName(QStringLiteral("Percent"));
     placeInTwips(Percent, 4020, 5400, 2775, 330);
+    m_display = std::make_unique<PanelDisplay>(Status, Percent, m_dialogs);
+}
+
+void frmResults::PrintToFile_Click() {
+    const std::optional<QString> name = chooseFile(
+        m_dialogs,
+        FileDialogRequest::save(kResultsFileTitle, kItemFileSaveFilter, kResultsFileFlags),
+        CommonDialog1.FileName);
+    if (!name) return;
+    SaveResults(m_state, pathBytes(*name), 1, *m_display, m_decimalMark);
 }
 
 void frmResults::ShowResults() {

@@ -8,9 +8,11 @@
 // constructed (a fresh window for every run, shown with exec()); it changes nothing. Escape
 // closes it; a click on the background panel gives the focus to the window itself.
 //
-// The buttons behind which the plots, detail windows, printout and results file will stand are
-// in place but disabled until those windows exist. The rule for the repetition distance plot is
-// applied all the same and can be read with repetitionPlotAllowed().
+// "Print to file..." appends the scores as one line to a results file chosen in the window's save
+// dialog (through `dialogs`, which also shows the outcome). The buttons behind which the plots,
+// detail windows and printout will stand are in place but disabled until those windows exist.
+// The rule for the repetition distance plot is applied all the same and can be read with
+// repetitionPlotAllowed().
 //
 // The three "Plot" buttons form one array: cmdPlot[0] (response frequencies), cmdPlot[1] (first
 // order differences), cmdPlot[2] (repetition distances). Each has the objectName "cmdPlot" and
@@ -18,6 +20,9 @@
 
 #include <QDialog>
 #include <array>
+#include <memory>
+
+#include "ui/platform/Dialogs.h"
 
 class QGroupBox;
 class QLabel;
@@ -31,6 +36,7 @@ struct SharedState;
 namespace sequora::ui {
 
 class Panel;
+class PanelDisplay;
 class ProgressPanel;
 class StatusPanel;
 class ValueBox;
@@ -38,7 +44,13 @@ class ValueBox;
 class frmResults : public QDialog {
     Q_OBJECT
 public:
-    frmResults(SharedState& state, QWidget* parent);
+    // `dialogs` shows the results file's save dialog and messages; it must outlive the window.
+    frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent);
+    ~frmResults() override;
+
+    // The results file: the save dialog, then SaveResults with Mode 1 (its success or failure
+    // message). Cancel writes and shows nothing.
+    void PrintToFile_Click();
 
     // Whether a repetition distance of 2 or more occurs, so that the repetition distance plot has
     // something to show; cmdPlot[2] is disabled when it is false.
@@ -79,6 +91,7 @@ public:
 
     StatusPanel* Status = nullptr;
     ProgressPanel* Percent = nullptr;
+    CommonDialog CommonDialog1;
 
 private:
     void setUpWindow();
@@ -96,6 +109,8 @@ private:
     void CreateLists();
 
     SharedState& m_state;
+    Dialogs& m_dialogs;
+    std::unique_ptr<PanelDisplay> m_display;
     char m_decimalMark = '.';
     bool m_repetitionPlotAllowed = false;
 };

@@ -11,10 +11,12 @@
 
 #include "core/SharedState.h"
 #include "ui/frmResults.h"
+#include "ui/platform/Dialogs.h"
 #include "ui/platform/Panels.h"
 
 using sequora::SharedState;
 using sequora::ui::frmResults;
+using sequora::ui::ScriptedDialogs;
 
 namespace {
 
@@ -77,7 +79,8 @@ QPushButton* plotButton(frmResults& window, int index) {
 
 TEST(frmResults, ValueBoxesShowEveryScoreInItsTextForm) {
     SharedState state = threeAlternatives();
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     const struct {
         const char* box;
         const char* expected;
@@ -95,7 +98,8 @@ TEST(frmResults, CouponScoreOfZeroShowsTheResponseCountAndAPlus) {
     SharedState state = threeAlternatives();
     state.ResponseCount = 37;
     state.Results.CouponScore = 0;
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     EXPECT_EQ(text(window, "Label10"), "37 +");
 }
 
@@ -104,7 +108,8 @@ TEST(frmResults, DecimalMarkFollowsTheUsersNumberSettings) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     SharedState state = threeAlternatives();
     state.Results.RepetitionGapModes[1] = 2.5f;
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     QLocale::setDefault(saved);
     EXPECT_EQ(text(window, "Label6"), "12,5000 %");
     EXPECT_EQ(text(window, "Label31"), "3,3");
@@ -114,7 +119,8 @@ TEST(frmResults, DecimalMarkFollowsTheUsersNumberSettings) {
 
 TEST(frmResults, ListsShowOneTabSeparatedLinePerEntry) {
     SharedState state = threeAlternatives();
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     // Alternatives are cut to their first six characters.
     EXPECT_EQ(items(window, "List1"), QStringList({"red\t5", "sevent\t4", "blue\t3"}));
     EXPECT_EQ(items(window, "List2"),
@@ -129,7 +135,8 @@ TEST(frmResults, ListsShowOneTabSeparatedLinePerEntry) {
 TEST(frmResults, NoPhasesLeavesThePhaseListEmpty) {
     SharedState state = threeAlternatives();
     state.Results.LongestPhase = 0;
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     EXPECT_TRUE(items(window, "List5").isEmpty());
 }
 
@@ -150,7 +157,8 @@ TEST_P(frmResultsModes, OneModeInTheBoxSeveralInTheGreyList) {
     r.RepetitionGapModeCount = static_cast<int>(c.modes.size());
     for (std::size_t i = 0; i < c.modes.size(); ++i) r.RepetitionGapModes[i + 1] = c.modes[i];
     if (c.modes.empty()) r.RepetitionGapModes[1] = 0;
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
 
     auto* box = window.findChild<sequora::ui::ValueBox*>(QStringLiteral("Label32"));
     QListWidget* modes = list(window, "List4");
@@ -191,7 +199,8 @@ TEST_P(frmResultsDistances, PlotIsOfferedOnlyForADistanceOfTwoOrMore) {
         r.RepetitionDistanceCounts[d] = c.counts[d - 1];
         if (c.counts[d - 1] > 0) r.MaxRepetitionDistance = static_cast<short>(d);
     }
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     EXPECT_EQ(items(window, "List3"), c.list3);
     EXPECT_EQ(window.repetitionPlotAllowed(), c.plotAllowed);
     if (!c.plotAllowed) {
@@ -211,31 +220,34 @@ TEST(frmResults, RepetitionAtTheLastResponseCountsForThePlot) {
     r.RepetitionDistanceCounts.assign(13, 0);
     r.RepetitionDistanceCounts[12] = 1;
     r.MaxRepetitionDistance = 12;
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     EXPECT_TRUE(window.repetitionPlotAllowed());
     EXPECT_EQ(items(window, "List3").size(), 12);
 }
 
-TEST(frmResults, OutputButtonsStandInPlaceButDisabledAndStatusPanelsAreEmpty) {
+TEST(frmResults, OutputButtonsStandInPlaceWithTheirWindowsAndStatusPanelsAreEmpty) {
     SharedState state = threeAlternatives();
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     const struct {
         QPushButton* button;
         const char* caption;
+        bool enabled;  // the window behind the button exists
     } rows[] = {
-        {plotButton(window, 0), "Plot"},
-        {plotButton(window, 1), "Plot"},
-        {plotButton(window, 2), "Plot"},
-        {window.findChild<QPushButton*>("cmdPairs"), "Pairs / Triplets"},
-        {window.findChild<QPushButton*>("cmdAdj"), "Adjacency"},
-        {window.findChild<QPushButton*>("cmdPhi"), "Phi index"},
-        {window.findChild<QPushButton*>("PrintToFile"), "Print to file..."},
-        {window.findChild<QPushButton*>("cmdPrint"), "Printout..."},
+        {plotButton(window, 0), "Plot", false},
+        {plotButton(window, 1), "Plot", false},
+        {plotButton(window, 2), "Plot", false},
+        {window.findChild<QPushButton*>("cmdPairs"), "Pairs / Triplets", false},
+        {window.findChild<QPushButton*>("cmdAdj"), "Adjacency", false},
+        {window.findChild<QPushButton*>("cmdPhi"), "Phi index", false},
+        {window.findChild<QPushButton*>("PrintToFile"), "Print to file...", true},
+        {window.findChild<QPushButton*>("cmdPrint"), "Printout...", false},
     };
     for (const auto& row : rows) {
         ASSERT_NE(row.button, nullptr) << row.caption;
         EXPECT_EQ(row.button->text(), row.caption);
-        EXPECT_FALSE(row.button->isEnabled()) << row.caption;
+        EXPECT_EQ(row.button->isEnabled(), row.enabled) << row.caption;
         EXPECT_FALSE(row.button->isHidden()) << row.caption;
     }
     EXPECT_EQ(plotButton(window, 0)->parent(), window.findChild<QWidget*>("SSFrame1"));
@@ -250,7 +262,8 @@ class frmResultsEscape : public testing::TestWithParam<EscapeFrom> {};
 
 TEST_P(frmResultsEscape, EscapeClosesTheWindow) {
     SharedState state = threeAlternatives();
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -281,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(Focus, frmResultsEscape,
 
 TEST(frmResults, ShownModallyItReturnsOnEscape) {
     SharedState state = threeAlternatives();
-    frmResults window(state, nullptr);
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
     bool wasModal = false;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
