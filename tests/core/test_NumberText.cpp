@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/NumberText.h"
 
@@ -33,7 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // A negative value that rounds to zero keeps its sign.
                       PatternCase{-0.0000001f, 6, "-0.000000"},
                       PatternCase{-0.04f, 1, "-0.0"}, PatternCase{66.666664f, 2, "66.67"},
-                      PatternCase{0.25f, 1, "0.3"}));
+                      PatternCase{0.25f, 1, "0.3"}),
+    // Named after the expected text: "-0.13" is GivesMinus0_13.
+    [](const auto& info) {
+        std::string name = "Gives";
+        for (const char* ch = info.param.text; *ch; ++ch) {
+            if (*ch == '-')
+                name += "Minus";
+            else if (*ch == '.')
+                name += '_';
+            else
+                name += *ch;
+        }
+        return name;
+    });
 
 TEST(FormatPatternTest, UsesTheCallersDecimalMark) {
     EXPECT_EQ(FormatPattern(1.5f, 2, ','), "1,50");

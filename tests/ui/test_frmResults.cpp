@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <string>
 #include <vector>
 
 #include "core/SharedState.h"
@@ -141,6 +142,7 @@ TEST(frmResults, NoPhasesLeavesThePhaseListEmpty) {
 }
 
 struct ModeCase {
+    const char* name;
     std::vector<float> modes;
     bool singleBoxShown;
     const char* singleBox;
@@ -176,12 +178,15 @@ TEST_P(frmResultsModes, OneModeInTheBoxSeveralInTheGreyList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, frmResultsModes,
-    testing::Values(ModeCase{{}, true, "0", "Mode", {}}, ModeCase{{3}, true, "3", "Mode", {}},
-                    ModeCase{{2.5f}, true, "2.5", "Mode", {}},
-                    ModeCase{{3, 7}, false, "", "Modes", {"3", "7"}},
-                    ModeCase{{1, 2.5f, 40}, false, "", "Modes", {"1", "2.5", "40"}}));
+    testing::Values(ModeCase{"NoMode", {}, true, "0", "Mode", {}},
+                    ModeCase{"OneMode", {3}, true, "3", "Mode", {}},
+                    ModeCase{"FractionalMode", {2.5f}, true, "2.5", "Mode", {}},
+                    ModeCase{"TwoModes", {3, 7}, false, "", "Modes", {"3", "7"}},
+                    ModeCase{"ThreeModes", {1, 2.5f, 40}, false, "", "Modes", {"1", "2.5", "40"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DistanceCase {
+    const char* name;
     std::vector<short> counts;  // distances 1, 2, ...
     QStringList list3;
     bool plotAllowed;
@@ -210,9 +215,12 @@ TEST_P(frmResultsDistances, PlotIsOfferedOnlyForADistanceOfTwoOrMore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Distances, frmResultsDistances,
-    testing::Values(DistanceCase{{}, {}, false}, DistanceCase{{4}, {"1\t4"}, false},
-                    DistanceCase{{0, 1}, {"1\t0", "2\t1"}, true},
-                    DistanceCase{{3, 0, 0, 2}, {"1\t3", "2\t0", "3\t0", "4\t2"}, true}));
+    testing::Values(DistanceCase{"NoRepetition", {}, {}, false},
+                    DistanceCase{"OnlyDistanceOne", {4}, {"1\t4"}, false},
+                    DistanceCase{"UpToDistanceTwo", {0, 1}, {"1\t0", "2\t1"}, true},
+                    DistanceCase{
+                        "UpToDistanceFour", {3, 0, 0, 2}, {"1\t3", "2\t0", "3\t0", "4\t2"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(frmResults, RepetitionAtTheLastResponseCountsForThePlot) {
     SharedState state = threeAlternatives();
@@ -258,6 +266,11 @@ TEST(frmResults, OutputButtonsStandInPlaceWithTheirWindowsAndStatusPanelsAreEmpt
 
 enum class EscapeFrom { Window, List1, PanelClick };
 
+std::string EscapeFromName(const testing::TestParamInfo<EscapeFrom>& info) {
+    const char* const names[] = {"Window", "List1", "PanelClick"};
+    return names[static_cast<int>(info.param)];
+}
+
 class frmResultsEscape : public testing::TestWithParam<EscapeFrom> {};
 
 TEST_P(frmResultsEscape, EscapeClosesTheWindow) {
@@ -290,7 +303,8 @@ TEST_P(frmResultsEscape, EscapeClosesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Focus, frmResultsEscape,
                          testing::Values(EscapeFrom::Window, EscapeFrom::List1,
-                                         EscapeFrom::PanelClick));
+                                         EscapeFrom::PanelClick),
+                         EscapeFromName);
 
 TEST(frmResults, ShownModallyItReturnsOnEscape) {
     SharedState state = threeAlternatives();

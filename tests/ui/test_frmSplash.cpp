@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "ui/frmSplash.h"
@@ -87,6 +88,7 @@ TEST(frmSplash, ShowsItsTextsAndStartsFromTheDesignedDigitsOnEveryShow) {
 }
 
 struct TickCase {
+    const char* name;
     std::vector<float> draws;  // r1 to r5
     int index;
     const char* digit;
@@ -117,12 +119,15 @@ TEST_P(frmSplashTick, FiveDrawsSetOneLabelsDigitAndColour) {
 // Colours are drawn red, blue, green: r4 is blue and r5 green.
 INSTANTIATE_TEST_SUITE_P(
     Draws, frmSplashTick,
-    testing::Values(TickCase{{0, 0, 0, 0, 0}, 1, "1", 1, 1, 1},
-                    TickCase{{0.99999994f, 0.95f, 0.99999994f, 0.5f, 0.25f}, 10, "0", 255, 64, 128},
-                    TickCase{{0.45f, 0.85f, 0.1f, 0.21f, 0.3f}, 5, "9", 26, 77, 54},
-                    TickCase{{0.3f, 0.8999f, 0.5f, 0.5f, 0.5f}, 4, "9", 128, 128, 128},
-                    // A generator that (wrongly) returns 1 still gives a label and a colour.
-                    TickCase{{1, 1, 1, 1, 1}, 10, "0", 255, 255, 255}));
+    testing::Values(
+        TickCase{"AllZero", {0, 0, 0, 0, 0}, 1, "1", 1, 1, 1},
+        TickCase{
+            "JustBelowOne", {0.99999994f, 0.95f, 0.99999994f, 0.5f, 0.25f}, 10, "0", 255, 64, 128},
+        TickCase{"Middle", {0.45f, 0.85f, 0.1f, 0.21f, 0.3f}, 5, "9", 26, 77, 54},
+        TickCase{"JustBelowTen", {0.3f, 0.8999f, 0.5f, 0.5f, 0.5f}, 4, "9", 128, 128, 128},
+        // A generator that (wrongly) returns 1 still gives a label and a colour.
+        TickCase{"GeneratorReturnsOne", {1, 1, 1, 1, 1}, 10, "0", 255, 255, 255}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(frmSplash, OverManyTicksEveryLabelChangesAndEveryDigitIsShown) {
     frmSplash splash;
@@ -184,6 +189,11 @@ TEST(frmSplash, OkButtonIsHiddenWhileTheMainWindowLoadsThenShownWithTheFocus) {
 
 enum class Dismissal { ClickOK, EscOnWindow, EscOnOK };
 
+std::string DismissalName(const testing::TestParamInfo<Dismissal>& info) {
+    const char* const names[] = {"ClickOK", "EscOnWindow", "EscOnOK"};
+    return names[static_cast<int>(info.param)];
+}
+
 class frmSplashUnload : public testing::TestWithParam<Dismissal> {};
 
 TEST_P(frmSplashUnload, UnloadsAndTellsTheMainWindow) {
@@ -202,7 +212,8 @@ TEST_P(frmSplashUnload, UnloadsAndTellsTheMainWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, frmSplashUnload,
                          testing::Values(Dismissal::ClickOK, Dismissal::EscOnWindow,
-                                         Dismissal::EscOnOK));
+                                         Dismissal::EscOnOK),
+                         DismissalName);
 
 TEST(frmSplash, AsTheAboutBoxItIsModalAndEndsOnEsc) {
     frmSplash splash;
