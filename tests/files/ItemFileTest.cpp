@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "files/SplitItems.h"
+#include "tests/support/TestSupport.h"
 
 namespace sequora {
 namespace {

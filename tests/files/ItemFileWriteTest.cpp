@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "files/ItemFile.h"
+#include "tests/support/TestSupport.h"
 
 namespace sequora {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "files/ResultsLine.h"
 #include "run/CalculationRun.h"
+#include "tests/support/TestSupport.h"
 
 namespace sequora {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../files/TestSupport.h"
 #include "files/ResultsLine.h"
+#include "tests/support/TestSupport.h"
 
 namespace sequora {
 namespace {

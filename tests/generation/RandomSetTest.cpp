@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../files/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace sequora {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "files/ResultsLine.h"
 #include "run/CalculationRun.h"
-#include "tests/core/RecordingDisplay.h"
+#include "tests/support/TestSupport.h"
 
 namespace sequora {
 namespace {

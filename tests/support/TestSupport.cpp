@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -62,16 +62,18 @@ void RecordingDisplay::setStatus(std::string_view caption) {
 }
 
 void RecordingDisplay::setProgressVisible(bool visible) {
+    progressVisible = visible;
     events.push_back(std::string("visible:") + (visible ? "1" : "0"));
 }
 
 void RecordingDisplay::setProgress(float percent) {
-    SilentDisplay::setProgress(percent);
+    m_progress = percent;
     progressValues.push_back(percent);
 }
 
-void RecordingDisplay::setBusy(bool busy) {
-    events.push_back(std::string("busy:") + (busy ? "1" : "0"));
+void RecordingDisplay::setBusy(bool on) {
+    busy = on;
+    events.push_back(std::string("busy:") + (on ? "1" : "0"));
 }
 
 void RecordingDisplay::showMessage(const Message& message) {

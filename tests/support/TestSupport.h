@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the file and generation tests: a temporary folder, whole-file bytes, a display that
+// Helpers shared by the engine's tests: a temporary folder, whole-file bytes, a display that
 // records what the engine shows, and running a piece of code in a child process with fewer
 // privileges or a file size limit.
 
@@ -31,20 +31,31 @@ private:
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 
-// Records every call in order as one line each: "status:<caption>", "progress:<value>",
-// "visible:<0|1>", "busy:<0|1>", "message:<title>|<text>".
-class RecordingDisplay : public SilentDisplay {
+// A display that records what the engine shows. `events` holds the calls that change what a
+// user sees apart from the percentage, in order, one line each: "status:<caption>",
+// "visible:<0|1>", "busy:<0|1>", "message:<title>|<text>". Every percentage set is in
+// `progressValues` and reads back through progress(); the other fields keep the last state
+// and the number of yields.
+class RecordingDisplay : public Display {
 public:
     void setStatus(std::string_view caption) override;
     void setProgressVisible(bool visible) override;
     void setProgress(float percent) override;
-    void setBusy(bool busy) override;
+    float progress() const override { return m_progress; }
+    void setBusy(bool on) override;
+    void yield() override { ++yields; }
     void showMessage(const Message& message) override;
 
     std::vector<std::string> events;
     std::vector<std::string> statuses;
     std::vector<float> progressValues;
     std::vector<Message> messages;
+    bool progressVisible = false;
+    bool busy = false;
+    int yields = 0;
+
+private:
+    float m_progress = 0;
 };
 
 struct ChildLimits {
