@@ -73,38 +73,44 @@ constexpr int kRows = RowOf(kMaxPhiOrder + 1, 0);
 // the window patterns. Beside each row, a bit set of the alternatives whose count in it is
 // above 0.
 //
-// The counts of alternative a come from its positions alone. A window without a has pattern
-// 0, so C_m(0, a) is the number of windows less those holding a. An occurrence q that stands
-// clear by g places (g = the smallest of the gaps to the previous and the next occurrence, q
-// and N - q + 1) lies, for every m <= g, in m windows of length m, alone, once in each
-// position: it adds 1 to each of the m one-digit patterns. Only the crowded occurrences
-// (g < m) need their windows looked at one by one, each window counted at its first
-// occurrence of a. The dense rows (pattern 0 and the one-digit patterns) are then filled for
-// all alternatives at once.
+// Only the longest windows are counted from the sequence. A window of length m at p is the
+// first m digits of the window of length m + 1 at p, for p = 1..N-m; only the last window of
+// length m, at N - m + 1, has no longer window starting with it. So
+//   C_m(v, a) = C_(m+1)(2v, a) + C_(m+1)(2v + 1, a) + [the last window of length m has v],
+// and the shorter orders follow from order 7 by adding pairs of neighbouring rows, all
+// alternatives at once. Whole counts, so the order of the additions does not matter.
+//
+// The counts of order 7 for alternative a come from its positions alone. A window without a
+// has pattern 0, so C_7(0, a) is the number of windows less those holding a. Each window
+// holding a is counted at its first occurrence q of a: with R the pattern of the window that
+// starts at q, the window starting d places earlier has the pattern R >> d. An occurrence
+// that stands clear by 7 places of the previous and the next one and of both ends lies alone
+// in its seven windows, once in each position: it adds 1 to each of the seven one-digit
+// patterns, which are added for all alternatives at once.
 class PhiCounts {
 public:
-    // Prepares the table for a sequence of n responses and k alternatives. The table keeps its
-    // cells between runs (every cell 0 after end()), so that a run does not clear or allocate
-    // some hundred kilobytes; a run that stopped before end() leaves it to be cleared whole.
+    // Prepares the table for a sequence of n responses and k alternatives. The rows of order 7
+    // keep their cells between runs (every cell 0 after end()), so that a run does not clear
+    // or allocate some hundred kilobytes; the shorter rows are written whole by every run. A
+    // run that stopped before end() leaves the table to be cleared whole.
     void begin(int n, int k) {
         if (!m_clean || m_stride != k + 1) {
             m_stride = k + 1;
             m_words = (k + 1 + 63) / 64;
             m_counts.assign(static_cast<std::size_t>(kRows) * m_stride, 0);
             m_present.assign(static_cast<std::size_t>(kRows) * m_words, 0);
-            m_alone.assign(static_cast<std::size_t>(kMaxPhiOrder + 1) * m_stride, 0);
-            m_withA.assign(static_cast<std::size_t>(kMaxPhiOrder + 1) * m_stride, 0);
+            m_alone.assign(static_cast<std::size_t>(m_stride), 0);
+            m_withA.assign(static_cast<std::size_t>(m_stride), 0);
             m_touched.fill(false);
         }
         m_clean = false;
         m_n = n;
         m_k = k;
-        m_crowded.reserve(static_cast<std::size_t>(n));
     }
 
-    // Clears the cells this run wrote.
+    // Clears the rows of order 7 that this run wrote.
     void end() {
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = RowOf(kMaxPhiOrder, 0); r < kRows; ++r) {
             if (!m_touched[r]) continue;
             std::fill_n(row(r), m_stride, std::int16_t{0});
             std::fill_n(&m_present[static_cast<std::size_t>(r) * m_words], m_words, 0);
@@ -114,69 +120,95 @@ public:
     }
 
     void countAlternative(int a, const int* positions, int occurrences) {
+        constexpr int kLongest = kMaxPhiOrder;
+        constexpr int kTop = 1 << (kLongest - 1);  // the first digit of a longest window
         const int n = m_n;
         cell(RowOf(0, 0), a) = static_cast<std::int16_t>(n);
         cell(RowOf(1, 0), a) = static_cast<std::int16_t>(n - occurrences);
         cell(RowOf(1, 1), a) = static_cast<std::int16_t>(occurrences);
 
-        int clearBy[kMaxPhiOrder + 2] = {};  // occurrences by min(g, 8)
-        m_crowded.clear();
-        for (int i = 0; i < occurrences; ++i) {
-            const int q = positions[i];
-            int g = std::min(q, n - q + 1);
-            if (i > 0) g = std::min(g, q - positions[i - 1]);
-            if (i + 1 < occurrences) g = std::min(g, positions[i + 1] - q);
-            g = std::min(g, kMaxPhiOrder + 1);
-            ++clearBy[g];
-            if (g < kMaxPhiOrder) m_crowded.push_back({i, g});
-        }
-        for (int m = 2; m <= kMaxPhiOrder; ++m) {
-            const int windows = n - m + 1;
-            if (windows <= 0) break;
-            int alone = 0;  // occurrences with g >= m
-            for (int g = m; g <= kMaxPhiOrder + 1; ++g) alone += clearBy[g];
-            int withA = alone * m;
-            for (const Crowded& c : m_crowded) {
-                if (c.clearBy >= m) continue;
-                const int i = c.index;
+        const int lastStart = n - kLongest + 1;  // start of the last longest window
+        int alone = 0;
+        int withA = 0;
+        if (lastStart >= 1) {
+            for (int i = 0; i < occurrences; ++i) {
                 const int q = positions[i];
-                int low = std::max(1, q - m + 1);
-                if (i > 0) low = std::max(low, positions[i - 1] + 1);
-                const int high = std::min(q, windows);
-                for (int p = low; p <= high; ++p) {
-                    int pattern = 0;
-                    for (int j = i; j < occurrences && positions[j] <= p + m - 1; ++j)
-                        pattern |= 1 << (m - 1 - (positions[j] - p));
-                    const int row = RowOf(m, pattern);
-                    ++cell(row, a);
-                    m_touched[row] = true;
-                    ++withA;
+                int pattern = kTop;
+                for (int j = i + 1; j < occurrences && positions[j] - q < kLongest; ++j)
+                    pattern |= kTop >> (positions[j] - q);
+                // Windows starting at q - d, after the previous occurrence, inside 1..lastStart.
+                int earliest = std::min(kLongest - 1, q - 1);
+                if (i > 0) earliest = std::min(earliest, q - positions[i - 1] - 1);
+                const int latest = std::max(0, q - lastStart);
+                if (pattern == kTop && earliest == kLongest - 1 && latest == 0) {
+                    ++alone;
+                    continue;
                 }
+                for (int d = latest; d <= earliest; ++d) {
+                    const int r = RowOf(kLongest, pattern >> d);
+                    ++cell(r, a);
+                    m_touched[r] = true;
+                }
+                withA += std::max(0, earliest - latest + 1);
             }
-            m_alone[static_cast<std::size_t>(m) * m_stride + a] = static_cast<std::int16_t>(alone);
-            m_withA[static_cast<std::size_t>(m) * m_stride + a] = static_cast<std::int16_t>(withA);
+            withA += alone * kLongest;
         }
+        m_alone[a] = static_cast<std::int16_t>(alone);
+        m_withA[a] = static_cast<std::int16_t>(withA);
     }
 
-    // Fills the dense rows and the bit sets; call once, after every alternative is counted.
-    void finish() {
-        for (int row = RowOf(0, 0); row <= RowOf(1, 1); ++row) m_touched[row] = true;
-        for (int m = 2; m <= kMaxPhiOrder; ++m) {
-            const int windows = m_n - m + 1;
-            if (windows <= 0) break;
-            const std::int16_t* alone = &m_alone[static_cast<std::size_t>(m) * m_stride];
-            const std::int16_t* withA = &m_withA[static_cast<std::size_t>(m) * m_stride];
-            std::int16_t* zero = row(RowOf(m, 0));
-            for (int a = 1; a <= m_k; ++a) zero[a] = static_cast<std::int16_t>(windows - withA[a]);
-            m_touched[RowOf(m, 0)] = true;
-            for (int digit = 0; digit < m; ++digit) {
-                std::int16_t* single = row(RowOf(m, 1 << digit));
-                for (int a = 1; a <= m_k; ++a)
-                    single[a] = static_cast<std::int16_t>(single[a] + alone[a]);
-                m_touched[RowOf(m, 1 << digit)] = true;
+    // Fills the dense rows of order 7, derives the shorter orders and fills the bit sets; call
+    // once, after every alternative is counted. x is the coded sequence (x[1..N]).
+    void finish(const std::int16_t* x) {
+        constexpr int kLongest = kMaxPhiOrder;
+        const int k = m_k;
+        const int windows = m_n - kLongest + 1;
+        if (windows > 0) {
+            std::int16_t* zero = row(RowOf(kLongest, 0));
+            for (int a = 1; a <= k; ++a) zero[a] = static_cast<std::int16_t>(windows - m_withA[a]);
+            m_touched[RowOf(kLongest, 0)] = true;
+            for (int digit = 0; digit < kLongest; ++digit) {
+                std::int16_t* single = row(RowOf(kLongest, 1 << digit));
+                for (int a = 1; a <= k; ++a)
+                    single[a] = static_cast<std::int16_t>(single[a] + m_alone[a]);
+                m_touched[RowOf(kLongest, 1 << digit)] = true;
             }
         }
-        for (int r = 0; r < kRows; ++r)
+        for (int m = kLongest - 1; m >= 2; --m) {
+            const std::int16_t* longer = row(RowOf(m + 1, 0));
+            std::int16_t* shorter = row(RowOf(m, 0));
+            for (int v = 0; v < (1 << m); ++v) {
+                const std::int16_t* first = longer + static_cast<std::size_t>(2 * v) * m_stride;
+                const std::int16_t* second = first + m_stride;
+                std::int16_t* out = shorter + static_cast<std::size_t>(v) * m_stride;
+                for (int a = 0; a < m_stride; ++a)
+                    out[a] = static_cast<std::int16_t>(first[a] + second[a]);
+            }
+            const int last = m_n - m + 1;  // the window of length m with no longer one
+            if (last < 1) continue;
+            std::int16_t* zero = shorter;
+            for (int a = 1; a <= k; ++a) ++zero[a];
+            // Its pattern for each alternative in it, counted once per alternative.
+            int patterns[kMaxPhiOrder] = {};
+            int codes[kMaxPhiOrder] = {};
+            int distinct = 0;
+            for (int t = 0; t < m; ++t) {
+                const int a = x[last + t];
+                int slot = 0;
+                while (slot < distinct && codes[slot] != a) ++slot;
+                if (slot == distinct) {
+                    codes[distinct] = a;
+                    patterns[distinct++] = 0;
+                }
+                patterns[slot] |= 1 << (m - 1 - t);
+            }
+            for (int slot = 0; slot < distinct; ++slot) {
+                --zero[codes[slot]];
+                ++cell(RowOf(m, patterns[slot]), codes[slot]);
+            }
+        }
+        for (int r = 0; r < RowOf(kLongest, 0); ++r) markPresent(r);
+        for (int r = RowOf(kLongest, 0); r < kRows; ++r)
             if (m_touched[r]) markPresent(r);
     }
 
@@ -189,20 +221,16 @@ public:
     int words() const { return m_words; }
 
 private:
-    struct Crowded {
-        int index;
-        int clearBy;
-    };
-
     std::int16_t& cell(int r, int a) {
         return m_counts[static_cast<std::size_t>(r) * m_stride + a];
     }
     std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
 
-    // Sets the bit of every alternative whose count in row r is above 0 (cell 0 is always 0).
+    // The bit set of row r: the alternatives whose count is above 0 (cell 0 is always 0).
     void markPresent(int r) {
         const std::int16_t* cells = counts(r);
         std::uint64_t* bits = &m_present[static_cast<std::size_t>(r) * m_words];
+        std::fill_n(bits, m_words, 0);
         int a = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
@@ -225,10 +253,9 @@ private:
     int m_words = 0;
     std::vector<std::int16_t> m_counts;
     std::vector<std::uint64_t> m_present;
-    std::vector<std::int16_t> m_alone;  // (m, a): occurrences of a alone in their windows
-    std::vector<std::int16_t> m_withA;  // (m, a): windows of length m holding a
+    std::vector<std::int16_t> m_alone;  // a: occurrences of a alone in their longest windows
+    std::vector<std::int16_t> m_withA;  // a: longest windows holding a
     std::array<bool, kRows> m_touched{};
-    std::vector<Crowded> m_crowded;
 };
 
 // quotients[a] = left[a] x right[a] / middle[a] in single precision for a = 0..count-1, 0
@@ -479,7 +506,7 @@ void GetPhiArray(SharedState& state, Display& display) {
     counts.begin(n, k);
     for (int a = 1; a <= k; ++a)
         counts.countAlternative(a, positions.data() + start[a], start[a + 1] - start[a]);
-    counts.finish();
+    counts.finish(x);
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted
 
     const auto tables = ExpectedSums(counts, workspace.sums, x, n, k).tables();
