@@ -1,31 +1,55 @@
-// The whole calculation run (every measure, with its captions and progress) on pseudo-random
-// coded sets: BM_Calculate/<N>/<k>. The sets are fixed by their seed so runs compare.
+// The engine on sets of the sizes researchers use, N = 10, 100, 1000 responses over k = 2, 10,
+// 150 alternatives (the alternatives are the texts "1".."k", as --range 1 k makes them):
+//   BM_Calculate/<N>/<k>           every measure, with its captions and progress, on a coded set;
+//   BM_CalculationCommand/<N>/<k>  the Calculate command without windows: the gap check, the
+//                                  coding and every measure, on a set held in memory;
+//   BM_ScoreFile/<N>/<k>           reading a response file, the command and the results line,
+//                                  as the scorer does for each file;
+//   BM_MultiRandomSet/<N>/<k>      one set of the multi-random run: the draw, the checks, the
+//                                  measures and the results line.
+// The sets are fixed by their seed so runs compare.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "files/FileSystem.h"
+#include "files/ItemFile.h"
+#include "files/ResultsLine.h"
+#include "generation/MultiRandom.h"
 #include "run/CalculationRun.h"
 
 namespace {
 
-sequora::SharedState CodedSet(int n, int k) {
+// The alternatives "1".."k" and N responses drawn from them, coded and as texts.
+sequora::SharedState RandomSet(int n, int k) {
     sequora::SharedState state;
     state.AlternativeCount = static_cast<std::int16_t>(k);
+    for (int a = 1; a <= k; ++a) state.Alternatives[a] = std::to_string(a);
+    state.AlternativesDefined = true;
     state.ResponseCount = static_cast<std::int16_t>(n);
     std::mt19937 generator(20240601u + static_cast<unsigned>(n * 1000 + k));
-    for (int i = 1; i <= n; ++i)
-        state.CodedSequence[i] =
-            static_cast<std::int16_t>(generator() % static_cast<unsigned>(k) + 1);
+    for (int i = 1; i <= n; ++i) {
+        const int code = static_cast<int>(generator() % static_cast<unsigned>(k)) + 1;
+        state.CodedSequence[i] = static_cast<std::int16_t>(code);
+        state.Responses[i] = state.Alternatives[code];
+    }
     return state;
 }
 
+sequora::SharedState FromArgs(const benchmark::State& bench) {
+    return RandomSet(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1)));
+}
+
 void BM_Calculate(benchmark::State& bench) {
-    sequora::SharedState state =
-        CodedSet(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1)));
+    sequora::SharedState state = FromArgs(bench);
     sequora::SilentDisplay display;
     for (auto _ : bench) {
         sequora::Calculate(state, display);
@@ -34,13 +58,81 @@ void BM_Calculate(benchmark::State& bench) {
     }
 }
 
+void BM_CalculationCommand(benchmark::State& bench) {
+    sequora::SharedState state = FromArgs(bench);
+    sequora::SilentDisplay display;
+    for (auto _ : bench) {
+        if (sequora::RunCalculationCommand(state, display) !=
+            sequora::CalculationOutcome::Calculated) {
+            bench.SkipWithError("the set was refused");
+            break;
+        }
+        benchmark::DoNotOptimize(state.Results.PhiIndex.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ScoreFile(benchmark::State& bench) {
+    const sequora::SharedState set = FromArgs(bench);
+    const std::vector<std::string> responses(set.Responses.begin() + 1,
+                                             set.Responses.begin() + 1 + set.ResponseCount);
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("sequora-bench-" + std::to_string(::getpid()) + ".txt"))
+                                 .string();
+    if (sequora::WriteFileAtomically(file, sequora::ItemFileText(responses))) {
+        bench.SkipWithError("cannot write the response file");
+        return;
+    }
+    sequora::SharedState state;
+    state.Alternatives = set.Alternatives;
+    state.AlternativeCount = set.AlternativeCount;
+    state.AlternativesDefined = true;
+    sequora::SilentDisplay display;
+    for (auto _ : bench) {
+        sequora::ItemFileContents contents = sequora::ReadItemFile(file, state.MaxSampleSize);
+        for (std::size_t i = 0; i < contents.items.size(); ++i)
+            state.Responses[i + 1] = std::move(contents.items[i]);
+        if (sequora::RunCalculationCommand(state, display) !=
+            sequora::CalculationOutcome::Calculated) {
+            bench.SkipWithError("the set was refused");
+            break;
+        }
+        std::string line = sequora::BuildResultsLine(state, '.');
+        benchmark::DoNotOptimize(line.data());
+        benchmark::ClobberMemory();
+    }
+    std::filesystem::remove(file);
+}
+
+void BM_MultiRandomSet(benchmark::State& bench) {
+    sequora::SharedState state = FromArgs(bench);
+    state.MultiRandomSampleSize = state.ResponseCount;
+    sequora::PseudoRandomSource source(1);
+    sequora::SilentDisplay display;
+    std::string line;
+    sequora::RandomSetHooks hooks;
+    hooks.scored = [&](int, int) { line = sequora::BuildResultsLine(state, '.'); };
+    for (auto _ : bench) {
+        if (sequora::RunRandomSets(state, 1, source, display, hooks) != 1) {
+            bench.SkipWithError("the set was refused");
+            break;
+        }
+        benchmark::DoNotOptimize(line.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void SizeGrid(benchmark::internal::Benchmark* bench) {
+    bench->ArgNames({"", ""})->Unit(benchmark::kMicrosecond);
+    for (int n : {10, 100, 1000})
+        for (int k : {2, 10, 150}) bench->Args({n, k});
+}
+
 }  // namespace
 
-BENCHMARK(BM_Calculate)
-    ->ArgNames({"", ""})
-    ->Args({1000, 150})
-    ->Args({1000, 10})
-    ->Args({100, 10})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Calculate)->Apply(SizeGrid);
+BENCHMARK(BM_CalculationCommand)->Apply(SizeGrid);
+BENCHMARK(BM_ScoreFile)->Apply(SizeGrid);
+BENCHMARK(BM_MultiRandomSet)->Apply(SizeGrid);
 
 BENCHMARK_MAIN();

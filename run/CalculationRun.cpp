@@ -1,5 +1,10 @@
 #include "run/CalculationRun.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/NumberText.h"
 #include "measures/Measures.h"
 
@@ -45,21 +50,79 @@ bool CheckForGaps(SharedState& state, Display& display) {
     return false;
 }
 
+namespace {
+
+// The alternatives' texts by their bytes, for coding each response in constant time on
+// average: open addressing over a power-of-two table of (hash, index) slots, kept from run to
+// run so that a run allocates nothing. Two equal texts share a slot holding the higher index,
+// as the scan over all alternatives that assigns on every equality leaves it.
+class AlternativeTexts {
+public:
+    void build(const std::vector<std::string>& alternatives, int k) {
+        m_alternatives = &alternatives;
+        std::size_t size = 16;
+        while (size < 2 * static_cast<std::size_t>(std::max(k, 0))) size *= 2;
+        m_mask = size - 1;
+        m_slots.assign(size, Slot{});
+        for (int j = 1; j <= k; ++j) {
+            const std::string& text = alternatives[j];
+            const std::uint32_t hash = Hash(text);
+            std::size_t i = hash & m_mask;
+            while (m_slots[i].index != 0 &&
+                   !(m_slots[i].hash == hash && alternatives[m_slots[i].index] == text))
+                i = (i + 1) & m_mask;
+            m_slots[i] = {hash, static_cast<std::int16_t>(j)};
+        }
+    }
+
+    // The index of the last alternative whose text equals `text`, 0 when there is none.
+    std::int16_t find(const std::string& text) const {
+        const std::uint32_t hash = Hash(text);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.index == 0) return 0;
+            if (slot.hash == hash && (*m_alternatives)[slot.index] == text) return slot.index;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::int16_t index = 0;  // 0: empty
+    };
+
+    // FNV-1a over the bytes: responses are a few characters, so a short loop beats a library
+    // hash with its call.
+    static std::uint32_t Hash(const std::string& text) {
+        std::uint32_t hash = 2166136261u;
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 16777619u;
+        }
+        return hash;
+    }
+
+    const std::vector<std::string>* m_alternatives = nullptr;
+    std::size_t m_mask = 0;
+    std::vector<Slot> m_slots;
+};
+
+}  // namespace
+
 bool CheckResponses(SharedState& state, Display& display) {
     state.CodedSequence.assign(static_cast<std::size_t>(state.MaxSampleSize) + 1, 0);
     display.setProgressVisible(true);
     display.setStatus("Status  :  Checking responses");
     const int n = state.ResponseCount;
-    const int k = state.AlternativeCount;
+    thread_local AlternativeTexts alternatives;
+    alternatives.build(state.Alternatives, state.AlternativeCount);
     const float step = 100.0f / static_cast<float>(n);
     float progress = 0;
     for (int i = 1; i <= n; ++i) {
         display.setProgress(progress);
         progress += step;
         display.yield();
-        const std::string& response = state.Responses[i];
-        for (int j = 1; j <= k; ++j)
-            if (response == state.Alternatives[j]) state.CodedSequence[i] = static_cast<std::int16_t>(j);
+        state.CodedSequence[i] = alternatives.find(state.Responses[i]);
         if (state.CodedSequence[i] == 0) {
             display.showMessage({"Response " + SignedNumberText(i) + " is not valid",
                                  "Invalid response", MessageIcon::Warning});
