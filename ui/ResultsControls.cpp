@@ -1,7 +1,9 @@
 #include "ui/ResultsControls.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QColor>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -9,7 +11,6 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <qdrawutil.h>
 #include <utility>
 
 #include "core/NumberText.h"
@@ -41,9 +42,10 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
-        const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (item.state & QStyle::State_Active) ? QPalette::Active
-                                                                                 : QPalette::Inactive;
+        const QPalette::ColorGroup group =
+            !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (item.state & QStyle::State_Active) ? QPalette::Active
+                                                  : QPalette::Inactive;
         const QPalette::ColorRole role =
             (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
         painter->save();
@@ -86,6 +88,23 @@ protected:
 
 }  // namespace
 
+Panel* setUpDetailWindow(QDialog* window, const char* name, const QString& caption, int width,
+                         int height) {
+    window->setObjectName(QString::fromLatin1(name));
+    window->setWindowTitle(caption);
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    window->setFont(font);
+    fixSizeInTwips(window, width, height);
+    auto* panel = new Panel(window);
+    panel->setObjectName(QStringLiteral("SSPanel1"));
+    placeInTwips(panel, 0, 0, width, height);
+    centreOnScreen(window);
+    return panel;
+}
+
 QString integerText(long value) { return toQString(IntegerText(value)); }
 
 QLabel* caption(QWidget* parent, const QString& text, int left, int top) {
@@ -121,8 +140,8 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& text, int lef
     return box;
 }
 
-QListWidget* columnList(QWidget* parent, const char* name, int left, int top, int width,
-                        int height, std::initializer_list<int> columnTwips) {
+QListWidget* columnList(QWidget* parent, const char* name, int left, int top, int width, int height,
+                        std::initializer_list<int> columnTwips) {
     auto* list = new QListWidget(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

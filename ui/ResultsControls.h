@@ -9,13 +9,21 @@
 #include <vector>
 
 class QColor;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QWidget;
 
 namespace sequora::ui {
 
+class Panel;
 class ValueBox;
+
+// Gives a window behind the results window its name, caption, fixed dialog border without
+// minimise or maximise box, the results window's font and its client size in twips, centres it
+// on the screen and covers it with a background panel, which it returns.
+Panel* setUpDetailWindow(QDialog* window, const char* name, const QString& caption, int width,
+                         int height);
 
 // A list cell, or the value type's zero when the index lies outside the list.
 template <typename T>
@@ -44,8 +52,8 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& text, int lef
 // A list whose tab-separated columns start at the given x positions, in twips inside the list's
 // frame (the positions of the column headings above it). An item with more tabs than columns
 // shows its surplus columns in the last one, separated by blanks; the item's text keeps its tabs.
-QListWidget* columnList(QWidget* parent, const char* name, int left, int top, int width,
-                        int height, std::initializer_list<int> columnTwips);
+QListWidget* columnList(QWidget* parent, const char* name, int left, int top, int width, int height,
+                        std::initializer_list<int> columnTwips);
 
 void setListBackground(QListWidget* list, const QColor& colour);
 

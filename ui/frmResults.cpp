@@ -15,6 +15,12 @@
 #include "ui/PanelDisplay.h"
 #include "ui/ResultsControls.h"
 #include "ui/WindowControls.h"
+#include "ui/frmAdjacency.h"
+#include "ui/frmGraph.h"
+#include "ui/frmPairs.h"
+#include "ui/frmPhi.h"
+#include "ui/platform/Chart.h"
+#include "ui/platform/ChartView.h"
 #include "ui/platform/Panels.h"
 #include "ui/platform/Text.h"
 #include "ui/platform/Twips.h"
@@ -22,10 +28,6 @@
 namespace sequora::ui {
 
 namespace {
-
-// The plots, detail windows and printout behind the buttons do not exist yet; until they do, their
-// buttons stand in place but disabled.
-constexpr bool kOutputWindowsAvailable = false;
 
 const QColor kLightGrey(192, 192, 192);
 
@@ -41,7 +43,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
     auto* push = new QPushButton(text, parent);
     push->setObjectName(QString::fromLatin1(name));
     push->setAutoDefault(false);
-    push->setEnabled(kOutputWindowsAvailable);
     placeInTwips(push, left, top, width, height);
     return push;
 }
@@ -64,6 +65,7 @@ frmResults::frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent)
     createScoreBoxes();
     createOutputButtons();
     createStatusPanels();
+    connectButtons();
     centreOnScreen(this);
     ShowResults();
 }
@@ -190,8 +192,9 @@ void frmResults::createOutputButtons() {
     PrintToFile = button(SSPanel1, "PrintToFile", QStringLiteral("Print to file..."), 120, 4860,
                          1035, 315);
     cmdPrint = button(SSPanel1, "cmdPrint", QStringLiteral("Printout..."), 1320, 4860, 915, 315);
-    PrintToFile->setEnabled(true);
     connect(PrintToFile, &QPushButton::clicked, this, &frmResults::PrintToFile_Click);
+    // The printout does not stand behind its button yet.
+    cmdPrint->setEnabled(false);
 }
 
 void frmResults::createStatusPanels() {
@@ -238,10 +241,7 @@ void frmResults::ShowResults() {
         Label32->setText(toQString(FloatText(cell(results.RepetitionGapModes, 1), m_decimalMark)));
     }
 
-    int lastDistance = 0;
-    for (int distance = 1; distance <= responseCount; ++distance)
-        if (cell(results.RepetitionDistanceCounts, distance) > 0) lastDistance = distance;
-    m_repetitionPlotAllowed = lastDistance >= 2;
+    m_repetitionPlotAllowed = lastRepetitionDistance() >= 2;
     if (!m_repetitionPlotAllowed) cmdPlot[2]->setEnabled(false);
 
     CreateLists();
@@ -280,6 +280,95 @@ void frmResults::CreateLists() {
         for (int i = 1; i <= results.RepetitionGapModeCount; ++i)
             lines << toQString(FloatText(cell(results.RepetitionGapModes, i), m_decimalMark));
         List4->addItems(lines);
+    }
+}
+
+// The last distance d in 1..N whose count is above 0; 0 when nothing repeats.
+int frmResults::lastRepetitionDistance() const {
+    int last = 0;
+    for (int distance = 1; distance <= m_state.ResponseCount; ++distance)
+        if (cell(m_state.Results.RepetitionDistanceCounts, distance) > 0) last = distance;
+    return last;
+}
+
+void frmResults::connectButtons() {
+    for (int index = 0; index < 3; ++index)
+        connect(cmdPlot[static_cast<std::size_t>(index)], &QPushButton::clicked, this,
+                [this, index] { cmdPlot_Click(index); });
+    connect(cmdPairs, &QPushButton::clicked, this, &frmResults::cmdPairs_Click);
+    connect(cmdAdj, &QPushButton::clicked, this, &frmResults::cmdAdj_Click);
+    connect(cmdPhi, &QPushButton::clicked, this, &frmResults::cmdPhi_Click);
+}
+
+void frmResults::cmdPlot_Click(int index) {
+    frmGraph graph(this);
+    switch (index) {
+        case 0: PlotFrequencyGraph(*graph.Graph1); break;
+        case 1: PlotDiffGraph(*graph.Graph1); break;
+        case 2: PlotDistanceGraph(*graph.Graph1); break;
+        default: return;
+    }
+    graph.exec();
+}
+
+void frmResults::cmdPairs_Click() {
+    frmPairs window(m_state, this);
+    window.exec();
+}
+
+void frmResults::cmdAdj_Click() {
+    frmAdjacency window(m_state, this);
+    window.exec();
+}
+
+void frmResults::cmdPhi_Click() {
+    frmPhi window(m_state, this);
+    window.exec();
+}
+
+namespace {
+
+// The caption, the titles, series 1, the number of points and, when `spaced`, the spacing.
+void beginPlot(Chart& graph, const QString& caption, const QString& horizontalTitle, int points,
+               bool spaced) {
+    graph.setCaption(caption);
+    graph.setVerticalTitle(QStringLiteral("Frequency"));
+    graph.setHorizontalTitle(horizontalTitle);
+    graph.setSeries(1);
+    graph.setPointCount(points);
+    if (spaced) graph.setLabelSpacing(points / 25);
+}
+
+}  // namespace
+
+void frmResults::PlotFrequencyGraph(Chart& Graph1) const {
+    const int points = m_state.AlternativeCount;
+    beginPlot(Graph1, QStringLiteral("Response Frequency Graph"), QStringLiteral("Response"),
+              points, points > 26);
+    for (int i = 1; i <= points; ++i) {
+        Graph1.setPointValue(i, cell(m_state.Results.ResponseFrequencies, i));
+        Graph1.setPointLabel(i, toQString(cell(m_state.Alternatives, i)));
+    }
+}
+
+void frmResults::PlotDiffGraph(Chart& Graph1) const {
+    const int k = m_state.AlternativeCount;
+    const int points = 2 * k - 1;
+    beginPlot(Graph1, QStringLiteral("First Order Differences"),
+              QStringLiteral("Difference between response n and (n - 1)"), points, points > 25);
+    for (int i = 1; i <= points; ++i) {
+        Graph1.setPointValue(i, cell(m_state.Results.DifferenceCounts, i));
+        Graph1.setPointLabel(i, integerText(i - k));
+    }
+}
+
+void frmResults::PlotDistanceGraph(Chart& Graph1) const {
+    const int points = lastRepetitionDistance();
+    beginPlot(Graph1, QStringLiteral("Repetition Distance Graph"),
+              QStringLiteral("Number of steps between repeating items"), points, points > 26);
+    for (int i = 1; i <= points; ++i) {
+        Graph1.setPointValue(i, cell(m_state.Results.RepetitionDistanceCounts, i));
+        Graph1.setPointLabel(i, integerText(i));
     }
 }
 

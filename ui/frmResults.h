@@ -8,11 +8,12 @@
 // constructed (a fresh window for every run, shown with exec()); it changes nothing. Escape
 // closes it; a click on the background panel gives the focus to the window itself.
 //
+// "Plot", "Pairs / Triplets", "Adjacency" and "Phi index" each open a fresh window modally over
+// this one (frmGraph, frmPairs, frmAdjacency, frmPhi). The repetition distance plot is offered
+// only when some repetition distance of 2 or more occurs (repetitionPlotAllowed()).
 // "Print to file..." appends the scores as one line to a results file chosen in the window's save
-// dialog (through `dialogs`, which also shows the outcome). The buttons behind which the plots,
-// detail windows and printout will stand are in place but disabled until those windows exist.
-// The rule for the repetition distance plot is applied all the same and can be read with
-// repetitionPlotAllowed().
+// dialog (through `dialogs`, which also shows the outcome). The printout's button stands in place
+// but disabled until the printout exists.
 //
 // The three "Plot" buttons form one array: cmdPlot[0] (response frequencies), cmdPlot[1] (first
 // order differences), cmdPlot[2] (repetition distances). Each has the objectName "cmdPlot" and
@@ -37,6 +38,7 @@ namespace sequora::ui {
 
 class Panel;
 class PanelDisplay;
+class Chart;
 class ProgressPanel;
 class StatusPanel;
 class ValueBox;
@@ -55,6 +57,13 @@ public:
     // Whether a repetition distance of 2 or more occurs, so that the repetition distance plot has
     // something to show; cmdPlot[2] is disabled when it is false.
     bool repetitionPlotAllowed() const { return m_repetitionPlotAllowed; }
+
+    // The plot procedures: each puts the graph window's caption, the axis titles, series 1, the
+    // number of points, the label spacing (only beyond 26 points, 25 for the differences) and
+    // then every point's value and label into `Graph1`, in that order.
+    void PlotFrequencyGraph(Chart& Graph1) const;
+    void PlotDiffGraph(Chart& Graph1) const;
+    void PlotDistanceGraph(Chart& Graph1) const;
 
     Panel* SSPanel1 = nullptr;
     QGroupBox* SSFrame1 = nullptr;  // "Response Frequency"
@@ -104,9 +113,16 @@ private:
     void createScoreBoxes();
     void createOutputButtons();
     void createStatusPanels();
+    void connectButtons();
 
     void ShowResults();
     void CreateLists();
+    int lastRepetitionDistance() const;
+
+    void cmdPlot_Click(int index);
+    void cmdPairs_Click();
+    void cmdAdj_Click();
+    void cmdPhi_Click();
 
     SharedState& m_state;
     Dialogs& m_dialogs;

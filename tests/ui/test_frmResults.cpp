@@ -11,8 +11,14 @@
 #include <vector>
 
 #include "core/SharedState.h"
+#include "tests/ui/WindowFixtures.h"
+#include "ui/frmAdjacency.h"
+#include "ui/frmGraph.h"
+#include "ui/frmPairs.h"
+#include "ui/frmPhi.h"
 #include "ui/frmResults.h"
 #include "ui/platform/Dialogs.h"
+#include "ui/platform/ChartView.h"
 #include "ui/platform/Panels.h"
 
 using sequora::SharedState;
@@ -234,21 +240,22 @@ TEST(frmResults, RepetitionAtTheLastResponseCountsForThePlot) {
     EXPECT_EQ(items(window, "List3").size(), 12);
 }
 
-TEST(frmResults, OutputButtonsStandInPlaceWithTheirWindowsAndStatusPanelsAreEmpty) {
+TEST(frmResults, ButtonsStandInPlaceAndStatusPanelsAreEmpty) {
     SharedState state = threeAlternatives();
     ScriptedDialogs dialogs;
     frmResults window(state, dialogs, nullptr);
+    // The printout is not behind its button yet.
     const struct {
         QPushButton* button;
         const char* caption;
-        bool enabled;  // the window behind the button exists
+        bool enabled;
     } rows[] = {
-        {plotButton(window, 0), "Plot", false},
-        {plotButton(window, 1), "Plot", false},
-        {plotButton(window, 2), "Plot", false},
-        {window.findChild<QPushButton*>("cmdPairs"), "Pairs / Triplets", false},
-        {window.findChild<QPushButton*>("cmdAdj"), "Adjacency", false},
-        {window.findChild<QPushButton*>("cmdPhi"), "Phi index", false},
+        {plotButton(window, 0), "Plot", true},
+        {plotButton(window, 1), "Plot", true},
+        {plotButton(window, 2), "Plot", true},
+        {window.findChild<QPushButton*>("cmdPairs"), "Pairs / Triplets", true},
+        {window.findChild<QPushButton*>("cmdAdj"), "Adjacency", true},
+        {window.findChild<QPushButton*>("cmdPhi"), "Phi index", true},
         {window.findChild<QPushButton*>("PrintToFile"), "Print to file...", true},
         {window.findChild<QPushButton*>("cmdPrint"), "Printout...", false},
     };
@@ -320,3 +327,87 @@ TEST(frmResults, ShownModallyItReturnsOnEscape) {
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(window.isVisible());
 }
+
+// Each button of the results window and what the window it opens shows of the run.
+enum class Behind { FrequencyPlot, DifferencePlot, DistancePlot, Pairs, Adjacency, Phi };
+
+struct OpenCase {
+    const char* name;
+    Behind behind;
+    const char* caption;
+};
+
+class frmResultsOpens : public testing::TestWithParam<OpenCase> {
+protected:
+    QPushButton* buttonFor(frmResults& window) const {
+        switch (GetParam().behind) {
+            case Behind::FrequencyPlot: return plotButton(window, 0);
+            case Behind::DifferencePlot: return plotButton(window, 1);
+            case Behind::DistancePlot: return plotButton(window, 2);
+            case Behind::Pairs: return window.cmdPairs;
+            case Behind::Adjacency: return window.cmdAdj;
+            case Behind::Phi: return window.cmdPhi;
+        }
+        return nullptr;
+    }
+
+    // A text of the opened window that shows the run's `round`-th state.
+    static QString shown(QWidget* modal) {
+        if (auto* graph = qobject_cast<sequora::ui::frmGraph*>(modal)) {
+            QStringList values;
+            for (qreal value : graph->Graph1->drawnValues()) values << QString::number(value);
+            return values.join(QLatin1Char(' '));
+        }
+        if (auto* pairs = qobject_cast<sequora::ui::frmPairs*>(modal))
+            return pairs->List5->count() ? pairs->List5->item(0)->text() : QString();
+        if (auto* adjacency = qobject_cast<sequora::ui::frmAdjacency*>(modal))
+            return adjacency->ascendingBox->text();
+        if (auto* phi = qobject_cast<sequora::ui::frmPhi*>(modal)) return phi->Label4[0]->text();
+        return QStringLiteral("<not a window of the results window>");
+    }
+};
+
+TEST_P(frmResultsOpens, ItsWindowModallyOverTheResultsWindowFreshEachTime) {
+    SharedState state = threeAlternatives();
+    auto& r = state.Results;
+    r.PreferredPairs = {{}, {1, 2, 1}};
+    r.PreferredPairCount = 1;
+    ScriptedDialogs dialogs;
+    frmResults window(state, dialogs, nullptr);
+    window.show();
+    QStringList seen;
+    for (int round = 1; round <= 2; ++round) {
+        // What the run shows changes between the two clicks; the second window must show it.
+        r.ResponseFrequencies[1] = static_cast<std::int16_t>(round);
+        r.DifferenceCounts[1] = static_cast<std::int16_t>(round);
+        r.RepetitionDistanceCounts[1] = static_cast<std::int16_t>(round);
+        r.PreferredPairs[1].count = static_cast<std::int16_t>(round);
+        r.AdjacencyAscending = static_cast<float>(round);
+        r.PhiIndex[2] = static_cast<float>(round);
+        bool overResults = false;
+        QString caption;
+        sequora::ui::test::whenModal([&](QWidget* modal) {
+            overResults = modal->parentWidget() == &window;
+            caption = modal->windowTitle();
+            seen << shown(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        buttonFor(window)->click();
+        EXPECT_TRUE(overResults) << round;
+        EXPECT_EQ(caption, GetParam().caption);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_TRUE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, frmResultsOpens,
+    testing::Values(OpenCase{"FrequencyPlot", Behind::FrequencyPlot, "Response Frequency Graph"},
+                    OpenCase{"DifferencePlot", Behind::DifferencePlot, "First Order Differences"},
+                    OpenCase{"DistancePlot", Behind::DistancePlot, "Repetition Distance Graph"},
+                    OpenCase{"Pairs", Behind::Pairs, "Response Pairs & Triplets"},
+                    OpenCase{"Adjacency", Behind::Adjacency, "Adjacency"},
+                    OpenCase{"Phi", Behind::Phi, "Phi"}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });

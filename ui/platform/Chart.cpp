@@ -1,0 +1,49 @@
+#include "ui/platform/Chart.h"
+
+#include <algorithm>
+
+namespace sequora::ui {
+
+void RecordingChart::setCaption(const QString& text) {
+    calls << QStringLiteral("caption ") + text;
+    caption = text;
+}
+
+void RecordingChart::setVerticalTitle(const QString& title) {
+    calls << QStringLiteral("vertical ") + title;
+    verticalTitle = title;
+}
+
+void RecordingChart::setHorizontalTitle(const QString& title) {
+    calls << QStringLiteral("horizontal ") + title;
+    horizontalTitle = title;
+}
+
+void RecordingChart::setSeries(int number) {
+    calls << QStringLiteral("series %1").arg(number);
+    series = number;
+}
+
+void RecordingChart::setPointCount(int count) {
+    calls << QStringLiteral("points %1").arg(count);
+    values.assign(static_cast<std::size_t>(std::max(0, count)), 0);
+    labels = QStringList(static_cast<qsizetype>(values.size()), QString());
+}
+
+void RecordingChart::setLabelSpacing(int every) {
+    calls << QStringLiteral("spacing %1").arg(every);
+    labelSpacing = every;
+}
+
+void RecordingChart::setPointValue(int point, int value) {
+    calls << QStringLiteral("value %1 %2").arg(point).arg(value);
+    if (point >= 1 && point <= static_cast<int>(values.size()))
+        values[static_cast<std::size_t>(point - 1)] = value;
+}
+
+void RecordingChart::setPointLabel(int point, const QString& label) {
+    calls << QStringLiteral("label %1 ").arg(point) + label;
+    if (point >= 1 && point <= labels.size()) labels[point - 1] = label;
+}
+
+}  // namespace sequora::ui

@@ -1,0 +1,60 @@
+#pragma once
+// What a plot procedure puts into the chart of the graph window: the window's caption, the two
+// axis titles, the series number, the number of points, each point's value and label, and
+// optionally a label spacing. ChartView (ChartView.h) draws it with Qt Charts; RecordingChart
+// below keeps every call, in order, so that a test can check what a plot procedure gave.
+//
+// Points are numbered 1 to the point count. Setting the point count starts a fresh series whose
+// points are all 0 and unlabelled. Points with equal labels stay separate points.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace sequora::ui {
+
+class Chart {
+public:
+    virtual ~Chart() = default;
+
+    // The caption of the window the chart stands in.
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void setVerticalTitle(const QString& title) = 0;
+    virtual void setHorizontalTitle(const QString& title) = 0;
+    // The series the following point calls go to; the plots use series 1 only.
+    virtual void setSeries(int number) = 0;
+    virtual void setPointCount(int count) = 0;
+    // Only every `every`-th point (the first, the (1 + every)-th, ...) carries a label and a tick
+    // mark; every point is still drawn. Without a spacing the chart labels every point it can
+    // label legibly.
+    virtual void setLabelSpacing(int every) = 0;
+    // Point 1..count; a point outside that range is ignored.
+    virtual void setPointValue(int point, int value) = 0;
+    virtual void setPointLabel(int point, const QString& label) = 0;
+};
+
+// Records every call as one line ("caption Response Frequency Graph", "value 3 7", "label 3 -2")
+// and keeps the resulting state.
+class RecordingChart final : public Chart {
+public:
+    void setCaption(const QString& caption) override;
+    void setVerticalTitle(const QString& title) override;
+    void setHorizontalTitle(const QString& title) override;
+    void setSeries(int number) override;
+    void setPointCount(int count) override;
+    void setLabelSpacing(int every) override;
+    void setPointValue(int point, int value) override;
+    void setPointLabel(int point, const QString& label) override;
+
+    QStringList calls;
+    QString caption;
+    QString verticalTitle;
+    QString horizontalTitle;
+    int series = 0;
+    int labelSpacing = 0;     // 0: never set
+    std::vector<int> values;  // one per point, 0-based
+    QStringList labels;       // one per point, 0-based
+};
+
+}  // namespace sequora::ui

@@ -1,0 +1,243 @@
+#include "ui/platform/ChartView.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTimer>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sequora::ui {
+
+namespace {
+
+constexpr qreal kTickLength = 4;
+constexpr qreal kLabelGap = 2;  // between tick and label, label and title
+
+// The step of a count axis over `range` (at least 1): 1, 2 or 5 times a power of ten, the
+// smallest that gives no more than eight steps. Whole numbers only: the values are counts.
+int countStep(int range) {
+    for (int base = 1;; base *= 10)
+        for (int factor : {1, 2, 5})
+            if (range <= 8 * factor * base) return factor * base;
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QChartView(parent) {
+    setRenderHint(QPainter::Antialiasing, false);
+    QChart* graph = chart();
+    graph->legend()->hide();
+    graph->setBackgroundRoundness(0);
+    graph->setMargins(QMargins(6, 6, 12, 0));
+
+    m_bars = new QBarSeries(graph);
+    m_bars->setBarWidth(0.8);
+    graph->addSeries(m_bars);
+
+    // The point axis runs through the slots of the points; its labels, ticks and title are drawn
+    // by the view (drawForeground), point by point.
+    m_pointAxis = new QValueAxis(graph);
+    m_pointAxis->setLabelsVisible(false);
+    m_pointAxis->setLineVisible(false);
+    m_pointAxis->setGridLineVisible(false);
+    m_pointAxis->setMinorGridLineVisible(false);
+    m_pointAxis->setTitleVisible(false);
+    graph->addAxis(m_pointAxis, Qt::AlignBottom);
+    m_bars->attachAxis(m_pointAxis);
+
+    m_countAxis = new QValueAxis(graph);
+    m_countAxis->setLabelFormat(QStringLiteral("%d"));
+    m_countAxis->setTickType(QValueAxis::TicksDynamic);
+    m_countAxis->setTickAnchor(0);
+    m_countAxis->setMinorTickCount(0);
+    graph->addAxis(m_countAxis, Qt::AlignLeft);
+    m_bars->attachAxis(m_countAxis);
+
+    connect(graph, &QChart::plotAreaChanged, this, &ChartView::layOutLabels);
+}
+
+void ChartView::setCaption(const QString& caption) { window()->setWindowTitle(caption); }
+
+void ChartView::setVerticalTitle(const QString& title) { m_countAxis->setTitleText(title); }
+
+void ChartView::setHorizontalTitle(const QString& title) {
+    m_horizontalTitle = title;
+    m_pointAxis->setTitleText(title);
+    changed();
+}
+
+void ChartView::setSeries(int number) { m_seriesNumber = number; }
+
+void ChartView::setPointCount(int count) {
+    m_values.assign(static_cast<std::size_t>(std::max(0, count)), 0);
+    m_labels = QStringList(static_cast<qsizetype>(m_values.size()), QString());
+    changed();
+}
+
+void ChartView::setLabelSpacing(int every) {
+    m_labelSpacing = std::max(0, every);
+    changed();
+}
+
+void ChartView::setPointValue(int point, int value) {
+    if (point < 1 || point > static_cast<int>(m_values.size())) return;
+    m_values[static_cast<std::size_t>(point - 1)] = value;
+    changed();
+}
+
+void ChartView::setPointLabel(int point, const QString& label) {
+    if (point < 1 || point > m_labels.size()) return;
+    m_labels[point - 1] = label;
+    changed();
+}
+
+QList<qreal> ChartView::drawnValues() {
+    rebuildIfChanged();
+    const QList<QBarSet*> sets = m_bars->barSets();
+    QList<qreal> values;
+    if (sets.isEmpty()) return values;
+    for (int i = 0; i < sets.front()->count(); ++i) values << sets.front()->at(i);
+    return values;
+}
+
+std::vector<ChartView::PlacedLabel> ChartView::placedLabels() {
+    rebuildIfChanged();
+    return m_placed;
+}
+
+qreal ChartView::pointCentre(int point) {
+    return chart()->mapToPosition(QPointF(point - 1, 0), m_bars).x();
+}
+
+void ChartView::showEvent(QShowEvent* event) {
+    rebuildIfChanged();
+    QChartView::showEvent(event);
+}
+
+void ChartView::changed() {
+    m_changed = true;
+    if (m_rebuildPosted) return;
+    m_rebuildPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPosted = false;
+        rebuildIfChanged();
+    });
+}
+
+void ChartView::rebuildIfChanged() {
+    if (!m_changed) return;
+    m_changed = false;
+
+    QList<qreal> values;
+    values.reserve(static_cast<qsizetype>(m_values.size()));
+    int highest = 0;
+    int lowest = 0;
+    for (int value : m_values) {
+        values << value;
+        highest = std::max(highest, value);
+        lowest = std::min(lowest, value);
+    }
+    auto* set = new QBarSet(QString());
+    set->setColor(QColor(58, 110, 165));
+    set->setBorderColor(QColor(38, 76, 120));
+    set->append(values);
+    m_bars->clear();
+    m_bars->append(set);
+
+    const int points = static_cast<int>(m_values.size());
+    m_pointAxis->setRange(-0.5, std::max(points, 1) - 0.5);
+    const int step = countStep(std::max(1, highest - lowest));
+    const int top = std::max(step, (highest + step - 1) / step * step);
+    const int bottom = lowest < 0 ? -((-lowest + step - 1) / step * step) : 0;
+    m_countAxis->setRange(bottom, top);
+    m_countAxis->setTickInterval(step);
+    layOutLabels();
+}
+
+void ChartView::layOutLabels() {
+    m_placed.clear();
+    const int points = static_cast<int>(m_values.size());
+    const QRectF plot = chart()->plotArea();
+    const QFontMetricsF metrics(m_countAxis->labelsFont());
+    const QFontMetricsF titleMetrics(m_countAxis->titleFont());
+    qreal extent = 0;
+    if (points > 0 && plot.width() > 0) {
+        const qreal slot = plot.width() / points;
+        int step = std::max(1, m_labelSpacing);
+        qreal widest = 0;
+        for (int point = 1; point <= points; point += step)
+            widest = std::max(widest, metrics.horizontalAdvance(m_labels[point - 1]));
+        const bool upright = widest + metrics.averageCharWidth() > step * slot;
+        if (upright && m_labelSpacing == 0)
+            while (step * slot < metrics.height() + kLabelGap && step < points) ++step;
+        const qreal longest = std::max(metrics.height() * 4, height() * 0.4);
+        const qreal labelTop = plot.bottom() + kTickLength + kLabelGap;
+        for (int point = 1; point <= points; point += step) {
+            PlacedLabel label;
+            label.point = point;
+            label.upright = upright;
+            label.text = upright ? metrics.elidedText(m_labels[point - 1], Qt::ElideRight, longest)
+                                 : m_labels[point - 1];
+            const qreal length = metrics.horizontalAdvance(label.text);
+            const qreal centre = pointCentre(point);
+            label.box =
+                upright ? QRectF(centre - metrics.height() / 2, labelTop, metrics.height(), length)
+                        : QRectF(centre - length / 2, labelTop, length, metrics.height());
+            extent = std::max(extent, label.box.height());
+            m_placed.push_back(label);
+        }
+    }
+    // Room below the plot for the ticks, the labels and the title.
+    const int margin = static_cast<int>(
+        std::ceil(kTickLength + 2 * kLabelGap + extent + titleMetrics.height() + 6));
+    if (margin != m_bottomMargin) {
+        m_bottomMargin = margin;
+        QMargins margins = chart()->margins();
+        margins.setBottom(margin);
+        chart()->setMargins(margins);
+    }
+    viewport()->update();
+}
+
+void ChartView::drawForeground(QPainter* painter, const QRectF&) {
+    const QRectF plot = chart()->plotArea();
+    if (!plot.isValid()) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(m_countAxis->linePenColor(), 1));
+    painter->drawLine(plot.bottomLeft(), plot.bottomRight());
+    painter->setFont(m_countAxis->labelsFont());
+    qreal lowest = plot.bottom() + kTickLength;
+    for (const PlacedLabel& label : m_placed) {
+        const qreal centre = label.box.center().x();
+        painter->setPen(QPen(m_countAxis->linePenColor(), 1));
+        painter->drawLine(QPointF(centre, plot.bottom()),
+                          QPointF(centre, plot.bottom() + kTickLength));
+        painter->setPen(m_countAxis->labelsBrush().color());
+        if (label.upright) {
+            painter->save();
+            painter->translate(label.box.center());
+            painter->rotate(-90);
+            const QRectF box(-label.box.height() / 2, -label.box.width() / 2, label.box.height(),
+                             label.box.width());
+            painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                              label.text);
+            painter->restore();
+        } else {
+            painter->drawText(label.box, Qt::AlignCenter | Qt::TextSingleLine, label.text);
+        }
+        lowest = std::max(lowest, label.box.bottom());
+    }
+    painter->setFont(m_countAxis->titleFont());
+    painter->setPen(m_countAxis->titleBrush().color());
+    const QFontMetricsF titleMetrics(m_countAxis->titleFont());
+    painter->drawText(QRectF(plot.left(), lowest + kLabelGap, plot.width(), titleMetrics.height()),
+                      Qt::AlignCenter | Qt::TextSingleLine, m_horizontalTitle);
+    painter->restore();
+}
+
+}  // namespace sequora::ui
