@@ -184,4 +184,14 @@ std::string TextSummary(const SharedState& state, const std::string& file) {
     return out;
 }
 
+std::string WithJsonMembers(std::string object, const std::string& members) {
+    object.insert(object.size() - 1, "," + members);
+    return object;
+}
+
+std::string WithCsvColumns(std::string row, const std::string& columns) {
+    row.insert(row.size() - 2, columns);
+    return row;
+}
+
 }  // namespace sequora::cli

@@ -23,4 +23,9 @@ std::string CsvField(const std::string& text);
 // A readable summary of the scores for a person at a terminal.
 std::string TextSummary(const SharedState& state, const std::string& file);
 
+// Further members put into a JSON object before its closing brace ("a":1 after an existing
+// member), and further CSV columns (each with its leading comma) put before a row's CR LF.
+std::string WithJsonMembers(std::string object, const std::string& members);
+std::string WithCsvColumns(std::string row, const std::string& columns);
+
 }  // namespace sequora::cli

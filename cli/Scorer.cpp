@@ -7,6 +7,7 @@
 #include <charconv>
 #include <optional>
 
+#include "cli/Baseline.h"
 #include "cli/Output.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"
@@ -21,7 +22,8 @@ namespace {
 
 const char* const kUsage =
     "usage: sequora-score (--alternatives FILE | --range FROM TO)\n"
-    "                     [--format results|json|csv|text] [--output FILE] RESPONSE_FILE...\n"
+    "                     [--format results|json|csv|text] [--output FILE]\n"
+    "                     [--baseline FILE] RESPONSE_FILE...\n"
     "\n"
     "Scores each response set file against the alternatives, with the same checks and\n"
     "calculation as the program's windows.\n"
@@ -32,6 +34,8 @@ const char* const kUsage =
     "           csv         a header row, then one row per set\n"
     "           text        a readable summary\n"
     "  --output FILE        append to FILE instead of printing\n"
+    "  --baseline FILE      add each score's percentile rank and z-score among the lines\n"
+    "                       of the results file FILE with the set's N and k (json, csv, text)\n"
     "\n"
     "       sequora-score (--alternatives FILE | --range FROM TO) --random SIZE\n"
     "                     --iterations COUNT [--seed SEED] [--format ...] [--output FILE]\n"
@@ -51,6 +55,7 @@ struct Options {
     std::optional<std::string> randomSize;
     std::optional<std::string> iterations;
     std::optional<std::uint64_t> seed;
+    std::optional<std::string> baseline;
 };
 
 // A progress line on stderr for long work at a terminal: nothing during the first second, then
@@ -143,6 +148,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
                 return std::nullopt;
             }
             options.seed = seed;
+        } else if (arg == "--baseline") {
+            auto file = value("--baseline");
+            if (!file) return std::nullopt;
+            options.baseline = *file;
         } else if (arg == "--output") {
             auto file = value("--output");
             if (!file) return std::nullopt;
@@ -166,6 +175,12 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     }
     if (options.randomSize && !options.responseFiles.empty()) {
         error = "--random draws its own sets: give no response set files";
+        return std::nullopt;
+    }
+    if (options.baseline && options.format == Format::Results) {
+        error =
+            "--baseline goes with --format json, csv or text: a results line has no room "
+            "for the comparison";
         return std::nullopt;
     }
     if (!options.randomSize && options.responseFiles.empty()) {
@@ -207,8 +222,9 @@ public:
             m_err << source << ": " << refusal->text << "\n";
             return 2;
         }
+        if (m_options.baseline && !readBaseline()) return 2;
         if (m_options.format == Format::Csv && !m_options.output)
-            m_out << CsvHeader(alternatives.AlternativeCount);
+            m_out << csvHeader(alternatives.AlternativeCount);
         const int status =
             m_options.randomSize ? scoreRandomSets(alternatives) : scoreFiles(alternatives);
         m_out.flush();
@@ -216,6 +232,25 @@ public:
     }
 
 private:
+    // The baseline is read once, before the first set is scored.
+    bool readBaseline() {
+        std::string error;
+        m_baseline = Baseline::Read(*m_options.baseline, error);
+        if (!m_baseline) {
+            m_err << *m_options.baseline << ": " << error << "\n";
+            return false;
+        }
+        const std::string warning = SkippedLinesText(*m_baseline, *m_options.baseline);
+        if (!warning.empty()) m_err << warning << "\n";
+        return true;
+    }
+
+    std::string csvHeader(int alternativeCount) const {
+        std::string header = CsvHeader(alternativeCount);
+        if (m_baseline) header = WithCsvColumns(std::move(header), BaselineCsvHeader());
+        return header;
+    }
+
     int scoreFiles(const SharedState& alternatives) {
         int status = 0;
         ProgressLine progress(m_err);
@@ -292,16 +327,34 @@ private:
     }
 
     bool emit(const SharedState& state, const std::string& file) {
+        std::optional<BaselineComparison> comparison;
+        if (m_baseline) {
+            comparison = m_baseline->compare(state);
+            if (!comparison)
+                return refuse(file, NoBaselineLineText(state.ResponseCount, state.AlternativeCount,
+                                                       *m_options.baseline));
+        }
         std::string text;
         std::string header;
         switch (m_options.format) {
             case Format::Results: text = BuildResultsLine(state, '.'); break;
-            case Format::Json: text = JsonLine(state, file) + "\n"; break;
+            case Format::Json:
+                text = JsonLine(state, file);
+                if (comparison)
+                    text = WithJsonMembers(std::move(text), BaselineJsonMembers(*comparison));
+                text += "\n";
+                break;
             case Format::Csv:
                 text = CsvRow(state, file);
-                header = CsvHeader(state.AlternativeCount);
+                if (comparison)
+                    text = WithCsvColumns(std::move(text), BaselineCsvColumns(*comparison));
+                header = csvHeader(state.AlternativeCount);
                 break;
-            case Format::Text: text = TextSummary(state, file) + "\n"; break;
+            case Format::Text:
+                text = (comparison ? BaselineTextSummary(state, file, *comparison)
+                                   : TextSummary(state, file)) +
+                       "\n";
+                break;
         }
         if (!m_options.output) {
             m_out << text;
@@ -323,6 +376,7 @@ private:
     const Options& m_options;
     std::ostream& m_out;
     std::ostream& m_err;
+    std::optional<Baseline> m_baseline;
 };
 
 }  // namespace

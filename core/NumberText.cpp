@@ -67,6 +67,12 @@ std::string ShortestFloatText(float value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string ShortestDoubleText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 std::string FloatText(float value, char decimalMark) {
     std::string text = ShortestFloatText(value);
     if (significantDigits(text) > 7) {

@@ -25,4 +25,7 @@ std::string FloatText(float value, char decimalMark = '.');
 // Shortest decimal text that reads back as the same 32-bit float (std::to_chars of the float).
 std::string ShortestFloatText(float value);
 
+// Shortest decimal text that reads back as the same double (std::to_chars of the double).
+std::string ShortestDoubleText(double value);
+
 }  // namespace sequora

@@ -146,6 +146,24 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     return result;
 }
 
+std::optional<FileError> ReadFileInPieces(const std::string& path,
+                                          const std::function<void(std::string_view)>& consume) {
+    Descriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
+    if (!fd.valid()) return MakeFileError(errno);
+    std::string buffer(1024 * 1024, '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return MakeFileError(errno);
+        }
+        if (n == 0) break;
+        consume(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    fd.close();
+    return std::nullopt;
+}
+
 std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
     FileSizeSignalIgnored guard;
 

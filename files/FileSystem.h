@@ -7,6 +7,7 @@
 // a port to another system replaces FileSystem.cpp alone.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ struct FileBytes {
 // EFBIG with its system description, and no bytes. Works on anything open() and read() accept
 // (a directory fails with EISDIR when read).
 FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// Reads a file of any length piece by piece: `consume` is called with each piece read, in order
+// (pieces end anywhere, not at line ends). Returns the failure of the open or of a read; pieces
+// consumed before a failed read stay consumed.
+std::optional<FileError> ReadFileInPieces(const std::string& path,
+                                          const std::function<void(std::string_view)>& consume);
 
 // Replaces `path` with exactly `bytes`, or leaves it exactly as it was.
 // - A regular file (or a new name) is written through a temporary file in the same folder, which

@@ -1,0 +1,342 @@
+#include "cli/Baseline.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/NumberText.h"
+#include "files/FileSystem.h"
+#include "files/ResultsLine.h"
+
+namespace sequora::cli {
+
+namespace {
+
+// A results line with k alternatives has 40 + 3k fields: the eleven fields of N and the ten
+// scores lead it, and the repetition gap mean, median and mode and the six phi fields close it.
+constexpr int kHeadFields = 11;
+constexpr int kTailFields = 9;
+
+// The number of tabs in a line, eight bytes at a time: reading a long baseline is mostly the
+// counting of the fields of its lines.
+long countTabs(std::string_view line) {
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    constexpr std::uint64_t kTabs = 0x0909090909090909ull;
+    long count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + i, sizeof word);
+        const std::uint64_t x = word ^ kTabs;  // a zero byte where the byte was a tab
+        // The high bit of each byte that is zero, exactly (no borrow from a neighbouring byte).
+        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        // Summed by one multiplication (a popcount instruction is not in the baseline x86-64).
+        count += static_cast<long>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < line.size(); ++i) count += line[i] == '\t';
+    return count;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// A field read as a number: the blanks that stand for a sign removed, a decimal comma read as a
+// point; nothing unless the whole field is one finite number.
+std::optional<double> fieldNumber(std::string_view field) {
+    field = trimmed(field);
+    char buffer[64];
+    if (field.empty() || field.size() > sizeof buffer) return std::nullopt;
+    std::copy(field.begin(), field.end(), buffer);
+    std::replace(buffer, buffer + field.size(), ',', '.');
+    double value = 0;
+    const auto [end, ec] = std::from_chars(buffer, buffer + field.size(), value);
+    if (ec != std::errc() || end != buffer + field.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The compared scores from the leading fields 1..11 and the closing nine fields of a line.
+bool comparedValues(const std::array<std::string_view, kHeadFields>& head,
+                    const std::array<std::string_view, kTailFields>& tail, ComparedValues& values) {
+    int at = 0;
+    auto take = [&](std::string_view field) {
+        const std::optional<double> value = fieldNumber(field);
+        if (!value) return false;
+        values[at++] = *value;
+        return true;
+    };
+    for (int field = 2; field <= 11; ++field)
+        if (!take(head[field - 1])) return false;
+    // tail: gap mean, gap median, mode (not compared), phi 2..7
+    for (int i = 0; i < kTailFields; ++i)
+        if (i != 2 && !take(tail[i])) return false;
+    return true;
+}
+
+ComparedValues setValues(const SharedState& state) {
+    const std::vector<std::string> fields = ResultsFields(state, '.');
+    std::array<std::string_view, kHeadFields> head;
+    std::array<std::string_view, kTailFields> tail;
+    for (int i = 0; i < kHeadFields; ++i) head[i] = fields[i];
+    for (int i = 0; i < kTailFields; ++i) tail[i] = fields[fields.size() - kTailFields + i];
+    ComparedValues values{};
+    comparedValues(head, tail, values);  // the set's own fields are always numbers
+    return values;
+}
+
+std::string fixedText(double value, int decimals) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+std::string optionalText(const std::optional<double>& value, const char* none) {
+    return value ? ShortestDoubleText(*value) : none;
+}
+
+}  // namespace
+
+const std::array<ComparedScore, kComparedScoreCount>& ComparedScores() {
+    static const std::array<ComparedScore, kComparedScoreCount> scores = {{
+        {"R", "Redundancy"},
+        {"RNG", "RngIndex"},
+        {"NSQ", "NullScoreQuotient"},
+        {"RNG2", "Rng2Index"},
+        {"TPI", "TurningPointIndex"},
+        {"Runs", "RunsScore"},
+        {"Coupon", "CouponScore"},
+        {"AdjacencyAscending", "AdjacencyAscending"},
+        {"AdjacencyDescending", "AdjacencyDescending"},
+        {"AdjacencyCombined", "AdjacencyCombined"},
+        {"RepetitionGapMean", "RepetitionGapMean"},
+        {"RepetitionGapMedian", "RepetitionGapMedian"},
+        {"Phi2", "PhiIndex"},
+        {"Phi3", "PhiIndex"},
+        {"Phi4", "PhiIndex"},
+        {"Phi5", "PhiIndex"},
+        {"Phi6", "PhiIndex"},
+        {"Phi7", "PhiIndex"},
+    }};
+    return scores;
+}
+
+std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error) {
+    Baseline baseline;
+    std::string pending;  // the start of a line that continues in the next piece
+    const std::optional<FileError> failure = ReadFileInPieces(file, [&](std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t end = piece.find('\n');
+            if (end == std::string_view::npos) {
+                pending.append(piece);
+                return;
+            }
+            if (pending.empty()) {
+                baseline.addLine(piece.substr(0, end));
+            } else {
+                pending.append(piece.substr(0, end));
+                baseline.addLine(pending);
+                pending.clear();
+            }
+            piece.remove_prefix(end + 1);
+        }
+    });
+    if (failure) {
+        error = failure->description + "  " + std::to_string(failure->number);
+        return std::nullopt;
+    }
+    // A last line without its line end was cut short while it was written.
+    if (!trimmed(pending).empty()) ++baseline.m_skippedLines;
+    baseline.finish();
+    return baseline;
+}
+
+void Baseline::addLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (trimmed(line).empty()) return;
+    ++m_linesRead;
+    const long fields = countTabs(line);
+    const long k = (fields - 40) / 3;
+    if (line.back() != '\t' || fields < 46 || (fields - 40) % 3 != 0 || k > kMaxAlternatives) {
+        ++m_skippedLines;
+        return;
+    }
+    std::array<std::string_view, kHeadFields> head;
+    std::size_t at = 0;
+    for (int i = 0; i < kHeadFields; ++i) {
+        const std::size_t tab = line.find('\t', at);
+        head[i] = line.substr(at, tab - at);
+        at = tab + 1;
+    }
+    std::array<std::string_view, kTailFields> tail;
+    std::size_t end = line.size() - 1;  // the tab after the last field
+    for (int i = kTailFields - 1; i >= 0; --i) {
+        const std::size_t tab = line.rfind('\t', end - 1);
+        tail[i] = line.substr(tab + 1, end - tab - 1);
+        end = tab;
+    }
+    const std::optional<double> n = fieldNumber(head[0]);
+    ComparedValues values{};
+    if (!n || *n < 1 || *n > kMaxSampleSize || *n != std::floor(*n) ||
+        !comparedValues(head, tail, values)) {
+        ++m_skippedLines;
+        return;
+    }
+    Group& group = m_groups[{static_cast<int>(*n), static_cast<int>(k)}];
+    for (int s = 0; s < kComparedScoreCount; ++s) group.sorted[s].push_back(values[s]);
+}
+
+void Baseline::finish() {
+    for (auto& [key, group] : m_groups) {
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            std::vector<double>& values = group.sorted[s];
+            const double n = static_cast<double>(values.size());
+            double sum = 0;
+            for (double v : values) sum += v;
+            const double mean = sum / n;
+            double squares = 0;
+            for (double v : values) squares += (v - mean) * (v - mean);
+            group.mean[s] = mean;
+            group.deviation[s] = values.size() > 1 ? std::sqrt(squares / (n - 1)) : 0.0;
+            std::sort(values.begin(), values.end());
+        }
+    }
+}
+
+std::optional<BaselineComparison> Baseline::compare(const SharedState& state) const {
+    const auto found = m_groups.find({state.ResponseCount, state.AlternativeCount});
+    if (found == m_groups.end()) return std::nullopt;
+    const Group& group = found->second;
+    const ComparedValues values = setValues(state);
+    BaselineComparison comparison;
+    comparison.count = static_cast<int>(group.sorted[0].size());
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        const std::vector<double>& sorted = group.sorted[s];
+        const auto [below, notAbove] = std::equal_range(sorted.begin(), sorted.end(), values[s]);
+        const double under = static_cast<double>(below - sorted.begin());
+        const double equal = static_cast<double>(notAbove - below);
+        comparison.percentile[s] = 100.0 * (under + 0.5 * equal) / comparison.count;
+        if (group.deviation[s] > 0)
+            comparison.zScore[s] = (values[s] - group.mean[s]) / group.deviation[s];
+    }
+    return comparison;
+}
+
+std::string NoBaselineLineText(int responseCount, int alternativeCount, const std::string& file) {
+    return "no baseline line with N = " + std::to_string(responseCount) +
+           " and k = " + std::to_string(alternativeCount) + " in " + file;
+}
+
+std::string SkippedLinesText(const Baseline& baseline, const std::string& file) {
+    const long skipped = baseline.skippedLines();
+    if (skipped == 0) return "";
+    return file + ": skipped " + std::to_string(skipped) +
+           (skipped == 1 ? " line that is not a results line"
+                         : " lines that are not results lines");
+}
+
+std::string BaselineJsonMembers(const BaselineComparison& comparison) {
+    // The scores before phi by their own keys, then the six phi orders as one array. Texts are
+    // appended piece by piece: GCC 12 warns falsely about a literal joined to a temporary.
+    constexpr int kFirstPhi = kComparedScoreCount - (kMaxPhiOrder - 1);
+    std::string out = "\"BaselineCount\":";
+    out += std::to_string(comparison.count);
+    auto object = [&](const char* name, auto text) {
+        out += ",\"";
+        out += name;
+        out += "\":{";
+        for (int s = 0; s < kFirstPhi; ++s) {
+            out += s > 0 ? ",\"" : "\"";
+            out += ComparedScores()[s].jsonName;
+            out += "\":";
+            out += text(s);
+        }
+        out += ",\"PhiIndex\":[";
+        for (int s = kFirstPhi; s < kComparedScoreCount; ++s) {
+            if (s > kFirstPhi) out += ',';
+            out += text(s);
+        }
+        out += "]}";
+    };
+    object("Percentile", [&](int s) { return ShortestDoubleText(comparison.percentile[s]); });
+    object("ZScore", [&](int s) { return optionalText(comparison.zScore[s], "null"); });
+    return out;
+}
+
+std::string BaselineCsvHeader() {
+    std::string columns = ",BaselineCount";
+    for (const ComparedScore& score : ComparedScores()) {
+        columns += ",";
+        columns += score.csvName;
+        columns += "_pct,";
+        columns += score.csvName;
+        columns += "_z";
+    }
+    return columns;
+}
+
+std::string BaselineCsvColumns(const BaselineComparison& comparison) {
+    std::string columns = ",";
+    columns += std::to_string(comparison.count);
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        columns += ',';
+        columns += ShortestDoubleText(comparison.percentile[s]);
+        columns += ',';
+        columns += optionalText(comparison.zScore[s], "");
+    }
+    return columns;
+}
+
+std::string BaselineTextSummary(const SharedState& state, const std::string& file,
+                                const BaselineComparison& comparison) {
+    const MeasureResults& r = state.Results;
+    std::string out = file + "\n";
+    auto row = [&](const char* label, std::string value) {
+        std::string name = label;
+        name.resize(28, ' ');
+        out += "  " + name + value + "\n";
+    };
+    // A compared score (its index in results-line order) with its percentile and z columns.
+    auto compared = [&](int score, const char* label, std::string value) {
+        std::string pct = fixedText(comparison.percentile[score], 1);
+        std::string z = comparison.zScore[score] ? fixedText(*comparison.zScore[score], 2) : "";
+        value.resize(std::max<std::size_t>(value.size(), 14), ' ');
+        pct.insert(0, pct.size() < 7 ? 7 - pct.size() : 0, ' ');
+        if (!z.empty()) z.insert(0, z.size() < 8 ? 8 - z.size() : 0, ' ');
+        row(label, value + pct + z);
+    };
+    row("Responses (N)", IntegerText(state.ResponseCount));
+    row("Alternatives (k)", IntegerText(state.AlternativeCount));
+    row("Baseline lines", IntegerText(comparison.count));
+    row("", "score             pct       z");
+    compared(0, "Redundancy R", FormatPattern(r.Redundancy, 4) + " %");
+    compared(1, "RNG", FormatPattern(r.RngIndex, 4));
+    compared(3, "RNG2", FormatPattern(r.Rng2Index, 4));
+    compared(2, "Null score quotient NSQ", FormatPattern(r.NullScoreQuotient, 4) + " %");
+    compared(6, "Coupon",
+             r.CouponScore == 0 ? IntegerText(state.ResponseCount) + " +"
+                                : FormatPattern(r.CouponScore, 2));
+    compared(4, "Turning point index TPI", FormatPattern(r.TurningPointIndex, 4) + " %");
+    compared(5, "Runs", FormatPattern(r.RunsScore, 4));
+    compared(7, "Adjacency ascending", FormatPattern(r.AdjacencyAscending, 2) + " %");
+    compared(8, "Adjacency descending", FormatPattern(r.AdjacencyDescending, 2) + " %");
+    compared(9, "Adjacency combined",
+             FormatPattern(r.AdjacencyAscending + r.AdjacencyDescending, 2) + " %");
+    compared(10, "Repetition gap mean", FormatPattern(r.RepetitionGapMean, 2));
+    compared(11, "Repetition gap median", FormatPattern(r.RepetitionGapMedian, 1));
+    std::string modes;
+    for (int i = 1; i <= r.RepetitionGapModeCount; ++i)
+        modes += (i > 1 ? ", " : "") + FloatText(r.RepetitionGapModes[i]);
+    row("Repetition gap mode(s)", modes.empty() ? "0" : modes);
+    for (int order = 2; order <= kMaxPhiOrder; ++order) {
+        const std::string label = "Phi index, order " + std::to_string(order);
+        compared(10 + order, label.c_str(), FormatPattern(r.PhiIndex[order], 2));
+    }
+    return out;
+}
+
+}  // namespace sequora::cli

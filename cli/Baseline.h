@@ -1,0 +1,96 @@
+#pragma once
+// A pseudo-random baseline: the results lines of multi-random runs (the program's own, or
+// `--random ... --output`), read once, and the comparison of a scored set's single scores with
+// the baseline lines of the same N and k.
+//
+// What is compared: the eighteen single scores of a results line (R, RNG, NSQ, RNG2, TPI, Runs,
+// Coupon, the three adjacency fields, the repetition gap mean and median, phi of the orders 2 to
+// 7), each as the line holds it, rounded to its pattern. The set's own values are taken from its
+// own results line too, so a set and a baseline line of the same sequence tie exactly. The mode
+// field is not compared. The coupon field is compared as stored: 0 where no complete set of the
+// alternatives was collected, which ranks such a set below every set that collected one.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/SharedState.h"
+
+namespace sequora::cli {
+
+inline constexpr int kComparedScoreCount = 18;
+
+// One compared score: its results-line column name (CSV) and its JSON key. The six phi orders
+// share the JSON key "PhiIndex" and are written as one array, as in the scores themselves.
+struct ComparedScore {
+    const char* csvName;
+    const char* jsonName;
+};
+// The compared scores in the order of the results line.
+const std::array<ComparedScore, kComparedScoreCount>& ComparedScores();
+
+using ComparedValues = std::array<double, kComparedScoreCount>;
+
+// A set against its baseline lines.
+struct BaselineComparison {
+    int count = 0;  // baseline lines used
+    // Percentile rank: the share of baseline values below the set's value plus half the share
+    // equal to it, in percent.
+    std::array<double, kComparedScoreCount> percentile{};
+    // (value - mean) / standard deviation (divisor n - 1); none when the deviation is 0 or there
+    // is only one line.
+    std::array<std::optional<double>, kComparedScoreCount> zScore{};
+};
+
+class Baseline {
+public:
+    // Reads every line of `file`. Lines that are not results lines (a field count other than
+    // 40 + 3k for some k from 2 to 150, a sample size that is not a whole number from 1 to 1000,
+    // a compared field that is not a number, no line end: a torn last line) are skipped and
+    // counted in skippedLines; blank lines are passed over. A decimal comma (a results file
+    // written with such number settings) reads like a point. Gives nothing, with `error` set to
+    // the system's description and number, when the file cannot be read.
+    static std::optional<Baseline> Read(const std::string& file, std::string& error);
+
+    // The comparison of the scores now in `state` with the lines of its N and k; nothing when
+    // the baseline has no such line.
+    std::optional<BaselineComparison> compare(const SharedState& state) const;
+
+    long skippedLines() const { return m_skippedLines; }
+    long linesRead() const { return m_linesRead; }
+
+private:
+    struct Group {
+        std::array<std::vector<double>, kComparedScoreCount> sorted;
+        std::array<double, kComparedScoreCount> mean{};
+        std::array<double, kComparedScoreCount> deviation{};
+    };
+    void addLine(std::string_view line);
+    void finish();
+
+    std::map<std::pair<int, int>, Group> m_groups;  // by (N, k)
+    long m_skippedLines = 0;
+    long m_linesRead = 0;
+};
+
+// The message of a set whose N and k no baseline line has.
+std::string NoBaselineLineText(int responseCount, int alternativeCount, const std::string& file);
+
+// The warning about skipped lines; empty when none was skipped.
+std::string SkippedLinesText(const Baseline& baseline, const std::string& file);
+
+// The comparison in each output form.
+// JSON members (no braces, no leading comma): "BaselineCount", "Percentile" and "ZScore".
+std::string BaselineJsonMembers(const BaselineComparison& comparison);
+// CSV columns, each with its leading comma: BaselineCount, then <score>_pct and <score>_z.
+std::string BaselineCsvHeader();
+std::string BaselineCsvColumns(const BaselineComparison& comparison);
+// The readable summary with a percentile and a z-score column beside each compared score.
+std::string BaselineTextSummary(const SharedState& state, const std::string& file,
+                                const BaselineComparison& comparison);
+
+}  // namespace sequora::cli

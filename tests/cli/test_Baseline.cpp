@@ -1,0 +1,242 @@
+// The scorer's comparison with a pseudo-random baseline (--baseline FILE).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Scorer.h"
+
+namespace sequora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A results line of N responses over k alternatives: every field " 0 " but those given.
+std::string resultsLine(int n, int k, const std::map<int, std::string>& fields) {
+    std::string line;
+    for (int field = 1; field <= 40 + 3 * k; ++field) {
+        const auto given = fields.find(field);
+        line += field == 1 ? " " + std::to_string(n) + " "
+                           : (given != fields.end() ? given->second : " 0 ");
+        line += '\t';
+    }
+    return line + "\r\n";
+}
+
+std::vector<std::string> splitCsv(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.push_back("");
+    return cells;
+}
+
+class BaselineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("sequora-baseline-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    int run(const std::vector<std::string>& args) {
+        m_out.str("");
+        m_err.str("");
+        return RunScorer(args, m_out, m_err);
+    }
+    // The CSV rows printed, each as a map from column name to cell.
+    std::vector<std::map<std::string, std::string>> csvRows() {
+        std::stringstream in(m_out.str());
+        std::string line;
+        std::getline(in, line);
+        const std::vector<std::string> names = splitCsv(line.substr(0, line.size() - 1));
+        std::vector<std::map<std::string, std::string>> rows;
+        while (std::getline(in, line)) {
+            const std::vector<std::string> cells = splitCsv(line.substr(0, line.size() - 1));
+            EXPECT_EQ(cells.size(), names.size()) << line;
+            std::map<std::string, std::string> row;
+            for (std::size_t i = 0; i < std::min(cells.size(), names.size()); ++i)
+                row[names[i]] = cells[i];
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // The set 1 2 1 1 2 2 1 2 1 2 over the alternatives 1 and 2 has RNG 0.6891, R 0, TPI
+    // 112.5000, Runs 0.0000 and phi of order 7 exactly 0. Its baseline of four lines of N = 10
+    // and k = 2 puts RNG one below, two equal and one above (percentile 50, z = -0.05 /
+    // sqrt(0.03)), R equal everywhere (zero deviation), TPI above it in every line (percentile 0),
+    // Runs below it in every line (percentile 100), and phi 7 at -1, 0, 0 and 2.
+    std::string handMadeBaseline(const std::string& lastLine) {
+        const std::vector<std::map<int, std::string>> lines = {
+            {{2, "0.0000"}, {3, "0.5891"}, {6, "120.0000"}, {7, "-1.0000"}, {46, "-1.000000"}},
+            {{2, "0,0000"}, {3, "0,6891"}, {6, "130,0000"}, {7, "-2,0000"}, {46, " 0 "}},
+            {{2, "0.0000"}, {3, "0.6891"}, {6, "140.0000"}, {7, "-3.0000"}, {46, " 0 "}},
+            {{2, "0.0000"}, {3, "0.9891"}, {6, "150.0000"}, {7, "-4.0000"}, {46, "2.000000"}},
+        };
+        std::string text = resultsLine(12, 2, {{3, "0.1000"}});  // another N
+        // Over a megabyte of lines of another k, so that lines span the pieces the file is read in.
+        for (int i = 0; i < 600; ++i) text += resultsLine(10, 150, {});
+        for (const auto& fields : lines) text += resultsLine(10, 2, fields);
+        text += "a note typed into the file\r\n";
+        text += resultsLine(10, 3, {{3, "0.1000"}});  // another k
+        return file("baseline.txt", text + lastLine);
+    }
+
+    fs::path m_dir;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_F(BaselineTest, PercentilesAndZScoresOfAHandMadeBaseline) {
+    const std::string torn = resultsLine(10, 2, {}).substr(0, 40);
+    const std::string baseline = handMadeBaseline(torn);
+    const std::string set = file("set.txt", "1 2 1 1 2 2 1 2 1 2");
+    ASSERT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "csv", set}), 0)
+        << m_err.str();
+    // The text line and the torn last line, in one warning; lines of another N or k are fine.
+    EXPECT_EQ(m_err.str(), baseline + ": skipped 2 lines that are not results lines\n");
+    const auto rows = csvRows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& row = rows[0];
+    ASSERT_EQ(row.at("RNG"), "0.6891");
+    EXPECT_EQ(row.at("BaselineCount"), "4");
+    struct Expected {
+        const char* score;
+        double percentile;
+        double z;  // NAN: empty
+    };
+    const std::vector<Expected> expected = {
+        {"R", 50, NAN},                             // every line equal: no deviation
+        {"RNG", 50, -0.05 / std::sqrt(0.03)},       // one below, two ties, one above
+        {"TPI", 0, -22.5 / std::sqrt(500.0 / 3)},   // below every baseline value
+        {"Runs", 100, 2.5 / std::sqrt(5.0 / 3)},    // above every baseline value
+        {"Phi7", 50, -0.25 / std::sqrt(4.75 / 3)},  // the zero field " 0 " reads as 0
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.score);
+        EXPECT_DOUBLE_EQ(std::stod(row.at(std::string(e.score) + "_pct")), e.percentile);
+        const std::string z = row.at(std::string(e.score) + "_z");
+        if (std::isnan(e.z))
+            EXPECT_EQ(z, "");
+        else
+            EXPECT_NEAR(std::stod(z), e.z, 1e-12);
+    }
+    // The mode field is not compared.
+    EXPECT_EQ(row.count("RepetitionGapMode_pct"), 0u);
+}
+
+TEST_F(BaselineTest, JsonAndTextCarryTheComparison) {
+    const std::string baseline = handMadeBaseline("");
+    const std::string set = file("set.txt", "1 2 1 1 2 2 1 2 1 2");
+    ASSERT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "json", set}), 0);
+    const std::string json = m_out.str();
+    EXPECT_NE(json.find(",\"BaselineCount\":4,\"Percentile\":{\"Redundancy\":50,\"RngIndex\":50,"
+                        "\"NullScoreQuotient\":"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"ZScore\":{\"Redundancy\":null,\"RngIndex\":-0.288675134594"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"RepetitionGapMedian\":100,\"PhiIndex\":[0,0,0,50,50,50]},\"ZScore\""),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"PhiIndex\":[null,null,null,null,null,-0.19867985355975"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.substr(json.size() - 4), "]}}\n");
+    EXPECT_EQ(m_err.str(), baseline + ": skipped 1 line that is not a results line\n");
+
+    ASSERT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "text", set}), 0);
+    const std::string text = m_out.str();
+    EXPECT_NE(text.find("  Baseline lines              4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  RNG                         0.6891           50.0   -0.29\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  Redundancy R                0.0000 %         50.0\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  Runs                        0.0000          100.0    1.94\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(BaselineTest, SetsWithoutBaselineLinesAndUsageErrors) {
+    const std::string baseline = handMadeBaseline("");
+    const std::string fits = file("fits.txt", "1 2 1 1 2 2 1 2 1 2");
+    const std::string shorter = file("short.txt", "1 2 1 1 2 2 1 2 1");
+    EXPECT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "csv", shorter, fits}),
+              1);
+    EXPECT_NE(
+        m_err.str().find(shorter + ": no baseline line with N = 9 and k = 2 in " + baseline + "\n"),
+        std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(csvRows().size(), 1u);
+
+    const std::string missing = (m_dir / "missing.txt").string();
+    EXPECT_EQ(run({"--range", "1", "2", "--baseline", missing, "--format", "csv", fits}), 2);
+    EXPECT_EQ(m_err.str(), missing + ": No such file or directory  2\n");
+    EXPECT_EQ(m_out.str(), "");
+
+    for (const std::vector<std::string>& formats :
+         {std::vector<std::string>{"--format", "results"}, std::vector<std::string>{}}) {
+        std::vector<std::string> args = {"--range", "1", "2", "--baseline", baseline, fits};
+        args.insert(args.begin(), formats.begin(), formats.end());
+        EXPECT_EQ(run(args), 2);
+        EXPECT_NE(m_err.str().find("--baseline goes with --format json, csv or text"),
+                  std::string::npos)
+            << m_err.str();
+        EXPECT_EQ(m_out.str(), "");
+    }
+}
+
+// Sets drawn like the baseline's land in its middle on average; a counting sequence lands at the
+// extreme of the scores that measure order.
+TEST_F(BaselineTest, RandomSetsLandInTheMiddleAndCountingAtTheExtreme) {
+    const std::string baseline = (m_dir / "baseline.txt").string();
+    ASSERT_EQ(run({"--range", "0", "9", "--random", "100", "--iterations", "2000", "--seed", "1",
+                   "--output", baseline}),
+              0);
+    ASSERT_EQ(run({"--range", "0", "9", "--random", "100", "--iterations", "300", "--seed", "2",
+                   "--baseline", baseline, "--format", "csv"}),
+              0);
+    const auto rows = csvRows();
+    ASSERT_EQ(rows.size(), 300u);
+    for (const char* score : {"R", "RNG", "NSQ", "RNG2", "TPI", "Runs", "Coupon",
+                              "AdjacencyCombined", "RepetitionGapMean", "Phi2", "Phi4"}) {
+        double sum = 0;
+        for (const auto& row : rows) sum += std::stod(row.at(std::string(score) + "_pct"));
+        // The mean of 300 ranks has a standard error under 2 percentage points.
+        EXPECT_NEAR(sum / 300, 50, 7) << score;
+    }
+
+    std::string counting;
+    for (int i = 0; i < 100; ++i) counting += std::to_string(i % 10) + " ";
+    const std::string set = file("counting.txt", counting);
+    ASSERT_EQ(run({"--range", "0", "9", "--baseline", baseline, "--format", "csv", set}), 0);
+    const auto extreme = csvRows();
+    ASSERT_EQ(extreme.size(), 1u);
+    for (const char* score : {"RNG", "NSQ", "AdjacencyAscending", "AdjacencyCombined"}) {
+        EXPECT_EQ(extreme[0].at(std::string(score) + "_pct"), "100") << score;
+        EXPECT_GT(std::stod(extreme[0].at(std::string(score) + "_z")), 5) << score;
+    }
+}
+
+}  // namespace
+}  // namespace sequora::cli
