@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <charconv>
 #include <optional>
 
 #include "cli/Baseline.h"
+#include "cli/NumberArgument.h"
 #include "cli/Output.h"
+#include "cli/StandardStreams.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"
 #include "files/ResultsLine.h"
@@ -117,6 +118,9 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
                 error = "--range needs two values, FROM and TO";
                 return std::nullopt;
             }
+            if (auto bad = CheckNumberArgument(args[i + 1], "--range FROM")) error = *bad;
+            else if (auto badTo = CheckNumberArgument(args[i + 2], "--range TO")) error = *badTo;
+            if (!error.empty()) return std::nullopt;
             options.range = std::make_pair(args[i + 1], args[i + 2]);
             i += 2;
         } else if (arg == "--format") {
@@ -133,21 +137,24 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         } else if (arg == "--random") {
             auto size = value("--random");
             if (!size) return std::nullopt;
+            if (auto bad = CheckNumberArgument(*size, "--random SIZE")) {
+                error = *bad;
+                return std::nullopt;
+            }
             options.randomSize = *size;
         } else if (arg == "--iterations") {
             auto count = value("--iterations");
             if (!count) return std::nullopt;
+            if (auto bad = CheckNumberArgument(*count, "--iterations COUNT")) {
+                error = *bad;
+                return std::nullopt;
+            }
             options.iterations = *count;
         } else if (arg == "--seed") {
             auto text = value("--seed");
             if (!text) return std::nullopt;
-            std::uint64_t seed = 0;
-            const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seed);
-            if (ec != std::errc() || end != text->data() + text->size()) {
-                error = "--seed needs a whole number";
-                return std::nullopt;
-            }
-            options.seed = seed;
+            options.seed = ReadSeedArgument(*text, error);
+            if (!options.seed) return std::nullopt;
         } else if (arg == "--baseline") {
             auto file = value("--baseline");
             if (!file) return std::nullopt;
@@ -225,9 +232,16 @@ public:
         if (m_options.baseline && !readBaseline()) return 2;
         if (m_options.format == Format::Csv && !m_options.output)
             m_out << csvHeader(alternatives.AlternativeCount);
-        const int status =
+        int status =
             m_options.randomSize ? scoreRandomSets(alternatives) : scoreFiles(alternatives);
         m_out.flush();
+        if (m_stoppedBy != 0) {
+            m_err << "sequora-score: interrupted after " << m_setsDone
+                  << (m_setsDone == 1 ? " set\n" : " sets\n");
+            return 128 + m_stoppedBy;
+        }
+        // Standard output failed: the caller reports how.
+        if (!m_out && status == 0) status = 1;
         return status;
     }
 
@@ -251,12 +265,20 @@ private:
         return header;
     }
 
+    // Asked between sets: an interrupt (noted, to be reported) or an output that failed ends
+    // the run after the set that is done.
+    bool stopRequested() {
+        m_stoppedBy = InterruptSignal();
+        return m_stoppedBy != 0 || !m_out;
+    }
+
     int scoreFiles(const SharedState& alternatives) {
         int status = 0;
         ProgressLine progress(m_err);
         const int total = static_cast<int>(m_options.responseFiles.size());
-        for (int i = 0; i < total; ++i) {
+        for (int i = 0; i < total && !stopRequested(); ++i) {
             if (!scoreOne(alternatives, m_options.responseFiles[i])) status = 1;
+            m_setsDone = i + 1;
             progress.update(i + 1, total);
         }
         return status;
@@ -281,9 +303,10 @@ private:
         ProgressLine progress(m_err);
         int status = 0;
         if (m_options.format == Format::Results && m_options.output) {
-            const MultiRandomSummary summary =
-                MultiRandom(state, *m_options.output, source, display, '.',
-                            [&](int set) { progress.update(set - 1, sets); });
+            const MultiRandomSummary summary = MultiRandom(
+                state, *m_options.output, source, display, '.',
+                [&](int set) { progress.update(set - 1, sets); }, [&] { return stopRequested(); });
+            m_setsDone = summary.setsScored;
             for (const Message& message : display.messages)
                 m_err << *m_options.output << ": " << message.text << "\n";
             if (summary.linesSaved != std::max(sets, 0)) status = 1;
@@ -291,8 +314,10 @@ private:
             RandomSetHooks hooks;
             hooks.scored = [&](int set, int total) {
                 if (!emit(state, "random-" + std::to_string(set))) status = 1;
+                m_setsDone = set;
                 progress.update(set, total);
             };
+            hooks.stop = [&] { return stopRequested(); };
             const int scored = RunRandomSets(state, sets, source, display, hooks);
             if (scored != std::max(sets, 0)) status = 1;
         }
@@ -377,6 +402,8 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     std::optional<Baseline> m_baseline;
+    int m_setsDone = 0;
+    int m_stoppedBy = 0;  // the signal that ended the run early, or 0
 };
 
 }  // namespace

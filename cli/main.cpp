@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/Scorer.h"
+#include "cli/StandardStreams.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return sequora::cli::RunScorer(args, std::cout, std::cerr);
+    return sequora::cli::RunScorerProcess(args);
 }

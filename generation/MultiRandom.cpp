@@ -47,6 +47,7 @@ int RunRandomSets(SharedState& state, int sets, PseudoRandomSource& source, Disp
                   const RandomSetHooks& hooks) {
     int scored = 0;
     for (int set = 1; set <= sets; ++set) {
+        if (hooks.stop && hooks.stop()) break;
         GenerateRandomNumbers(state, state.MultiRandomSampleSize, source, display);
         state.ResponsesChanged = true;
         if (hooks.generated) hooks.generated(set);
@@ -60,10 +61,12 @@ int RunRandomSets(SharedState& state, int sets, PseudoRandomSource& source, Disp
 
 MultiRandomSummary MultiRandom(SharedState& state, const std::string& Filename,
                                PseudoRandomSource& source, Display& display, char decimalMark,
-                               const std::function<void(int set)>& generated) {
+                               const std::function<void(int set)>& generated,
+                               const std::function<bool()>& stop) {
     MultiRandomSummary summary;
     RandomSetHooks hooks;
     hooks.generated = generated;
+    hooks.stop = stop;
     hooks.scored = [&](int set, int sets) {
         if (SaveResults(state, Filename, set == sets ? 1 : 2, display, decimalMark)) {
             ++summary.linesSaved;

@@ -45,6 +45,8 @@ struct RandomSetHooks {
     std::function<void(int set)> generated;
     // After set `set` of `sets` was scored (MeasureResults holds its scores).
     std::function<void(int set, int sets)> scored;
+    // Asked before each set is drawn; true ends the run there (the scorer's Ctrl+C).
+    std::function<bool()> stop;
 };
 
 // The loop without the results file: for each of `sets` sets (none when below 1) draw
@@ -60,9 +62,11 @@ struct MultiRandomSummary {
 
 // MultiRandomIterations sets, each appended to `Filename` with SaveResults, Mode 1 for the last
 // set (its success message) and 2 for the others. A failed append shows its own message and the
-// run goes on with the next set. The results window is not opened.
+// run goes on with the next set. The results window is not opened. `stop` as in RandomSetHooks
+// (a stopped run shows no success message).
 MultiRandomSummary MultiRandom(SharedState& state, const std::string& Filename,
                                PseudoRandomSource& source, Display& display, char decimalMark = '.',
-                               const std::function<void(int set)>& generated = {});
+                               const std::function<void(int set)>& generated = {},
+                               const std::function<bool()>& stop = {});
 
 }  // namespace sequora

@@ -94,6 +94,12 @@ TEST_F(ScorerTest, UsageErrorsAndRangeRefusals) {
         {{"--range", "1", "5", "--bogus", set}, "unknown option '--bogus'"},
         {{"--range", "0", "150", set}, "--range: Max of  150 values"},
         {{"--range", "5", "3", set}, "--range: Positive range only"},
+        // Numbers are read in full, not like the window's boxes (which read "abc" as 0).
+        {{"--range", "abc", "def", set}, "--range FROM needs a number, not 'abc'"},
+        {{"--range", "1", "9x", set}, "--range TO needs a number, not '9x'"},
+        {{"--range", "1 2", "20", set}, "--range FROM needs a number, not '1 2'"},
+        {{"--range", "", "20", set}, "--range FROM needs a number, not ''"},
+        {{"--range", "1e400", "1", set}, "--range FROM needs a number within range, not '1e400'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.message;
@@ -196,6 +202,12 @@ TEST_F(ScorerTest, RandomRunChecksItsSettings) {
          "--random: Sample size must lie between -32768 and 32767"},
         {{"--random", "20"}, 2, "--random SIZE and --iterations COUNT go together"},
         {{"--random", "20", "--iterations", "2", "--seed", "x"}, 2, "--seed needs a whole number"},
+        {{"--random", "ten", "--iterations", "3"}, 2, "--random SIZE needs a number, not 'ten'"},
+        {{"--random", "20", "--iterations", "-1e999"}, 2,
+         "--iterations COUNT needs a number within range, not '-1e999'"},
+        {{"--random", "20", "--iterations", "2", "--seed", "18446744073709551616"}, 2,
+         "--seed needs a whole number from 0 to 18446744073709551615, not '18446744073709551616'"},
+        {{"--random", "20", "--iterations", "2", "--seed", "+1"}, 2, "not '+1'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--range", "1", "4"};

@@ -1,0 +1,217 @@
+// The scorer as a process: standard output that fails, a pipe closed by its reader, a file size
+// limit, and SIGINT / SIGTERM in the middle of a long run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How the child's standard output is set up.
+enum class Stdout { File, DevFull, Closed, Pipe };
+
+struct Child {
+    pid_t pid = -1;
+    int errRead = -1;  // the child's standard error
+    int outRead = -1;  // the child's standard output, for Stdout::Pipe
+};
+
+Child Start(const std::vector<std::string>& args, Stdout target, const std::string& file = {},
+            long fileSizeLimit = -1) {
+    int err[2], out[2] = {-1, -1};
+    // Close-on-exec: the child keeps only the ends it dups onto 1 and 2.
+    if (::pipe2(err, O_CLOEXEC) != 0) return {};
+    if (target == Stdout::Pipe && ::pipe2(out, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        switch (target) {
+            case Stdout::File: {
+                const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(fd, 1);
+                break;
+            }
+            case Stdout::DevFull:
+                ::dup2(::open("/dev/full", O_WRONLY), 1);
+                break;
+            case Stdout::Closed:
+                ::close(1);
+                break;
+            case Stdout::Pipe:
+                ::dup2(out[1], 1);
+                break;
+        }
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                               static_cast<rlim_t>(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(SEQUORA_SCORE)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        // The test runner's own dispositions must not leak into the child.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::execv(SEQUORA_SCORE, argv.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    if (out[1] >= 0) ::close(out[1]);
+    return Child{pid, err[0], out[0]};
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    ::close(fd);
+    return text;
+}
+
+// The exit status, or minus the signal that killed the child (a shell shows both as 128 + N;
+// the tests tell them apart).
+int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every line of `text` is a whole results line of 40 + 3k fields; gives the count of lines.
+int WholeLines(const std::string& text, int k) {
+    int lines = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) return -1;
+        const std::string line = text.substr(start, end - start);
+        if (std::count(line.begin(), line.end(), '\t') != 40 + 3 * k || line.back() != '\t')
+            return -1;
+        ++lines;
+        start = end + 2;
+    }
+    return lines;
+}
+
+class ScorerProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("sequora-process-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    fs::path m_dir;
+};
+
+// clang-format off
+const std::vector<std::string> kLongRun = {"--range", "1", "150", "--random", "1000",
+                                           "--iterations", "32767"};
+// clang-format on
+
+struct FailingOutput {
+    const char* name;
+    Stdout target;
+    std::string message;  // on standard error
+};
+
+class FailingStandardOutput : public ScorerProcess,
+                              public ::testing::WithParamInterface<FailingOutput> {};
+
+TEST_P(FailingStandardOutput, IsReportedWithStatus1) {
+    const FailingOutput& c = GetParam();
+    Child child = Start({"--range", "0", "9", SEQUORA_EXAMPLES "/digits.set1.txt"}, c.target);
+    EXPECT_EQ(ReadAll(child.errRead), c.message);
+    EXPECT_EQ(Wait(child.pid), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingStandardOutput,
+    ::testing::Values(FailingOutput{"DevFull", Stdout::DevFull,
+                                    "sequora-score: standard output: No space left on device\n"},
+                      FailingOutput{"Closed", Stdout::Closed,
+                                    "sequora-score: standard output: Bad file descriptor\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScorerProcess, PipeClosedByItsReaderEndsQuietly) {
+    Child child = Start(kLongRun, Stdout::Pipe);
+    char first[16];
+    ASSERT_EQ(::read(child.outRead, first, sizeof first), static_cast<ssize_t>(sizeof first));
+    ::close(child.outRead);  // like `| head -1`
+    EXPECT_EQ(ReadAll(child.errRead), "");
+    EXPECT_EQ(Wait(child.pid), 128 + SIGPIPE) << "exits with the status a shell shows for SIGPIPE";
+}
+
+TEST_F(ScorerProcess, FileSizeLimitLeavesWholeLinesAndAMessage) {
+    const fs::path out = m_dir / "out.txt";
+    Child child = Start({"--range", "1", "150", "--random", "1000", "--iterations", "300"},
+                        Stdout::File, out.string(), 100 * 1024);
+    EXPECT_EQ(ReadAll(child.errRead), "sequora-score: standard output: File too large\n");
+    EXPECT_EQ(Wait(child.pid), 1) << "not killed by SIGXFSZ";
+    const int lines = WholeLines(ReadFile(out), 150);
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 300);
+}
+
+struct Interrupt {
+    const char* name;
+    int signal;
+    bool toOutputFile;  // --output FILE rather than standard output
+};
+
+class InterruptedRun : public ScorerProcess, public ::testing::WithParamInterface<Interrupt> {};
+
+TEST_P(InterruptedRun, FinishesTheLineAndStops) {
+    const Interrupt& c = GetParam();
+    const fs::path file = m_dir / "results.txt";
+    std::vector<std::string> args = kLongRun;
+    if (c.toOutputFile) args.insert(args.end(), {"--output", file.string()});
+    Child child = Start(args, c.toOutputFile ? Stdout::Closed : Stdout::File,
+                        (m_dir / "stdout.txt").string());
+    const fs::path written = c.toOutputFile ? file : m_dir / "stdout.txt";
+    // Wait until the run is well under way (standard output is written in blocks).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto size = [&] {
+        std::error_code missing;
+        const auto bytes = fs::file_size(written, missing);
+        return missing ? 0 : bytes;
+    };
+    while (size() < 100000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child.pid, c.signal);
+    const std::string err = ReadAll(child.errRead);
+    EXPECT_EQ(Wait(child.pid), 128 + c.signal);
+
+    const int lines = WholeLines(ReadFile(written), 150);
+    ASSERT_GT(lines, 0) << "only whole lines";
+    EXPECT_EQ(err, "sequora-score: interrupted after " + std::to_string(lines) + " sets\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedRun,
+                         ::testing::Values(Interrupt{"SigtermStdout", SIGTERM, false},
+                                           Interrupt{"SigintStdout", SIGINT, false},
+                                           Interrupt{"SigtermOutputFile", SIGTERM, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
