@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -37,6 +38,15 @@ bool clipboardHoldsText() {
     return data && data->hasText();
 }
 
+std::vector<std::string> clipboardItems() {
+    return SplitItems(clipboardBytes(QGuiApplication::clipboard()->text()));
+}
+
+// The characters Ctrl+X, Ctrl+C and Ctrl+V bring as key presses.
+constexpr int kCtrlX = 24;
+constexpr int kCtrlC = 3;
+constexpr int kCtrlV = 22;
+
 }  // namespace
 
 GridEditing::GridEditing(const GridBinding& binding, Dialogs& dialogs, QObject* parent)
@@ -54,6 +64,8 @@ void GridEditing::connectGrid() {
 void GridEditing::connectEntryBox() {
     TextBox* entry = m_binding.entry;
     entry->setDiscardKeyCodes(true);
+    // Typing replaces the cell's text also when the box gets the focus back from another window.
+    entry->setSelectAllOnFocus(true);
     // The lists hold single-byte texts; a character without a Latin-1 byte cannot be stored.
     entry->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[\\x{0}-\\x{ff}]*")), entry));
@@ -69,6 +81,11 @@ void GridEditing::bindEditMenu(const EditMenuBinding& menu) {
     connect(menu.paste, &QAction::triggered, this, &GridEditing::Paste);
     connect(menu.del, &QAction::triggered, this, &GridEditing::Delete);
     connect(menu.menu, &QMenu::aboutToShow, this, &GridEditing::decidePaste);
+    // The standard keys reach the entries while the grid has the focus; in the entry box they
+    // are the box's own, except as onKeyPress() hands them on.
+    menu.cut->setShortcut(QKeySequence::Cut);
+    menu.copy->setShortcut(QKeySequence::Copy);
+    menu.paste->setShortcut(QKeySequence::Paste);
     connect(m_binding.grid, &CellGrid::rightButtonPressed, this,
             [this](const QPoint& at) { m_menu.menu->popup(at); });
 }
@@ -183,7 +200,32 @@ void GridEditing::onKeyDown(int key, bool& discard) {
     discard = true;
 }
 
+bool GridEditing::handOnToEditMenu(int character) {
+    const CellGrid::Selection s = m_binding.grid->selection();
+    const bool block = s.top != s.bottom || s.left != s.right;
+    switch (character) {
+        case kCtrlV:
+            if (clipboardItems().size() < 2) return false;
+            Paste();
+            return true;
+        case kCtrlC:
+            if (!block) return false;
+            copy(0);
+            return true;
+        case kCtrlX:
+            if (!block) return false;
+            copy(1);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void GridEditing::onKeyPress(int character, bool& discard) {
+    if (handOnToEditMenu(character)) {
+        discard = true;
+        return;
+    }
     setFlag();
     if (character == 13) {
         discard = true;
@@ -240,8 +282,7 @@ void GridEditing::Paste() {
     if (!clipboardHoldsText()) {
         m_dialogs.message({"There is no text on the clipboard.", "", MessageIcon::Information});
     } else {
-        const std::vector<std::string> items =
-            SplitItems(clipboardBytes(QGuiApplication::clipboard()->text()));
+        const std::vector<std::string> items = clipboardItems();
         int index = first;
         for (const std::string& item : items)
             if (!PasteItem(item, index)) break;
@@ -263,8 +304,9 @@ void GridEditing::copy(int Mode) {
         if (!output.empty()) output += "\r\n";
     }
     if (Mode == 1) {
+        // The selection stays as it was, so that a following command acts on the same block.
         grid->fillSelection(QString());
-        setCurrentAndHighlight(s.bottom, s.right);
+        grid->setCurrentCell(s.bottom, s.right);
         ShowCurrentCell();
     }
     if (output.empty()) return;
@@ -281,7 +323,7 @@ void GridEditing::Delete() {
         for (int c = s.left; c <= s.right; ++c)
             (*m_binding.list)[static_cast<std::size_t>(listPosition(r, c))].clear();
     grid->fillSelection(QString());
-    setCurrentAndHighlight(s.bottom, s.right);
+    grid->setCurrentCell(s.bottom, s.right);
     ShowCurrentCell();
     setFlag();
 }

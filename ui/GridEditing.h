@@ -54,7 +54,8 @@ class GridEditing : public QObject {
 public:
     GridEditing(const GridBinding& binding, Dialogs& dialogs, QObject* parent);
 
-    // Connects the Edit menu's entries and its opening, and the grid's right-button pop-up.
+    // Connects the Edit menu's entries and its opening, and the grid's right-button pop-up; gives
+    // Cut, Copy and Paste the standard keys (Ctrl+X, Ctrl+C, Ctrl+V).
     void bindEditMenu(const EditMenuBinding& menu);
 
     int capacity() const;
@@ -73,11 +74,13 @@ public:
     // Writes St at 0-based position Index and counts Index up, or shows "Pasted text has been
     // truncated" and gives false when Index lies beyond the last data cell.
     bool PasteItem(const std::string& St, int& Index);
-    // Cut (Mode 1) or Copy (Mode 0) of the selection to the clipboard.
+    // Cut (Mode 1) or Copy (Mode 0) of the selection to the clipboard. A cut leaves the selection
+    // as it was, with its bottom-right cell current.
     void copy(int Mode);
     // The Paste command: the clipboard's items from the current cell on.
     void Paste();
-    // The Delete command: empties the selection.
+    // The Delete command: empties the selection, which stays selected, with its bottom-right cell
+    // current.
     void Delete();
     // Whether "&Paste" is enabled, decided as the Edit menu opens.
     void decidePaste();
@@ -109,6 +112,10 @@ private:
     void connectEntryBox();
     void onKeyDown(int key, bool& discard);
     void onKeyPress(int character, bool& discard);
+    // Ctrl+V of a text of several items runs Paste (the box's own paste would put them all into
+    // one cell); Ctrl+C and Ctrl+X with a block of cells selected run Copy and Cut. Gives true
+    // when the key was handed on, so the box must not see it.
+    bool handOnToEditMenu(int character);
     void onTextEdited(const QString& text);
     void moveTo(int row, int column);
     void setFlag() { *m_binding.changed = true; }

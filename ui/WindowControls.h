@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QByteArray>
 #include <QFile>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QString>
@@ -43,6 +44,11 @@ inline QPushButton* plainButton(const QString& caption, QWidget* parent, const c
     button->setDefault(false);
     return button;
 }
+
+// A button whose mnemonic is also a menu's on the same menu bar ("&Empty Grid" and "&Edit"): the
+// letter stays underlined, but Alt and the letter open the menu at the first press, and the
+// button is a click or Space away.
+inline void yieldMnemonicToMenu(QPushButton* button) { button->setShortcut(QKeySequence()); }
 
 // A command button of a main window: Enter presses it while it has the focus, as Space does.
 inline QPushButton* commandButton(const QString& caption, QWidget* parent, const char* name) {

@@ -98,6 +98,7 @@ void frmCreate::createEntryControls() {
     Text1->setFont(formFont(true));
     cmdClear = plainButton(QStringLiteral("&Empty Grid"), SSPanel1, "cmdClear");
     placeInTwips(cmdClear, 5520, 2820, 1155, 315);
+    yieldMnemonicToMenu(cmdClear);
 }
 
 void frmCreate::createStatusPanel() {
@@ -170,6 +171,7 @@ void frmCreate::Timer1_Timer() {
     SetUpGrid();
     LoadArrayIntoGrid();
     Text1->setFocus();
+    Text1->selectAll();
     Timer1->stop();
 }
 

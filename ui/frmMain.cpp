@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "ui/frmSplash.h"
 #include "ui/platform/CellGrid.h"
 #include "ui/platform/Dialogs.h"
+#include "ui/platform/ElidedLabel.h"
 #include "ui/platform/Panels.h"
 #include "ui/platform/Text.h"
 #include "ui/platform/TextBox.h"
@@ -61,6 +63,8 @@ void frmMain::setUpWindow() {
     client->setObjectName(QStringLiteral("client"));
     fixSizeInTwips(client, 6765, 5850);
     setCentralWidget(client);
+    // A fixed single border: the window keeps the size of its menu bar and client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     // The design starts the window disabled; the start-up routine enables it when the splash
     // window is dismissed.
     setEnabled(false);
@@ -83,7 +87,8 @@ void frmMain::createResponsePanel() {
     QWidget* client = centralWidget();
     SSPanel1 = named(new Panel(client), "SSPanel1");
     placeInTwips(SSPanel1, 0, 1500, 6735, 3975);
-    Label2 = named(new QLabel(QStringLiteral("Responses"), SSPanel1), "Label2");
+    // The caption names the file a set came from; a long path is drawn cut in the middle.
+    Label2 = named(new ElidedLabel(QStringLiteral("Responses"), SSPanel1), "Label2");
     placeInTwips(Label2, 60, 60, 6555, 195);
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setFont(formFont(true));
@@ -97,6 +102,7 @@ void frmMain::createResponsePanel() {
     Text1->setFont(formFont(true));
     cmdClear = commandButton(QStringLiteral("&Empty Grid"), SSPanel1, "cmdClear");
     placeInTwips(cmdClear, 5160, 3000, 1455, 315);
+    yieldMnemonicToMenu(cmdClear);
     cmdCalculate = commandButton(QStringLiteral("&Calculate"), SSPanel1, "cmdCalculate");
     placeInTwips(cmdCalculate, 5160, 3480, 1455, 315);
     SSPanel1->hide();
@@ -212,6 +218,7 @@ void frmMain::Timer1_Timer() {
     for (QAction* entry : {mnuOpenResp, mnuSaveResp, mnuCut, mnuCopy, mnuPaste, mnuDelete})
         entry->setEnabled(true);
     Text1->setFocus();
+    Text1->selectAll();
 }
 
 void frmMain::UpdateGrid2() {
@@ -219,6 +226,8 @@ void frmMain::UpdateGrid2() {
     if (!m_state.GridsLaidOut) SetUpGrid();
     ClearGrid2();
     AddRandomSet();
+    // A strip scrolled down before would show empty rows of the new set.
+    Grid2->setTopRow(1);
 }
 
 void frmMain::ShowControls() {

@@ -17,6 +17,7 @@
 
 #include "core/SharedState.h"
 #include "ui/platform/Dialogs.h"
+#include "ui/platform/ElidedLabel.h"
 
 class QAction;
 class QGroupBox;
@@ -85,7 +86,7 @@ public:
     QLabel* Label3 = nullptr;
     CellGrid* Grid2 = nullptr;
     Panel* SSPanel1 = nullptr;
-    QLabel* Label2 = nullptr;
+    ElidedLabel* Label2 = nullptr;
     CellGrid* Grid1 = nullptr;
     QGroupBox* SSFrame1 = nullptr;
     QLabel* Label6 = nullptr;

@@ -113,6 +113,14 @@ void frmSplash::showOK() {
     cmdOK->setEnabled(true);
     cmdOK->setVisible(true);
     cmdOK->setFocus();
+    // The main window was shown after this one and may have taken the keyboard: Esc must reach
+    // this window at once.
+    takeKeyboard();
+}
+
+void frmSplash::takeKeyboard() {
+    raise();
+    activateWindow();
 }
 
 void frmSplash::setRandomDraw(RandomDraw draw) { m_draw = std::move(draw); }
@@ -142,6 +150,7 @@ void frmSplash::showEvent(QShowEvent* event) {
     restoreDesignedDigits();
     Timer1->start();
     QDialog::showEvent(event);
+    takeKeyboard();
 }
 
 void frmSplash::setUpWindow() {

@@ -28,7 +28,7 @@ public:
 
     // The start-up routine hides the OK button while the main window loads and shows it after.
     void hideOK();  // disables and hides cmdOK
-    void showOK();  // enables, shows and focuses cmdOK
+    void showOK();  // enables, shows and focuses cmdOK, and makes the window the active one
 
     // Replaces the generator the digits are drawn from (the program's shared generator; tests
     // inject their own). The window never reseeds it.
@@ -66,6 +66,8 @@ private:
     void createTimer();
     void connectEvents();
     void restoreDesignedDigits();
+    // In front and the active window, so that the keyboard (Esc, Enter on OK) reaches it.
+    void takeKeyboard();
 
     RandomDraw m_draw;
 };

@@ -4,6 +4,7 @@
 // in test_frmCreate.cpp).
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 
@@ -194,6 +195,95 @@ TEST_F(GridEditingTest, DeleteEmptiesTheSelectionAndAlwaysSetsTheFlag) {
     state.ResponsesChanged = false;
     window->Grid1->setSelection({7, 7, 7, 7});  // already empty
     window->mnuDelete->trigger();
+    EXPECT_TRUE(state.ResponsesChanged);
+}
+
+TEST_F(GridEditingTest, CutAndDeleteLeaveTheBlockSelectedForTheNextCommand) {
+    acceptDigits();
+    const CellGrid::Selection block{1, 1, 2, 2};
+    for (QAction* command : {window->mnuCut, window->mnuDelete}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        setClipboard(QStringLiteral("a b c d e f g h i j k l"));
+        goTo(1, 1);
+        window->mnuPaste->trigger();
+        window->Grid1->setSelection(block);
+        command->trigger();
+        EXPECT_EQ(window->Grid1->selection(), block);
+        EXPECT_EQ(window->Grid1->currentRow(), 2);
+        EXPECT_EQ(window->Grid1->currentColumn(), 2);
+        EXPECT_EQ(
+            state.Responses[1] + state.Responses[2] + state.Responses[11] + state.Responses[12],
+            "");
+        EXPECT_EQ(state.Responses[3], "c");
+        // Copy acts on the same block again: its empty cells.
+        window->mnuCopy->trigger();
+        EXPECT_EQ(clipboardText(), QStringLiteral("\t\r\n\t\r\n"));
+    }
+}
+
+TEST_F(GridEditingTest, StandardKeysCutCopyAndPasteOnTheGrid) {
+    acceptDigits();
+    EXPECT_EQ(window->mnuCut->shortcut(), QKeySequence(QKeySequence::Cut));
+    EXPECT_EQ(window->mnuCopy->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(window->mnuPaste->shortcut(), QKeySequence(QKeySequence::Paste));
+    EXPECT_TRUE(window->mnuDelete->shortcut().isEmpty());  // Delete keeps its own meaning
+    typeResponses({"1", "2", "3"});
+    CellGrid* grid = window->Grid1;
+    grid->setFocus();
+    grid->setSelection({1, 1, 1, 2});
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), QStringLiteral("1\t2\r\n"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(state.Responses[1] + state.Responses[2], "");
+    setClipboard(QStringLiteral("8 9"));
+    window->editing().setCurrentAndHighlight(2, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cell(2, 1), QStringLiteral("8"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("9"));
+}
+
+TEST_F(GridEditingTest, CtrlVInTheEntryBoxPastesSeveralItemsIntoCells) {
+    acceptDigits();
+    goTo(1, 2);
+    state.ResponsesChanged = false;
+    setClipboard(QStringLiteral("4 5 6"));
+    QTest::keyClick(window->Text1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cell(1, 2), QStringLiteral("4"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("5"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("6"));
+    EXPECT_EQ(state.Responses[4], "6");
+    EXPECT_EQ(window->Grid1->currentColumn(), 2);
+    EXPECT_EQ(window->Text1->text(), QStringLiteral("4"));
+    EXPECT_TRUE(state.ResponsesChanged);
+
+    // One item stays the box's own paste: it replaces the selected text of this cell only.
+    setClipboard(QStringLiteral("7"));
+    QTest::keyClick(window->Text1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cell(1, 2), QStringLiteral("7"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("5"));
+}
+
+TEST_F(GridEditingTest, CtrlCAndCtrlXInTheEntryBoxActOnASelectedBlock) {
+    acceptDigits();
+    typeResponses({"1", "2", "3"});
+    goTo(1, 1);
+    // One cell: the box's own copy of its selected text, which is the whole cell.
+    setClipboard(QStringLiteral("old"));
+    QTest::keyClick(window->Text1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), QStringLiteral("1"));
+
+    // A block selected with the mouse or Shift+click, the focus back in the box.
+    window->Grid1->setSelection({1, 2, 1, 3});
+    ASSERT_TRUE(window->Text1->hasFocus());
+    state.ResponsesChanged = false;
+    QTest::keyClick(window->Text1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), QStringLiteral("2\t3\r\n"));
+    EXPECT_FALSE(state.ResponsesChanged);  // a copy changes nothing
+    QTest::keyClick(window->Text1, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(state.Responses[2] + state.Responses[3], "");
+    EXPECT_EQ(state.Responses[1], "1");
     EXPECT_TRUE(state.ResponsesChanged);
 }
 

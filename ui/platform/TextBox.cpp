@@ -1,5 +1,6 @@
 #include "ui/platform/TextBox.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 namespace sequora::ui {
@@ -50,6 +51,15 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // A click places the cursor where it falls; a pop-up menu of the box (its own Cut, Copy and
+    // Paste) gives the focus back to the selection it was opened on.
+    if (m_selectAllOnFocus && event->reason() != Qt::MouseFocusReason &&
+        event->reason() != Qt::PopupFocusReason)
+        selectAll();
 }
 
 }  // namespace sequora::ui

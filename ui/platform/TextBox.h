@@ -23,6 +23,10 @@ public:
     // When set, keys that produce no character never reach the box (the entry box of the grids
     // discards every key code after its own handling of the arrows).
     void setDiscardKeyCodes(bool discard) { m_discardKeyCodes = discard; }
+    // When set, the whole text is selected whenever the box gets the focus other than by a mouse
+    // click or back from a pop-up menu: from a call in the program, with the Tab key, or back
+    // from another window or dialog. Typing then replaces the text.
+    void setSelectAllOnFocus(bool select) { m_selectAllOnFocus = select; }
 
 signals:
     void keyDown(int key, bool& discard);
@@ -30,9 +34,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     bool m_discardKeyCodes = false;
+    bool m_selectAllOnFocus = false;
 };
 
 // The character code a key event produces, or -1 for a key without a character.
