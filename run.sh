@@ -2,6 +2,7 @@
 # ./run.sh [OPTION...]     build and start Sequora (./run.sh --help lists the options)
 # ./run.sh score ARGS...   run the command-line scorer (sequora-score ARGS...)
 # ./run.sh examples        score the bundled example sets with the command-line scorer
+# ./run.sh package         make the Debian package build/package/sequora_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -23,11 +24,16 @@ case "${1:-}" in
       "$bin/cli/sequora-score" --alternatives "$alternatives" --format text "$name".set*.txt || true
     done
     ;;
+  package)
+    rm -f build/package/sequora_*.deb
+    log=$(cpack --config "$bin/CPackConfig.cmake" -B build/package 2>&1) || { echo "$log" >&2; exit 1; }
+    echo build/package/sequora_*.deb
+    ;;
   "" | -*)
     exec "$bin/app/sequora" "$@"
     ;;
   *)
-    echo "usage: ./run.sh [OPTION... | score ARGS... | examples]" >&2
+    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package]" >&2
     exit 2
     ;;
 esac

@@ -2,7 +2,8 @@
 # ./test.sh          install what is missing, build, and run every test headless
 # ./test.sh quick    only the debug build and its tests
 # The full run also builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# builds the engine and scorer without Qt, and runs each fuzz target over its corpus.
+# builds the engine and scorer without Qt, makes and checks the Debian package from the debug
+# build, and runs each fuzz target over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -20,6 +21,8 @@ run_preset() {
 run_preset debug
 [ "${1:-}" = quick ] && exit 0
 run_preset core-only
+echo "=== package ==="
+scripts/check-package.sh build/debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_preset asan
 
 if [ -x fuzz/run.sh ]; then

@@ -37,6 +37,7 @@ const char* const kUsage =
     "  --output FILE        append to FILE instead of printing\n"
     "  --baseline FILE      add each score's percentile rank and z-score among the lines\n"
     "                       of the results file FILE with the set's N and k (json, csv, text)\n"
+    "  --version            print the version and end\n"
     "\n"
     "       sequora-score (--alternatives FILE | --range FROM TO) --random SIZE\n"
     "                     --iterations COUNT [--seed SEED] [--format ...] [--output FILE]\n"
@@ -412,6 +413,10 @@ int RunScorer(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             out << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            out << "sequora " SEQUORA_VERSION "\n";
             return 0;
         }
     }

@@ -7,7 +7,11 @@ SEQUORA_PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
+  dpkg-dev file desktop-file-utils appstream man-db
 )
+# The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate, appstreamcli and
+# man. Taking screenshots for the user guide needs a virtual display and a way to drive it.
+SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
