@@ -3,8 +3,10 @@
 //
 //   ui_details_timing [k] [runs]          (k = 150 by default; headless unless QT_QPA_PLATFORM
 //                                          or DISPLAY says otherwise)
-//   ui_details_timing k show BUTTON       leaves the window of one button open, for a look
-//                                          (BUTTON: plot0 plot1 plot2 pairs adj phi results)
+//   ui_details_timing k show BUTTON [PREFIX]
+//                                          leaves the window of one button open, for a look
+//                                          (BUTTON: plot0 plot1 plot2 pairs adj phi results);
+//                                          the alternatives are PREFIX1, PREFIX2, ...
 //
 // Prints the median of every window in milliseconds.
 
@@ -20,15 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "run/CalculationRun.h"
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
+#include "run/CalculationRun.h"
+#include "ui/frmGraph.h"
 #include "ui/frmResults.h"
+#include "ui/platform/ChartView.h"
 #include "ui/platform/Dialogs.h"
 
 namespace {
 
-// Notes the first paint of a window above the results window, then closes it.
+// Notes the first paint of a window above the results window, then closes it. A graph window
+// counts as shown when its chart is painted with its point labels laid out.
 class FirstPaint : public QObject {
 public:
     FirstPaint(QElapsedTimer& clock, QWidget* results) : m_clock(clock), m_results(results) {}
@@ -38,7 +43,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && shownAt < 0) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window() != m_results && widget->window()->isModal()) {
+            if (!widget || widget->window() == m_results || !widget->window()->isModal())
+                return false;
+            auto* graph = qobject_cast<sequora::ui::frmGraph*>(widget->window());
+            if (!graph ||
+                (widget == graph->Graph1->viewport() && !graph->Graph1->placedLabels().empty())) {
                 shownAt = m_clock.nsecsElapsed();
                 QTimer::singleShot(0, widget->window(), &QWidget::close);
             }
@@ -71,7 +80,8 @@ int main(int argc, char** argv) {
 
     sequora::SharedState state;
     sequora::PseudoRandomSource random(7);
-    for (int i = 1; i <= k; ++i) state.Alternatives[i] = std::to_string(i);
+    const std::string prefix = show && argc > 4 ? argv[4] : "";
+    for (int i = 1; i <= k; ++i) state.Alternatives[i] = prefix + std::to_string(i);
     state.AlternativeCount = static_cast<std::int16_t>(k);
     state.AlternativesDefined = true;
     for (int i = 1; i <= state.MaxSampleSize; ++i)
