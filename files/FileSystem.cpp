@@ -105,6 +105,28 @@ std::optional<FileError> WriteInPlace(const std::string& path, std::string_view 
     return std::nullopt;
 }
 
+// What a non-empty regular file needs before a new line, so that the line stands on a line of
+// its own: nothing when its last byte ends a line, LF after a lone CR, else CR LF. A file cut in
+// the middle of a line (a process killed during its write, a crash) so gets its torn line ended,
+// and nothing already in it changes. The last bytes are read through a descriptor of its own
+// (the append's is write-only), checked to be the same file; a file that cannot be read gets
+// nothing.
+std::string_view LineEndToMend(const std::string& path, const struct stat& appended) {
+    Descriptor reader(OpenRetrying(path.c_str(), O_RDONLY));
+    struct stat info {};
+    if (!reader.valid() || ::fstat(reader.get(), &info) != 0 || info.st_dev != appended.st_dev ||
+        info.st_ino != appended.st_ino || appended.st_size <= 0) {
+        return {};
+    }
+    char last = 0;
+    ssize_t n;
+    do {
+        n = ::pread(reader.get(), &last, 1, appended.st_size - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1 || last == '\n') return {};
+    return last == '\r' ? std::string_view("\n") : std::string_view("\r\n");
+}
+
 }  // namespace
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
@@ -228,36 +250,67 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
                                      std::string_view prefixWhenEmpty) {
     FileSizeSignalIgnored guard;
 
-    Descriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666));
-    if (!fd.valid()) return MakeFileError(errno);
+    // An existing file is opened as it is; only a missing one is created, and then removed again
+    // when the append fails, so that a failed first line leaves no empty file behind.
+    bool created = false;
+    int fdNumber = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND);
+    for (int attempt = 0; fdNumber < 0 && errno == ENOENT; ++attempt) {
+        if (attempt == 3) {
+            // The name keeps appearing and vanishing, or is a link to a missing file (which
+            // O_EXCL does not follow): create it the plain way, and keep it after a failure.
+            fdNumber = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+            break;
+        }
+        fdNumber = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0666);
+        if (fdNumber >= 0) {
+            created = true;
+            break;
+        }
+        if (errno != EEXIST) break;
+        fdNumber = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND);  // made meanwhile
+    }
+    if (fdNumber < 0) return MakeFileError(errno);
+    Descriptor fd(fdNumber);
 
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return MakeFileError(errno);
     const bool regular = S_ISREG(info.st_mode);
     const off_t oldLength = regular ? info.st_size : 0;
 
+    // Puts the file back as it was after a failure: cut to its old length (through the
+    // descriptor, or by name once it is closed), and removed when this call created it and the
+    // name still is that file, empty again. A failure here leaves the write's to be reported.
+    auto putBack = [&](bool byName) {
+        if (!regular) return;
+        const int cut =
+            byName ? ::truncate(path.c_str(), oldLength) : ::ftruncate(fd.get(), oldLength);
+        struct stat named {};
+        if (cut == 0 && created && ::stat(path.c_str(), &named) == 0 &&
+            named.st_dev == info.st_dev && named.st_ino == info.st_ino && named.st_size == 0) {
+            ::unlink(path.c_str());
+        }
+    };
+
+    std::string_view lead;
+    if (regular && oldLength == 0) lead = prefixWhenEmpty;
+    if (regular && oldLength > 0) lead = LineEndToMend(path, info);
+
     std::string line;
-    if (regular && oldLength == 0 && !prefixWhenEmpty.empty()) {
-        line.reserve(prefixWhenEmpty.size() + bytes.size());
-        line.append(prefixWhenEmpty);
+    if (!lead.empty()) {
+        line.reserve(lead.size() + bytes.size());
+        line.append(lead);
         line.append(bytes);
         bytes = line;
     }
 
-    int error = WriteAll(fd.get(), bytes);
-    if (error != 0) {
-        if (regular && ::ftruncate(fd.get(), oldLength) != 0) {
-            // Cutting back failed as well; the write's failure is still the one to report.
-        }
+    if (const int error = WriteAll(fd.get(), bytes)) {
+        putBack(false);
         fd.close();
         return MakeFileError(error);
     }
-    error = fd.close();
-    if (error != 0) {
+    if (const int error = fd.close()) {
         // A delayed write error (a network file system, say): the line may be incomplete.
-        if (regular && ::truncate(path.c_str(), oldLength) != 0) {
-            // As above: report the close's failure.
-        }
+        putBack(true);
         return MakeFileError(error);
     }
     return std::nullopt;

@@ -54,9 +54,12 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
 std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // Appends `bytes` to `path` (created when missing) whole or not at all: one write call, every
-// byte checked, and after a failure a regular file is cut back to the length it had before.
+// byte checked, and after a failure a regular file is cut back to the length it had before; a
+// file that this call created is removed again.
 // `prefixWhenEmpty` is written in front of `bytes`, in the same write, when the file is new or
-// empty at the moment of appending (a CSV header, say).
+// empty at the moment of appending (a CSV header, say). A regular file whose last byte ends no
+// line (a line torn by a crash or a killed process) first gets CR LF (LF after a lone CR), in the
+// same write, so the new bytes start on a line of their own; the torn line stays as it is.
 std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
                                      std::string_view prefixWhenEmpty = {});
 

@@ -2,7 +2,9 @@
 // Appending to a results file: one line per scored set (see BuildResultsLine), in the order the
 // sets were scored. A missing file is created; an existing one keeps its content. A line is
 // appended whole or not at all: it is built in memory, written in one call, and after a failed
-// write the file is cut back to the length it had, so a study's file never holds half a line.
+// write the file is cut back to the length it had (a file created for it is removed again).
+// What a crash or a kill in the middle of the write can still leave, a torn last line, is ended
+// with CR LF by the next append, so a new line is never glued onto it.
 
 #include <optional>
 #include <string>

@@ -118,6 +118,56 @@ TEST(SaveResults, ShortWriteIsCutBackToTheOldLength) {
     EXPECT_EQ(ReadBytes(path), earlier) << "no part of the failed line stays";
 }
 
+struct TornCase {
+    const char* name;
+    std::string before;  // the file's bytes before the append
+    std::string lead;    // what the append puts in front of the new line
+};
+
+class TornLastLine : public ::testing::TestWithParam<TornCase> {};
+
+// A process killed (or a machine crashed) in the middle of an append can leave a torn last line;
+// the next line must still stand whole on a line of its own, and nothing before it change.
+TEST_P(TornLastLine, IsEndedBeforeTheNewLine) {
+    const TornCase& c = GetParam();
+    TempFolder folder;
+    const SharedState state = ScoredState();
+    const std::string path = folder.file("results.txt");
+    WriteBytes(path, c.before);
+    RecordingDisplay display;
+    EXPECT_TRUE(SaveResults(state, path, 2, display));
+    EXPECT_EQ(ReadBytes(path), c.before + c.lead + BuildResultsLine(state));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TornLastLine,
+                         ::testing::Values(TornCase{"WholeLine", " 20 \t1.0\t\r\n", ""},
+                                           TornCase{"TornInAField", " 20 \t1.0\t\r\n 20 \t1.",
+                                                    "\r\n"},
+                                           TornCase{"TornAfterATab", " 20 \t", "\r\n"},
+                                           TornCase{"TornBetweenCrAndLf", " 20 \t1.0\t\r", "\n"},
+                                           TornCase{"EndsWithLfOnly", "{\"file\":\"a\"}\n", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveResults, FailedFirstAppendLeavesNoFile) {
+    TempFolder folder;
+    const SharedState state = ScoredState();
+    const std::string fresh = folder.file("new.txt");
+    const std::string earlier = folder.file("earlier.txt");
+    WriteBytes(earlier, "");
+    // A limit below one line: the first write is cut short (as on a full disk).
+    const auto seen = test::RunInChild({.fileSizeLimit = 10}, [&] {
+        RecordingDisplay freshDisplay, earlierDisplay;
+        const bool freshSaved = SaveResults(state, fresh, 1, freshDisplay);
+        const bool earlierSaved = SaveResults(state, earlier, 1, earlierDisplay);
+        return std::string(freshSaved || earlierSaved ? "saved" : "refused") + "|" +
+               freshDisplay.messages.at(0).text;
+    });
+    EXPECT_EQ(seen, "refused|File too large  27");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"earlier.txt"})
+        << "the created file is removed, the empty file that was there stays";
+    EXPECT_EQ(ReadBytes(earlier), "");
+}
+
 TEST(AppendToResultsFile, HeaderOnlyIntoANewOrEmptyFile) {
     TempFolder folder;
     const std::string fresh = folder.file("new.csv");
