@@ -10,6 +10,7 @@
 // One value of this struct is created by the start-up routine (or by a test) and passed by
 // reference to every window and operation. It is not thread-safe; everything runs on one thread.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,27 +24,70 @@ inline constexpr int kMaxPhiOrder = 7;
 inline constexpr int kMaxRepetitionGapModes = 100;  // cells the modes list is reset to
 inline constexpr const char* kProgramName = "Sequora";
 
-// A square table of 16-bit counts with 1-based indices (a, b), a and b from 1 to size().
+// A square table of 16-bit counts with 1-based indices (a, b), a and b from 1 to size(), filled
+// one count at a time by add(). Beside the cells it keeps two bit sets over the cells in row
+// order (bit a x (size() + 1) + b): the cells above 0 and the cells above 1, so that the few
+// cells in use are found, in row order, without reading all k x k of them, and a rebuild
+// clears only those.
 class CountTable {
 public:
     // Makes the table size x size with every cell 0.
     void rebuild(int size) {
-        m_size = size;
-        m_cells.assign(static_cast<std::size_t>(size + 1) * (size + 1), 0);
+        if (size == m_size && !m_cells.empty()) {
+            forEachBit(m_nonZero, [&](int index) { m_cells[static_cast<std::size_t>(index)] = 0; });
+            std::fill(m_nonZero.begin(), m_nonZero.end(), 0);
+            std::fill(m_repeated.begin(), m_repeated.end(), 0);
+        } else {
+            m_size = size;
+            const std::size_t cells = static_cast<std::size_t>(size + 1) * (size + 1);
+            m_cells.assign(cells, 0);
+            m_nonZero.assign((cells + 63) / 64, 0);
+            m_repeated.assign((cells + 63) / 64, 0);
+        }
+        m_nonZeroCount = 0;
     }
     int size() const { return m_size; }
-    std::int16_t& operator()(int a, int b) { return m_cells[index(a, b)]; }
     std::int16_t operator()(int a, int b) const { return m_cells[index(a, b)]; }
+    // Adds 1 to cell (a, b).
+    void add(int a, int b) {
+        const std::size_t i = index(a, b);
+        const int count = ++m_cells[i];
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (count == 1) {
+            m_nonZero[i / 64] |= bit;
+            ++m_nonZeroCount;
+        } else if (count == 2) {
+            m_repeated[i / 64] |= bit;
+        }
+    }
     // Row a as contiguous cells; cell b of the row is rowData(a)[b].
-    std::int16_t* rowData(int a) { return &m_cells[index(a, 0)]; }
     const std::int16_t* rowData(int a) const { return &m_cells[index(a, 0)]; }
+    // Number of cells above 0.
+    int nonZeroCells() const { return m_nonZeroCount; }
+    // Calls visit(cell index) for every cell above 0 (or above 1), in row order.
+    template <class Visit>
+    void forEachNonZero(Visit&& visit) const {
+        forEachBit(m_nonZero, visit);
+    }
+    template <class Visit>
+    void forEachRepeated(Visit&& visit) const {
+        forEachBit(m_repeated, visit);
+    }
 
 private:
-    std::size_t index(int a, int b) const {
-        return static_cast<std::size_t>(a) * (m_size + 1) + b;
+    std::size_t index(int a, int b) const { return static_cast<std::size_t>(a) * (m_size + 1) + b; }
+    template <class Visit>
+    static void forEachBit(const std::vector<std::uint64_t>& bits, Visit&& visit) {
+        for (std::size_t w = 0; w < bits.size(); ++w)
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+                visit(static_cast<int>(w * 64) + __builtin_ctzll(word));
     }
+
     int m_size = 0;
+    int m_nonZeroCount = 0;
     std::vector<std::int16_t> m_cells;
+    std::vector<std::uint64_t> m_nonZero;
+    std::vector<std::uint64_t> m_repeated;
 };
 
 struct PreferredPair {
@@ -72,8 +116,8 @@ struct MeasureResults {
     float Rng2Index = 0;
     float NullScoreQuotient = 0;  // percent
     float CouponScore = 0;
-    std::int16_t TurningPointCount = 0;  // working value of the turning point index
-    float TurningPointIndex = 0;         // percent
+    std::int16_t TurningPointCount = 0;             // working value of the turning point index
+    float TurningPointIndex = 0;                    // percent
     std::vector<std::int16_t> ObservedPhaseCounts;  // 0..N
     std::int16_t LongestPhase = 0;
     std::vector<float> ExpectedPhaseCounts;  // 0..LongestPhase

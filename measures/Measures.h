@@ -14,9 +14,11 @@ namespace sequora {
 
 // Successive pairs (circular), response frequencies, first-order differences, adjacency.
 void GetMatrixAndTotals(SharedState& state);
-// The distinct successive pairs (no wrap-around) with their counts, most frequent first.
+// The distinct successive pairs (no wrap-around) with their counts, most frequent first. Reads
+// the successive-pair counts that GetMatrixAndTotals left in TransitionCounts.
 void GetPreferredPairs(SharedState& state);
-// The distinct successive triplets with their counts, most frequent first.
+// The distinct successive triplets with their counts, most frequent first. Reads the same
+// successive-pair counts.
 void GetPreferredTriplets(SharedState& state);
 // Percentage of the k x k - 1 possible pairs that never occur.
 void GetNullScoreQuotient(SharedState& state);

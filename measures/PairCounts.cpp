@@ -23,7 +23,7 @@ void GetMatrixAndTotals(SharedState& state) {
     std::int16_t* frequencies = results.ResponseFrequencies.data();
     std::int16_t* differences = results.DifferenceCounts.data();
     auto countStep = [&](int current, int next) {
-        ++state.TransitionCounts(current, next);
+        state.TransitionCounts.add(current, next);
         ++frequencies[current];
         ++differences[k + next - current];
     };

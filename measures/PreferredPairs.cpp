@@ -2,19 +2,22 @@
 // occurs (no wrap-around), most frequent first, ties in ascending order of the indices.
 //
 // The order is fully fixed by (count descending, indices ascending), so the lists are built in
-// index order and then sorted stably by count.
+// index order and then sorted stably by count. Both start from the successive-pair counts of
+// GetMatrixAndTotals, whose cells in use the table lists in row order.
 
 #include <algorithm>
 #include <vector>
 
+#include "measures/CountScan.h"
 #include "measures/Measures.h"
 
 namespace sequora {
 namespace {
 
-// Stable sort of entries 1..size-1 by count, highest first. Counts are 1..N and few distinct
-// counts occur (d distinct counts need at least d (d + 1) / 2 <= N windows, so d < 45): one
-// pass over the list per distinct count, highest first, keeps equal counts in list order.
+// Stable sort of entries 1..size-1 by count, highest first, written back into the list so that
+// it keeps its capacity from run to run. The entries of the lowest count (with many
+// alternatives nearly all of them) keep their order and go last; the others are sorted by a
+// counting sort over the range of counts above the lowest (counts are 1..N).
 template <class Entry>
 void SortByCountDescending(std::vector<Entry>& list) {
     const int length = static_cast<int>(list.size()) - 1;
@@ -26,80 +29,54 @@ void SortByCountDescending(std::vector<Entry>& list) {
         lowest = std::min<int>(lowest, list[i].count);
     }
     if (highest == lowest) return;
-    std::vector<char> occurs(static_cast<std::size_t>(highest) + 1, 0);
-    for (int i = 1; i <= length; ++i) occurs[list[i].count] = 1;
-    std::vector<Entry> sorted;
-    sorted.reserve(list.size());
-    sorted.push_back(list[0]);
-    for (int c = highest; c >= lowest; --c) {
-        if (!occurs[c]) continue;
-        for (int i = 1; i <= length; ++i)
-            if (list[i].count == c) sorted.push_back(list[i]);
+    thread_local std::vector<Entry> upper;
+    thread_local std::vector<Entry> lower;
+    thread_local std::vector<int> next;
+    upper.resize(static_cast<std::size_t>(length));
+    lower.resize(static_cast<std::size_t>(length));
+    int above = 0;
+    int at = 0;
+    for (int i = 1; i <= length; ++i) {
+        const Entry entry = list[i];
+        const bool low = entry.count == lowest;
+        upper[above] = entry;
+        lower[at] = entry;
+        above += !low;
+        at += low;
     }
-    list.swap(sorted);
+    next.assign(static_cast<std::size_t>(highest - lowest) + 1, 0);
+    for (int j = 0; j < above; ++j) ++next[highest - upper[j].count + 1];
+    for (std::size_t c = 1; c < next.size(); ++c) next[c] += next[c - 1];
+    for (int j = 0; j < above; ++j) list[1 + next[highest - upper[j].count]++] = upper[j];
+    std::copy(lower.begin(), lower.begin() + at, list.begin() + 1 + above);
 }
 
-// The start positions 1..windows sorted stably by the codes (x(p), ..., x(p + depth - 1)):
-// one bucket pass per code, the last code first. Equal windows end up next to each other, in
-// ascending order of their codes. The codes read by the pass of offset o are those of
-// positions 1 + o .. windows + o: the frequencies of the whole window range less the
-// positions outside it, so one count of the codes serves every pass.
-std::vector<std::int16_t> SortWindows(const std::int16_t* x, int windows, int depth, int k) {
-    const int last = windows + depth - 1;  // last position read
-    std::vector<int> frequency(static_cast<std::size_t>(k) + 1, 0);
-    for (int p = 1; p <= last; ++p) ++frequency[x[p]];
-
-    std::vector<std::int16_t> order(static_cast<std::size_t>(windows));
-    std::vector<std::int16_t> scratch(static_cast<std::size_t>(windows));
-    std::vector<int> bucket(static_cast<std::size_t>(k) + 1);
-    for (int offset = depth - 1; offset >= 0; --offset) {
-        bucket = frequency;
-        for (int p = 1; p <= offset; ++p) --bucket[x[p]];
-        for (int p = windows + offset + 1; p <= last; ++p) --bucket[x[p]];
-        int next = 0;
-        for (int a = 0; a <= k; ++a) {
-            const int size = bucket[a];
-            bucket[a] = next;
-            next += size;
-        }
-        if (offset == depth - 1) {
-            for (int p = 1; p <= windows; ++p)
-                order[bucket[x[p + offset]]++] = static_cast<std::int16_t>(p);
-        } else {
-            for (int i = 0; i < windows; ++i) {
-                const int p = scratch[i];
-                order[bucket[x[p + offset]]++] = static_cast<std::int16_t>(p);
-            }
-        }
-        order.swap(scratch);
-    }
-    return scratch;
+// Count of cell (a, b) among the pairs of positions 1..last: the circular table less its
+// circular pair (x(N), x(1)) and the pairs of positions last + 1..N - 1.
+int PairsUpTo(const std::int16_t* x, int n, int last, int a, int b, int count) {
+    if (a == x[n] && b == x[1]) --count;
+    for (int p = last + 1; p < n; ++p)
+        if (a == x[p] && b == x[p + 1]) --count;
+    return count;
 }
 
 }  // namespace
 
 void GetPreferredPairs(SharedState& state) {
     const int n = state.ResponseCount;
-    const int k = state.AlternativeCount;
     MeasureResults& results = state.Results;
     results.PreferredPairs.assign(1, PreferredPair{});
     results.PreferredPairCount = 0;
     if (n < 2) return;
 
-    // The cells of the pair table less its circular pair (x(N), x(1)) count the pairs of
-    // positions p, p + 1 for p = 1..N-1; they are counted here from the sequence itself, in
-    // ascending (first, second) order, which leaves the table untouched and avoids scanning
-    // its k x k cells.
     const std::int16_t* x = state.CodedSequence.data();
-    const std::vector<std::int16_t> order = SortWindows(x, n - 1, 2, k);
     auto& pairs = results.PreferredPairs;
-    for (const int p : order) {
-        PreferredPair& last = pairs.back();
-        if (last.first == x[p] && last.second == x[p + 1])
-            ++last.count;
-        else
-            pairs.push_back({x[p], x[p + 1], 1});
-    }
+    detail::ForEachCellAbove(state.TransitionCounts, 0, [&](int a, int b, int count) {
+        count = PairsUpTo(x, n, n - 1, a, b, count);
+        if (count > 0)
+            pairs.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b),
+                             static_cast<std::int16_t>(count)});
+    });
     results.PreferredPairCount = static_cast<std::int16_t>(pairs.size() - 1);
     SortByCountDescending(pairs);
 }
@@ -112,12 +89,34 @@ void GetPreferredTriplets(SharedState& state) {
     results.PreferredTripletCount = 0;
     if (n < 3) return;
 
-    // Every triplet at positions p, p + 1, p + 2 (p = 1..N-2) begins with a pair of positions
-    // 1..N-1, which the pair list holds; so counting the followers of each listed pair is
-    // counting the triplets of the sequence, grouped here by sorting their start positions.
+    // The start positions 1..N-2 in the order of their triplets: a counting sort by the third
+    // code, then a stable one by the pair of the first two, whose buckets follow from the pair
+    // counts in row order (the pairs of positions 1..N-2).
     const std::int16_t* x = state.CodedSequence.data();
-    const std::vector<std::int16_t> order = SortWindows(x, n - 2, 3, k);
+    const int windows = n - 2;
+    const int stride = k + 1;
+    thread_local std::vector<int> bucket;
+    thread_local std::vector<std::int16_t> byThird;
+    thread_local std::vector<std::int16_t> order;
+    thread_local std::vector<std::int16_t> pairStart;
+    bucket.assign(static_cast<std::size_t>(stride) + 1, 0);
+    byThird.resize(static_cast<std::size_t>(windows));
+    order.resize(static_cast<std::size_t>(windows));
+    pairStart.resize(static_cast<std::size_t>(stride) * stride);
+    for (int p = 1; p <= windows; ++p) ++bucket[x[p + 2] + 1];
+    for (int c = 1; c <= stride; ++c) bucket[c] += bucket[c - 1];
+    for (int p = 1; p <= windows; ++p) byThird[bucket[x[p + 2]]++] = static_cast<std::int16_t>(p);
+    int start = 0;
+    detail::ForEachCellAbove(state.TransitionCounts, 0, [&](int a, int b, int count) {
+        pairStart[static_cast<std::size_t>(a) * stride + b] = static_cast<std::int16_t>(start);
+        start += PairsUpTo(x, n, windows, a, b, count);
+    });
+    for (const int p : byThird)
+        order[pairStart[static_cast<std::size_t>(x[p]) * stride + x[p + 1]]++] =
+            static_cast<std::int16_t>(p);
+
     auto& triplets = results.PreferredTriplets;
+    triplets.reserve(static_cast<std::size_t>(windows) + 1);
     for (const int p : order) {
         PreferredTriplet& last = triplets.back();
         if (last.first == x[p] && last.second == x[p + 1] && last.third == x[p + 2])
