@@ -22,6 +22,7 @@ inline constexpr int kMaxSampleSize = 1000;   // capacity of Responses and Coded
 inline constexpr int kMaxAlternatives = 150;  // capacity of Alternatives
 inline constexpr int kMaxPhiOrder = 7;
 inline constexpr int kMaxRepetitionGapModes = 100;  // cells the modes list is reset to
+inline constexpr int kPrintMeasureCount = 17;  // measure flags of the print options, 0..16
 inline constexpr const char* kProgramName = "Sequora";
 
 // A square table of 16-bit counts with 1-based indices (a, b), a and b from 1 to size(), filled
@@ -169,6 +170,13 @@ struct SharedState {
     std::int16_t MultiRandomIterations = 0;
 
     MeasureResults Results;
+
+    // Choices of the print options dialog. PrintSelection (one flag per measure, -1 set or 0)
+    // lasts until the program ends; PrintTitle and PrintConfirmed (-1 when closed with Print) are
+    // reset each time the dialog opens.
+    std::array<std::int16_t, kPrintMeasureCount> PrintSelection{};
+    std::string PrintTitle;
+    std::int16_t PrintConfirmed = 0;
 };
 
 }  // namespace sequora

@@ -8,6 +8,7 @@ SEQUORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   dpkg-dev file desktop-file-utils appstream man-db
+  poppler-utils
 )
 # The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate, appstreamcli and
 # man. Taking screenshots for the user guide needs a virtual display and a way to drive it.

@@ -13,6 +13,7 @@
 #include "core/SharedState.h"
 #include "files/ResultsFile.h"
 #include "ui/PanelDisplay.h"
+#include "ui/Printout.h"
 #include "ui/ResultsControls.h"
 #include "ui/WindowControls.h"
 #include "ui/frmAdjacency.h"
@@ -22,6 +23,7 @@
 #include "ui/platform/Chart.h"
 #include "ui/platform/ChartView.h"
 #include "ui/platform/Panels.h"
+#include "ui/platform/PrinterSurface.h"
 #include "ui/platform/Text.h"
 #include "ui/platform/Twips.h"
 
@@ -53,8 +55,9 @@ constexpr int kListButtonHeight = 315;
 
 }  // namespace
 
-frmResults::frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_state(state), m_dialogs(dialogs) {
+frmResults::frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent,
+                       PrintSurface* printer)
+    : QDialog(parent), m_state(state), m_dialogs(dialogs), m_printer(printer) {
     setUpWindow();
     createBackgroundPanel();
     createFrequencyFrame();
@@ -193,8 +196,7 @@ void frmResults::createOutputButtons() {
                          1035, 315);
     cmdPrint = button(SSPanel1, "cmdPrint", QStringLiteral("Printout..."), 1320, 4860, 915, 315);
     connect(PrintToFile, &QPushButton::clicked, this, &frmResults::PrintToFile_Click);
-    // The printout does not stand behind its button yet.
-    cmdPrint->setEnabled(false);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmResults::cmdPrint_Click);
 }
 
 void frmResults::createStatusPanels() {
@@ -214,6 +216,14 @@ void frmResults::PrintToFile_Click() {
         CommonDialog1.FileName);
     if (!name) return;
     SaveResults(m_state, pathBytes(*name), 1, *m_display, m_decimalMark);
+}
+
+void frmResults::cmdPrint_Click() {
+    if (!m_printer) {
+        m_ownPrinter = std::make_unique<PrinterSurface>(this);
+        m_printer = m_ownPrinter.get();
+    }
+    StartPrintout(m_state, *m_printer, m_dialogs, *m_display, this);
 }
 
 void frmResults::ShowResults() {

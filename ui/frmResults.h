@@ -12,8 +12,8 @@
 // this one (frmGraph, frmPairs, frmAdjacency, frmPhi). The repetition distance plot is offered
 // only when some repetition distance of 2 or more occurs (repetitionPlotAllowed()).
 // "Print to file..." appends the scores as one line to a results file chosen in the window's save
-// dialog (through `dialogs`, which also shows the outcome). The printout's button stands in place
-// but disabled until the printout exists.
+// dialog (through `dialogs`, which also shows the outcome). "Printout..." asks for the print
+// options and prints the report (ui/Printout.h).
 //
 // The three "Plot" buttons form one array: cmdPlot[0] (response frequencies), cmdPlot[1] (first
 // order differences), cmdPlot[2] (repetition distances). Each has the objectName "cmdPlot" and
@@ -43,16 +43,22 @@ class ProgressPanel;
 class StatusPanel;
 class ValueBox;
 
+class PrintSurface;
+
 class frmResults : public QDialog {
     Q_OBJECT
 public:
     // `dialogs` shows the results file's save dialog and messages; it must outlive the window.
-    frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent);
+    // The printout goes to `printer` (not owned), or, when it is null, to the system's printers.
+    frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent,
+               PrintSurface* printer = nullptr);
     ~frmResults() override;
 
     // The results file: the save dialog, then SaveResults with Mode 1 (its success or failure
     // message). Cancel writes and shows nothing.
     void PrintToFile_Click();
+    // "Printout...": the print options, then the report on the printer the user picks.
+    void cmdPrint_Click();
 
     // Whether a repetition distance of 2 or more occurs, so that the repetition distance plot has
     // something to show; cmdPlot[2] is disabled when it is false.
@@ -126,6 +132,8 @@ private:
 
     SharedState& m_state;
     Dialogs& m_dialogs;
+    std::unique_ptr<PrintSurface> m_ownPrinter;  // made at the first printout
+    PrintSurface* m_printer = nullptr;
     std::unique_ptr<PanelDisplay> m_display;
     char m_decimalMark = '.';
     bool m_repetitionPlotAllowed = false;

@@ -244,7 +244,6 @@ TEST(frmResults, ButtonsStandInPlaceAndStatusPanelsAreEmpty) {
     SharedState state = threeAlternatives();
     ScriptedDialogs dialogs;
     frmResults window(state, dialogs, nullptr);
-    // The printout is not behind its button yet.
     const struct {
         QPushButton* button;
         const char* caption;
@@ -257,7 +256,7 @@ TEST(frmResults, ButtonsStandInPlaceAndStatusPanelsAreEmpty) {
         {window.findChild<QPushButton*>("cmdAdj"), "Adjacency", true},
         {window.findChild<QPushButton*>("cmdPhi"), "Phi index", true},
         {window.findChild<QPushButton*>("PrintToFile"), "Print to file...", true},
-        {window.findChild<QPushButton*>("cmdPrint"), "Printout...", false},
+        {window.findChild<QPushButton*>("cmdPrint"), "Printout...", true},
     };
     for (const auto& row : rows) {
         ASSERT_NE(row.button, nullptr) << row.caption;

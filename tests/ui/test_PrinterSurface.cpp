@@ -1,0 +1,208 @@
+// The print surface's own rules (tabs, a line below the printable area) on the recording
+// surface, and the real surface: a whole report drawn into a PDF file and read back with
+// pdftotext, and the failures of the PDF file.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <string>
+
+#include "core/Display.h"
+#include "core/SharedState.h"
+#include "ui/Printout.h"
+#include "ui/platform/PrintSurface.h"
+#include "ui/platform/PrinterSurface.h"
+
+using sequora::SharedState;
+using sequora::SilentDisplay;
+using sequora::ui::PrinterSurface;
+using sequora::ui::PrintItem;
+using sequora::ui::Printout;
+using sequora::ui::RecordingPrintSurface;
+
+TEST(PrintSurface, TabMovesOnToTheNextInch) {
+    RecordingPrintSurface surface;
+    surface.printText(QStringLiteral("ab\tc"));  // 200 wide, the tab to 1440, "c" to 1540
+    EXPECT_EQ(surface.x(), 1540);
+    surface.printText(QStringLiteral("\t"));
+    EXPECT_EQ(surface.x(), 2880);
+    surface.printText(QStringLiteral("\tx"));  // from a stop to the next one
+    EXPECT_EQ(surface.x(), 4420);
+    surface.printLine(QStringLiteral("end"));
+    EXPECT_EQ(surface.x(), 0);
+    EXPECT_EQ(surface.h(), 230);
+}
+
+TEST(PrintSurface, LineBelowThePrintableAreaGoesToTheTopOfANewPage) {
+    RecordingPrintSurface surface(5000, 1000);
+    surface.setH(800);
+    surface.setX(300);
+    surface.printLine(QStringLiteral("kept"));
+    EXPECT_EQ(surface.items.back(),
+              (PrintItem{2, 300, 0, QStringLiteral("kept"), surface.font(), true}));
+    EXPECT_EQ(surface.h(), 230);
+    // A page lower than one line still takes one line at its top, and only one.
+    RecordingPrintSurface low(5000, 100);
+    low.printLine(QStringLiteral("a"));
+    low.printLine(QStringLiteral("b"));
+    EXPECT_EQ(low.items[0].page, 1);
+    EXPECT_EQ(low.items[1].page, 2);
+    EXPECT_EQ(low.items[1].h, 0);
+}
+
+namespace {
+
+// Twenty-three alternatives and 150 repetition distances: the distance table runs on to a second
+// page.
+SharedState longRun() {
+    SharedState state;
+    for (int i = 1; i <= 23; ++i) state.Alternatives[i] = "item" + std::to_string(i);
+    state.AlternativeCount = 23;
+    state.ResponseCount = 320;
+    auto& r = state.Results;
+    r.ResponseFrequencies.assign(24, 7);
+    r.DifferenceCounts.assign(46, 3);
+    r.RepetitionDistanceCounts.assign(321, 1);
+    r.MaxRepetitionDistance = 150;
+    r.Redundancy = 12.5f;
+    r.RepetitionGapModeCount = 2;
+    r.RepetitionGapModes[1] = 3;
+    r.RepetitionGapModes[2] = 7;
+    state.PrintSelection.fill(-1);
+    state.PrintTitle = "Real PDF";
+    return state;
+}
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The box of the first word `word` on the first page, in points: {xMin, yMin, xMax, yMax}.
+std::vector<double> wordBox(const QString& pdf, const QString& word) {
+    const QString html = run(tool("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    const QRegularExpression pattern(
+        QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">%1<")
+            .arg(QRegularExpression::escape(word)));
+    const QRegularExpressionMatch match = pattern.match(html);
+    if (!match.hasMatch()) return {};
+    return {match.captured(1).toDouble(), match.captured(2).toDouble(),
+            match.captured(3).toDouble(), match.captured(4).toDouble()};
+}
+
+std::optional<QString> printInto(const QString& pdf, const SharedState& state) {
+    auto surface = PrinterSurface::toPdfFile(pdf);
+    EXPECT_TRUE(surface->choosePrinter(QString::fromStdString(state.PrintTitle)));
+    SilentDisplay display;
+    return Printout(state, *surface, display, '.').Print();
+}
+
+}  // namespace
+
+TEST(PrinterSurface, ReportDrawnIntoAPdfFileReadsBackPageByPage) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+    const SharedState state = longRun();
+    ASSERT_EQ(printInto(pdf, state), std::nullopt);
+
+    const QString text = run(tool("pdftotext"), {"-layout", pdf, "-"});
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2) << text.toStdString();
+    const QString first = pages[0].simplified();
+    for (const char* expected :
+         {"Random generation scores for : ' Real PDF '", "Sample size 320", "R 12.5000%",
+          "Coupon 320 +", "Adjacency", "Response Frequencies", "item item item",
+          "First Order Differences", "Diff -22 -21 -20", "Repetition Distances"})
+        EXPECT_TRUE(first.contains(QString::fromLatin1(expected))) << expected;
+    const QString second = pages[1].simplified();
+    for (const char* expected : {"Repetition Distances", "Length", "150", "Repetition Gap",
+                                 "Preferred Pairs", "Phi Index", "Order Phi"})
+        EXPECT_TRUE(second.contains(QString::fromLatin1(expected))) << expected;
+    EXPECT_TRUE(second.contains(QRegularExpression(QStringLiteral("Modes 3 ?, 7"))));
+    EXPECT_FALSE(second.contains(QStringLiteral("Phase Lengths")));  // no phase at all
+
+    // Twips on paper: the printable area starts a quarter inch in; the title at x 2000 (100
+    // points), the values at the first tab stop (one inch); 10 and 14 points of Liberation
+    // Serif are 11.07 and 15.5 points from the lowest descender to the highest ascender.
+    const std::vector<double> sample = wordBox(pdf, QStringLiteral("Sample"));
+    const std::vector<double> value = wordBox(pdf, QStringLiteral("320"));
+    const std::vector<double> title = wordBox(pdf, QStringLiteral("Random"));
+    ASSERT_EQ(sample.size(), 4u);
+    ASSERT_EQ(value.size(), 4u);
+    ASSERT_EQ(title.size(), 4u);
+    EXPECT_NEAR(sample[0], 18, 0.1);
+    EXPECT_NEAR(value[0], 18 + 72, 0.1);
+    EXPECT_NEAR(title[0], 18 + 100, 0.1);
+    EXPECT_NEAR(sample[3] - sample[1], 11.07, 0.2);
+    EXPECT_NEAR(title[3] - title[1], 15.5, 0.2);
+}
+
+namespace {
+// Lets the test write files of `bytes` at most; a longer write fails with "File too large".
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_set = false;
+};
+}  // namespace
+
+TEST(PrinterSurface, MissingFolderIsReportedAndNoFileIsLeft) {
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("missing/report.pdf"));
+    const std::optional<QString> failure = printInto(pdf, longRun());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->isEmpty());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST(PrinterSurface, FullDiskIsReportedAndNoHalfWrittenFileIsLeft) {
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+    std::optional<QString> failure;
+    {
+        FileSizeLimit limit(4096);
+        if (!limit.set()) GTEST_SKIP() << "the file size limit cannot be set";
+        failure = printInto(pdf, longRun());
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, QStringLiteral("File too large"));
+    EXPECT_TRUE(
+        QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST(PrinterSurface, SuggestedFileNameIsTheTitleInTheDocumentsFolder) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(PrinterSurface::suggestedPdfName(QStringLiteral(" Study 1/2: pilot ")),
+              QDir(folder).filePath(QStringLiteral("Study 1_2_ pilot.pdf")));
+    EXPECT_EQ(PrinterSurface::suggestedPdfName(QStringLiteral("   ")),
+              QDir(folder).filePath(QStringLiteral("Printout.pdf")));
+}

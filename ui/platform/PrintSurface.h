@@ -1,0 +1,170 @@
+#pragma once
+// The page surface the printout draws on: a font (name, size in points, bold, underline), a print
+// position x and h in twips from the top left corner of the printable area, the printable width W
+// and height H, printing a text as a whole line or without a line end, a new page and the end of
+// the document.
+//
+// PrintSurface keeps the print position and the font and does the arithmetic of lines and tabs
+// itself, so that every surface moves the position alike; a subclass measures and draws. The
+// real one (PrinterSurface) draws with QPainter on the printer or PDF file the user picks; the
+// recording one keeps every printed item with its page, position and font, for tests.
+//
+// - A tab in a printed text moves on to the next multiple of kTabStop (one inch) from the left
+//   edge, so the values behind the padded captions of the report line up in one column.
+// - A text that would reach below the printable area (a line the report's own page tests let
+//   through) starts a new page first and is printed at its x at the top of it: nothing is lost.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace sequora::ui {
+
+struct PrintFont {
+    QString name = QStringLiteral("Times New Roman");
+    double size = 10;  // points
+    bool bold = false;
+    bool underline = false;
+
+    bool operator==(const PrintFont&) const = default;
+};
+
+enum class PageOrientation { Portrait, Landscape };
+
+// One print call: its text (tabs kept), where it started and in which font.
+struct PrintItem {
+    int page = 1;  // counted from 1 within the document
+    double x = 0;
+    double h = 0;
+    QString text;
+    PrintFont font;
+    bool lineEnd = true;  // printed as a whole line
+
+    bool operator==(const PrintItem&) const = default;
+};
+
+class PrintSurface {
+public:
+    static constexpr double kTwipsPerInch = 1440;
+    static constexpr double kTabStop = 1440;
+
+    virtual ~PrintSurface() = default;
+
+    // The printers installed; below 1 nothing can be printed.
+    virtual int printerCount() const = 0;
+    // Lets the user choose where the next document goes (the system's print dialog); `title`
+    // names the document. False when the user cancels: nothing is to be printed.
+    virtual bool choosePrinter(const QString& title) = 0;
+
+    void setOrientation(PageOrientation orientation);
+    PageOrientation orientation() const { return m_orientation; }
+
+    void setFontName(const QString& name) { m_font.name = name; }
+    void setFontSize(double points) { m_font.size = points; }
+    void setBold(bool bold) { m_font.bold = bold; }
+    void setUnderline(bool underline) { m_font.underline = underline; }
+    const PrintFont& font() const { return m_font; }
+
+    double x() const { return m_x; }
+    double h() const { return m_h; }
+    void setX(double x) { m_x = x; }
+    void setH(double h) { m_h = h; }
+    // The printable width W and height H of the page, in twips.
+    virtual double width() const = 0;
+    virtual double height() const = 0;
+
+    // Prints `text` at the print position; afterwards x is 0 and h one line of the current font
+    // further down. An empty text ends the line (or prints an empty one).
+    void printLine(const QString& text = QString());
+    // Prints `text` at the print position; afterwards x stands behind it and h is unchanged.
+    void printText(const QString& text);
+    // Starts a new page; x and h are 0.
+    void newPage();
+    // Ends the document and sends its pages to the printer. The system's description of what
+    // went wrong while the document was drawn or sent, or nothing when it was printed. The next
+    // print call starts a new document.
+    std::optional<QString> endDoc();
+
+    int page() const { return m_page; }
+
+protected:
+    // Width of a text without tabs in `font`, and the height of one line of `font`, in twips.
+    virtual double textWidth(const QString& text, const PrintFont& font) = 0;
+    virtual double lineHeight(const PrintFont& font) = 0;
+    virtual void drawItem(const PrintItem& item) = 0;
+    virtual void startPage() = 0;
+    virtual std::optional<QString> finishDocument() = 0;
+    virtual void orientationChanged() {}
+
+    // The parts of an item's text between its tabs, each with the x it is drawn at.
+    struct Segment {
+        double x;
+        QString text;
+    };
+    std::vector<Segment> segments(const PrintItem& item);
+
+private:
+    void print(const QString& text, bool lineEnd);
+    double nextTabStop(double x) const;
+
+    PrintFont m_font;
+    PageOrientation m_orientation = PageOrientation::Portrait;
+    double m_x = 0;
+    double m_h = 0;
+    int m_page = 1;
+};
+
+// Keeps every item printed, for tests. A character is kCharTwipsPerPoint twips wide and a line
+// kLineTwipsPerPoint twips high per point of font size (10 points: 100 and 230 twips), unless the
+// test sets a line height of its own; tabs and the page test are those of every surface. W and H
+// are what the test sets.
+class RecordingPrintSurface final : public PrintSurface {
+public:
+    static constexpr double kCharTwipsPerPoint = 10;
+    static constexpr double kLineTwipsPerPoint = 23;
+
+    explicit RecordingPrintSurface(double width = 10800, double height = 15120)
+        : m_width(width), m_height(height) {}
+
+    int printerCount() const override { return printers; }
+    bool choosePrinter(const QString& title) override {
+        chosenTitles.push_back(title);
+        return acceptPrinter;
+    }
+    double width() const override { return m_width; }
+    double height() const override { return m_height; }
+
+    // What printerCount, choosePrinter and endDoc answer.
+    int printers = 1;
+    bool acceptPrinter = true;
+    std::optional<QString> failure;
+    // Twips of line height per point, in place of kLineTwipsPerPoint when above 0.
+    double lineTwipsPerPoint = 0;
+
+    std::vector<QString> chosenTitles;
+    std::vector<PrintItem> items;
+    std::vector<PageOrientation> orientations;  // every orientation set, in order
+    std::vector<int> documentPages;             // the page count of each document ended
+
+protected:
+    double textWidth(const QString& text, const PrintFont& font) override {
+        return static_cast<double>(text.size()) * font.size * kCharTwipsPerPoint;
+    }
+    double lineHeight(const PrintFont& font) override {
+        return font.size * (lineTwipsPerPoint > 0 ? lineTwipsPerPoint : kLineTwipsPerPoint);
+    }
+    void drawItem(const PrintItem& item) override { items.push_back(item); }
+    void startPage() override {}
+    std::optional<QString> finishDocument() override {
+        documentPages.push_back(page());
+        return failure;
+    }
+    void orientationChanged() override { orientations.push_back(orientation()); }
+
+private:
+    double m_width;
+    double m_height;
+};
+
+}  // namespace sequora::ui

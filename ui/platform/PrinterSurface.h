@@ -1,0 +1,77 @@
+#pragma once
+// The print surface on a real printer: the system's printers and the PDF writer, which counts as
+// one more installed printer so that a machine without a printer can still print to a file.
+//
+// choosePrinter shows the system's print dialog; on a machine without a system printer it
+// offers a PDF file named after the document's title in the user's documents folder. The page
+// is A4 or Letter as the printer (or, for PDF, the user's locale) says; W and H are its
+// printable area.
+//
+// Drawing starts with the first print call of a document. Coordinates are twips: the painter's
+// window spans the printable area at 1440 to the inch, and font sizes are set as pixel sizes of
+// 20 twips to the point, since point sizes are scaled wrongly under a window transform. A PDF
+// is written into a temporary file beside the target and put in its place only when the whole
+// document was written, so a failure (a folder that cannot be written, a full disk) leaves no
+// half-written file behind; endDoc then gives the system's description.
+
+#include <QPainter>
+#include <QPrinter>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "ui/platform/PrintSurface.h"
+
+class QPdfWriter;
+class QSaveFile;
+class QWidget;
+
+namespace sequora::ui {
+
+class PrinterSurface final : public PrintSurface {
+public:
+    // Asks for the printer in the system's print dialog, shown over `dialogParent`.
+    explicit PrinterSurface(QWidget* dialogParent = nullptr);
+    // Prints every document into the PDF file `pdfFileName` without asking.
+    static std::unique_ptr<PrinterSurface> toPdfFile(const QString& pdfFileName);
+    ~PrinterSurface() override;
+
+    int printerCount() const override;
+    bool choosePrinter(const QString& title) override;
+    double width() const override;
+    double height() const override;
+
+    // The PDF file a document goes to, or empty when it goes to a system printer.
+    QString pdfFileName() const;
+    QPrinter& printer() { return m_printer; }
+
+    // The file name the dialog suggests for a document of this title: the title with the
+    // characters a file name cannot hold replaced, ".pdf" appended, in the documents folder.
+    static QString suggestedPdfName(const QString& title);
+
+protected:
+    double textWidth(const QString& text, const PrintFont& font) override;
+    double lineHeight(const PrintFont& font) override;
+    void drawItem(const PrintItem& item) override;
+    void startPage() override;
+    std::optional<QString> finishDocument() override;
+    void orientationChanged() override;
+
+private:
+    bool begin();
+    void abandon();
+    static QFont qtFont(const PrintFont& font);
+    QRectF printableInches() const;
+
+    QWidget* m_dialogParent = nullptr;
+    bool m_ask = true;
+    QPrinter m_printer;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QPdfWriter> m_pdf;
+    QPainter m_painter;
+    bool m_started = false;
+    std::optional<QString> m_failure;
+};
+
+}  // namespace sequora::ui
