@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "core/CalculationRun.h"
 #include "core/Display.h"
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
+#include "run/CalculationRun.h"
 #include "ui/Printout.h"
 #include "ui/platform/PrinterSurface.h"
 

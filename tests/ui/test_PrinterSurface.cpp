@@ -17,6 +17,7 @@
 
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "tests/support/TestSupport.h"
 #include "ui/Printout.h"
 #include "ui/platform/PrintSurface.h"
 #include "ui/platform/PrinterSurface.h"
@@ -152,52 +153,51 @@ TEST(PrinterSurface, ReportDrawnIntoAPdfFileReadsBackPageByPage) {
 }
 
 namespace {
-// Lets the test write files of `bytes` at most; a longer write fails with "File too large".
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool set() const { return m_set; }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-    bool m_set = false;
+struct PdfFailureCase {
+    const char* name;
+    sequora::test::ChildLimits limits;
+    bool readOnlyFolder;
+    const char* subfolder;  // "" for the test's folder itself
+    std::string failure;
 };
 }  // namespace
 
-TEST(PrinterSurface, MissingFolderIsReportedAndNoFileIsLeft) {
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath(QStringLiteral("missing/report.pdf"));
-    const std::optional<QString> failure = printInto(pdf, longRun());
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->isEmpty());
-    EXPECT_FALSE(QFile::exists(pdf));
+class PrinterSurfaceFailure : public testing::TestWithParam<PdfFailureCase> {};
+
+// The PDF is written in a child process that cannot write the folder, or may write files of 4096
+// bytes at most (a full disk as far as the program can tell). The failure comes back with the
+// system's description, and the folder holds no file, not even a temporary one.
+TEST_P(PrinterSurfaceFailure, IsReportedAndLeavesNoFileBehind) {
+    const PdfFailureCase& c = GetParam();
+    sequora::test::TempFolder folder;
+    if (c.readOnlyFolder) {
+        if (!sequora::test::CanTestPermissions()) GTEST_SKIP() << "privileges cannot be dropped";
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+    }
+    const QString pdf = QDir(QString::fromStdString(folder.path()))
+                            .filePath(QString::fromLatin1(c.subfolder) + "report.pdf");
+    const std::optional<std::string> outcome = sequora::test::RunInChild(c.limits, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending us
+        const std::optional<QString> failure = printInto(pdf, longRun());
+        return failure ? failure->toStdString() : std::string("<printed>");
+    });
+    if (!outcome) GTEST_SKIP() << "the child's limits cannot be set";
+    EXPECT_EQ(*outcome, c.failure);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
 }
 
-TEST(PrinterSurface, FullDiskIsReportedAndNoHalfWrittenFileIsLeft) {
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
-    std::optional<QString> failure;
-    {
-        FileSizeLimit limit(4096);
-        if (!limit.set()) GTEST_SKIP() << "the file size limit cannot be set";
-        failure = printInto(pdf, longRun());
-    }
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(*failure, QStringLiteral("File too large"));
-    EXPECT_TRUE(
-        QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrinterSurfaceFailure,
+    testing::Values(
+        PdfFailureCase{"MissingFolder", {}, false, "missing/", "No such file or directory"},
+        PdfFailureCase{"ReadOnlyFolder", {.dropPrivileges = true}, true, "", "Permission denied"},
+        PdfFailureCase{"FullDisk", {.fileSizeLimit = 4096}, false, "", "File too large"}),
+    [](const testing::TestParamInfo<PdfFailureCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(PrinterSurface, SuggestedFileNameIsTheTitleInTheDocumentsFolder) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

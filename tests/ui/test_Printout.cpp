@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "../core/RecordingDisplay.h"
 #include "core/SharedState.h"
+#include "tests/support/TestSupport.h"
 #include "ui/Printout.h"
 #include "ui/platform/PrintSurface.h"
 
