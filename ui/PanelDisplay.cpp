@@ -26,23 +26,43 @@ PanelDisplay::~PanelDisplay() {
 void PanelDisplay::setStatus(std::string_view caption) {
     m_status->setCaption(toQString(caption));
     // The caption names the step that runs now, and the steps of a calculation do not yield: paint
-    // it at once, but not more often than a screen frame, which no eye could follow anyway.
-    if (m_sinceStatusPaint.isValid() && m_sinceStatusPaint.elapsed() < kFrameMs) return;
+    // it at once, but not more often than a screen frame, which no eye could follow anyway. The
+    // two panels share that frame: painting one paints whatever else of the window has changed.
+    if (m_sincePanelPaint.isValid() && m_sincePanelPaint.elapsed() < kFrameMs) return;
     m_status->repaint();
-    m_sinceStatusPaint.start();
+    m_sincePanelPaint.start();
 }
 
 void PanelDisplay::setProgressVisible(bool visible) {
-    if (m_percent) m_percent->setProgressVisible(visible);
+    if (!m_percent) return;
+    // The bar takes the exact percentage while it is hidden, where telling it paints nothing.
+    if (visible) showProgress();
+    m_percent->setProgressVisible(visible);
+    if (!visible) showProgress();
 }
 
 void PanelDisplay::setProgress(float percent) {
     m_progress = percent;
     // The checks and the generator set the percentage once per response; the bar shows whole
-    // percents, so it is told only when that figure changes (and always when it drops to 0).
+    // percents, so it is told only when that figure changes. Telling it paints it at once (the
+    // steps of a calculation do not yield), so it is told at most once a screen frame, shared
+    // with the status panel; the exact value follows before the event loop runs, a message
+    // shows or the bar is hidden.
     if (!m_percent) return;
-    if (static_cast<int>(percent) == static_cast<int>(m_percent->percent()) && percent != 0) return;
+    if (static_cast<int>(percent) == static_cast<int>(m_percent->percent()) &&
+        (percent != 0 || m_percent->percent() == 0))
+        return;
+    if (!m_percent->isProgressVisible()) {
+        m_percent->setPercent(percent);
+        return;
+    }
+    if (m_sincePanelPaint.isValid() && m_sincePanelPaint.elapsed() < kFrameMs) return;
     m_percent->setPercent(percent);
+    m_sincePanelPaint.start();
+}
+
+void PanelDisplay::showProgress() {
+    if (m_percent && m_percent->percent() != m_progress) m_percent->setPercent(m_progress);
 }
 
 float PanelDisplay::progress() const { return m_progress; }
@@ -58,10 +78,14 @@ void PanelDisplay::setBusy(bool busy) {
 
 void PanelDisplay::yield() {
     if (m_sinceYield.elapsed() < kYieldIntervalMs) return;
+    showProgress();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sinceYield.restart();
 }
 
-void PanelDisplay::showMessage(const Message& message) { m_dialogs.message(message); }
+void PanelDisplay::showMessage(const Message& message) {
+    showProgress();
+    m_dialogs.message(message);
+}
 
 }  // namespace sequora::ui

@@ -21,7 +21,8 @@ public:
     void setStatus(std::string_view caption) override;
     void setProgressVisible(bool visible) override;
     void setProgress(float percent) override;
-    // The percentage exactly as last set (the bar itself follows in whole percents).
+    // The percentage exactly as last set (the bar itself follows in whole percents, at most once a
+    // screen frame, and exactly before the event loop runs, a message shows or it is hidden).
     float progress() const override;
     void setBusy(bool busy) override;
     // Runs pending events at most every few milliseconds. Input is held back meanwhile: a
@@ -31,13 +32,16 @@ public:
     void showMessage(const Message& message) override;
 
 private:
+    // Tells the bar the percentage last set, when it shows another.
+    void showProgress();
+
     StatusPanel* m_status;
     ProgressPanel* m_percent;
     Dialogs& m_dialogs;
     float m_progress = 0;
     bool m_busy = false;
     QElapsedTimer m_sinceYield;
-    QElapsedTimer m_sinceStatusPaint;
+    QElapsedTimer m_sincePanelPaint;
 };
 
 }  // namespace sequora::ui

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,12 +12,16 @@
 #include <QTimer>
 
 #include "core/LeadingNumber.h"
+#include "core/NumberText.h"
 #include "files/GridChecks.h"
 #include "files/ItemFile.h"
+#include "generation/MultiRandom.h"
 #include "generation/RandomSet.h"
 #include "run/CalculationRun.h"
 #include "ui/GridEditing.h"
+#include "ui/MultiRand.h"
 #include "ui/PanelDisplay.h"
+#include "ui/ResultsControls.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowStyle.h"
 #include "ui/frmCreate.h"
@@ -177,6 +182,7 @@ void frmMain::connectEvents() {
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
     connect(mnuRun, &QMenu::aboutToShow, this, &frmMain::mnuRun_Click);
+    connect(mnuMulti, &QAction::triggered, this, &frmMain::mnuMulti_Click);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Grid2, &CellGrid::doubleClicked, this, &frmMain::mnuSelect_Click);
     connect(Grid1, &CellGrid::doubleClicked, this, &frmMain::mnuOpenResp_Click);
@@ -361,6 +367,7 @@ void frmMain::cmdClear_Click() {
 }
 
 void frmMain::cmdCalculate_Click() {
+    if (m_commandRunning) return;
     m_commandRunning = true;
     const CalculationOutcome outcome = RunCalculationCommand(m_state, *m_display);
     if (outcome == CalculationOutcome::Calculated) {
@@ -382,6 +389,11 @@ void frmMain::cmdGenerate_Click() {
     if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
         return;
     GenerateRandomNumbers(m_state, LeadingNumber(sizeText), m_random, *m_display);
+    showGeneratedSet();
+    m_state.ResponsesChanged = true;
+}
+
+void frmMain::showGeneratedSet() {
     // The set was drawn into Responses; the grid shows it in one batch, from the first cell.
     m_editing->clearGridCells();
     m_editing->showList();
@@ -389,7 +401,50 @@ void frmMain::cmdGenerate_Click() {
     Grid1->setTopRow(1);
     m_editing->ShowCurrentCell();
     Label2->setText(QStringLiteral("Responses"));
-    m_state.ResponsesChanged = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The multi-random run
+
+void frmMain::mnuMulti_Click() {
+    if (m_commandRunning) return;
+    if (const std::optional<Message> refusal = CheckMultiRandomStart(m_state)) {
+        m_dialogs.message(*refusal);
+        return;
+    }
+    {
+        MultiRand dialog(m_state, m_dialogs, this);
+        dialog.exec();
+    }
+    if (const std::optional<Message> refusal = CheckMultiRandomSettings(m_state)) {
+        m_dialogs.message(*refusal);
+        return;
+    }
+    txtSize->setText(toQString(IntegerText(m_state.MultiRandomSampleSize)));
+    MultiRandom();
+}
+
+void frmMain::MultiRandom() {
+    const std::optional<QString> name = chooseFile(
+        m_dialogs,
+        FileDialogRequest::save(kResultsFileTitle, kItemFileSaveFilter, kResultsFileFlags),
+        m_resultsFileName);
+    if (!name) return;
+    m_commandRunning = true;
+    // Every set is drawn into Responses and scored; the grid shows the newest set once a screen
+    // frame (a set takes a millisecond or two, faster than any eye can follow), and the last one.
+    constexpr qint64 kFrameMs = 16;
+    QElapsedTimer sinceShown;
+    bool lastShown = true;
+    sequora::MultiRandom(m_state, pathBytes(*name), m_random, *m_display, userDecimalMark(),
+                         [&](int) {
+                             lastShown = !sinceShown.isValid() || sinceShown.elapsed() >= kFrameMs;
+                             if (!lastShown) return;
+                             showGeneratedSet();
+                             sinceShown.start();
+                         });
+    if (!lastShown) showGeneratedSet();
+    m_commandRunning = false;
 }
 
 // ---------------------------------------------------------------------------------------------

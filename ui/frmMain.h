@@ -73,6 +73,12 @@ public:
     void mnuSaveResp_Click();
     void mnuAbout_Click();
     void mnuRun_Click();
+    // The multi-random run: its checks, the MultiRand dialog, then MultiRandom.
+    void mnuMulti_Click();
+    // The results file's save dialog, then every set of the run drawn into the grid, scored and
+    // appended. Input that could start another command or close the window is held back until the
+    // run ends; the window still repaints. The results window does not open.
+    void MultiRandom();
     void Timer1_Timer();
     void cmdCalculate_Click();
     void cmdClear_Click();
@@ -131,6 +137,9 @@ private:
     // Asks whether to save a changed response set; false when the user cancels.
     bool askToSaveResponses(const QString& text);
     void setUpOneGrid(CellGrid* grid);
+    // Shows a set just drawn into Responses: the grid in one batch from its first cell and row,
+    // the entry box on that cell, Label2 "Responses".
+    void showGeneratedSet();
 
     SharedState& m_state;
     Dialogs& m_dialogs;
@@ -138,6 +147,9 @@ private:
     std::unique_ptr<PanelDisplay> m_display;
     GridEditing* m_editing = nullptr;
     bool m_commandRunning = false;
+    // The name the results file dialog starts with: kept apart from CommonDialog1, so that the
+    // run never offers the response file last opened or saved to append its scores to.
+    QString m_resultsFileName;
 };
 
 }  // namespace sequora::ui

@@ -2,13 +2,17 @@
 // paint of the results window, for N = 1000 responses over k = 150 alternatives.
 //
 //   ui_calculate_timing [runs]      (headless unless QT_QPA_PLATFORM or DISPLAY says otherwise)
+//   taskset -c 0 ui_calculate_timing   on one core
 //
 // Prints every run and the median in milliseconds, then the time of the commands that fill all
-// 1000 cells of the response grid (Generate, Paste, Open, Empty Grid).
+// 1000 cells of the response grid (Generate, Paste, Open, Empty Grid), then the time of a
+// multi-random run of 1000 sets of 1000 responses over 150 and over 10 alternatives, in the
+// window (every set drawn into the grid, scored and appended to a results file).
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -120,5 +124,33 @@ int main(int argc, char** argv) {
     timed("Open 1000", [&] { window.mnuOpenResp->trigger(); });
     timed("Empty Grid of 1000", [&] { window.cmdClear->click(); });
     state.ResponsesChanged = false;
+
+    for (const int k : {150, 10}) {
+        for (int i = 1; i <= state.MaxAlternatives; ++i)
+            state.Alternatives[i] = i <= k ? std::to_string(i) : std::string();
+        state.AlternativeCount = static_cast<std::int16_t>(k);
+        window.Timer1_Timer();
+        state.MultiRandomSampleSize = 1000;
+        state.MultiRandomIterations = 1000;
+        window.txtSize->setText(QStringLiteral("1000"));
+        const QString results = folder.filePath(QStringLiteral("multi-%1.txt").arg(k));
+        dialogs.clear();
+        dialogs.pickFile(results);
+        QElapsedTimer clock;
+        clock.start();
+        window.MultiRandom();
+        QCoreApplication::processEvents();
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        QFile file(results);
+        int lines = 0;
+        if (file.open(QIODevice::ReadOnly))
+            while (!file.readLine().isEmpty()) ++lines;
+        if (lines != 1000 || dialogs.messages.size() != 1) {
+            std::fprintf(stderr, "the multi-random run over k = %d wrote %d lines\n", k, lines);
+            return 1;
+        }
+        std::printf("Multi-random run, 1000 sets x 1000 responses, k = %3d: %.2f s\n", k, seconds);
+        state.ResponsesChanged = false;
+    }
     return 0;
 }

@@ -1,0 +1,349 @@
+// The multi-random run in the main window: the Run menu's entry, the MultiRand dialog, the checks
+// after it, and the run that draws, shows, scores and appends every set.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WindowFixtures.h"
+#include "files/ResultsLine.h"
+#include "ui/MultiRand.h"
+#include "ui/frmResults.h"
+
+namespace sequora::ui::test {
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line + "\n");
+    return result;
+}
+
+long fields(const std::string& line) { return std::count(line.begin(), line.end(), '\t'); }
+
+class MultiRandomTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        results = path("baseline.txt");
+    }
+
+    // Chooses Run > "Multiple Pseudo-random Sets..." and fills the dialog when it shows; a null
+    // text leaves the dialog to its close box. `duringRun` is called once while the run is under
+    // way (its status caption shows). Any other modal window that opens (a second dialog, the
+    // results window) is counted in otherModals and closed, so that a fault cannot hang a test.
+    // Returns whether the dialog was shown.
+    bool runMenu(const std::optional<QString>& size, const std::optional<QString>& iterations,
+                 const std::function<void()>& duringRun = {}) {
+        bool shown = false;
+        bool acted = false;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<MultiRand*>(modal);
+            if (dialog && !shown) {
+                shown = true;
+                fill(*dialog, size, iterations);
+                return;
+            }
+            if (duringRun && !acted && !window->Status->caption().isEmpty()) {
+                acted = true;
+                duringRun();
+            }
+            if (modal) {
+                ++otherModals;
+                modal->close();
+            }
+        });
+        probe.start();
+        emit window->mnuRun->aboutToShow();
+        window->mnuMulti->trigger();
+        return shown;
+    }
+
+    void fill(MultiRand& dialog, const std::optional<QString>& size,
+              const std::optional<QString>& iterations) {
+        boxesWereEmpty =
+            dialog.txtSampleSize->text().isEmpty() && dialog.txtIterations->text().isEmpty();
+        if (!size || !iterations) {
+            dialog.close();
+            return;
+        }
+        dialog.txtSampleSize->setText(*size);
+        dialog.txtIterations->setText(*iterations);
+        dialog.SSCommand1->click();
+        // A refused value keeps the dialog open; the test then closes it.
+        stayedOpen = dialog.isVisible();
+        if (stayedOpen) dialog.close();
+    }
+
+    QString results;
+    bool boxesWereEmpty = false;
+    bool stayedOpen = false;
+    int otherModals = 0;
+};
+
+TEST_F(MultiRandomTest, DialogShowsItsCaptionBoxesAndOnlyAnOKButton) {
+    acceptDigits();
+    MultiRand dialog(state, dialogs, window.get());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Multi-Random Run"));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dialog.Label1->text(), QStringLiteral("Sample size"));
+    EXPECT_EQ(dialog.Label2->text(), QStringLiteral("No. of iterations"));
+    EXPECT_EQ(dialog.Label1->parent(), dialog.SSPanel1);
+    EXPECT_EQ(dialog.txtIterations->parent(), dialog.SSPanel1);
+    for (QLineEdit* box : {static_cast<QLineEdit*>(dialog.txtSampleSize),
+                           static_cast<QLineEdit*>(dialog.txtIterations)}) {
+        EXPECT_TRUE(box->text().isEmpty());
+        EXPECT_TRUE(box->font().bold());
+        EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 8.25);
+    }
+    const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("OK"));
+    EXPECT_GT(dialog.SSCommand1->y(), dialog.SSPanel1->geometry().bottom());  // below the panel
+    const QRect screen = dialog.screen()->geometry();
+    EXPECT_LE(std::abs(dialog.frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(dialog.frameGeometry().center().y() - screen.center().y()), 1);
+
+    // Escape does not close it (there is no Cancel button); the close box does.
+    dialog.show();
+    QTest::keyClick(dialog.txtSampleSize, Qt::Key_Escape);
+    QTest::keyClick(dialog.SSCommand1, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(state.MultiRandomSampleSize, 0);
+}
+
+TEST_F(MultiRandomTest, NeedsTwoAlternativesBeforeTheDialog) {
+    accept({"only"});
+    EXPECT_FALSE(runMenu(QStringLiteral("10"), QStringLiteral("2")));
+    EXPECT_EQ(
+        dialogs.messages,
+        (std::vector<Message>{{"Response Alternatives set must contain at least 2 alternatives",
+                               "Invalid set", MessageIcon::Warning}}));
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+}
+
+// What the dialog's two boxes hold, and what follows its OK button.
+struct SettingsCase {
+    const char* name;
+    const char* size;
+    const char* iterations;
+    const char* message;  // nullptr: the run starts
+    int responses;        // of each set, when the run starts
+};
+
+class MultiRandomSettings : public MultiRandomTest,
+                            public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(MultiRandomSettings, ChecksTheValuesOrRunsWithThem) {
+    const SettingsCase& c = GetParam();
+    acceptDigits();
+    if (!c.message) dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(QString::fromLatin1(c.size), QString::fromLatin1(c.iterations)));
+    EXPECT_TRUE(boxesWereEmpty);
+    EXPECT_FALSE(stayedOpen);
+    if (c.message) {
+        EXPECT_EQ(dialogs.messages,
+                  (std::vector<Message>{{c.message, "Error", MessageIcon::Warning}}));
+        EXPECT_TRUE(dialogs.fileRequests.empty());
+        EXPECT_FALSE(QFile::exists(results));
+        return;
+    }
+    EXPECT_EQ(window->txtSize->text(), QString::number(c.responses));
+    EXPECT_EQ(state.ResponseCount, c.responses);
+    EXPECT_EQ(lines(readFile(results)).size(), 1u);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Results saved successfully."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MultiRandomSettings,
+    ::testing::Values(
+        SettingsCase{"SizeZero", "0", "3", "Sample Size must be entered", 0},
+        SettingsCase{"BothEmpty", "", "", "Sample Size must be entered", 0},
+        SettingsCase{"NoNumber", "about ten", "3", "Sample Size must be entered", 0},
+        SettingsCase{"IterationsEmpty", "20", "", "You must enter a value for Iterations", 0},
+        SettingsCase{"SizeAboveMaximum", "1001", "3", "Maximum Sample size of  1000", 0},
+        SettingsCase{"SizeNegative", "-5", "3", "Sample Size must be greater than zero", 0},
+        SettingsCase{"HalfRoundsDownToEven", "12.5", "1", nullptr, 12},
+        SettingsCase{"HalfRoundsUpToEven", "13.5", "1", nullptr, 14},
+        SettingsCase{"LeadingBlanksAndTrailingText", "  25 responses", "1.4 times", nullptr, 25},
+        SettingsCase{"LargestSize", "1000", "1", nullptr, 1000}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(MultiRandomTest, ValueOutsideSixteenBitsIsRefusedAndTheDialogStaysOpen) {
+    acceptDigits();
+    ASSERT_TRUE(runMenu(QStringLiteral("40000"), QStringLiteral("2")));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_GE(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], (Message{"Sample size must lie between -32768 and 32767",
+                                            "Error", MessageIcon::Warning}));
+    // Closed with its close box afterwards: the settings are still the start-up zeros.
+    EXPECT_EQ(state.MultiRandomSampleSize, 0);
+    EXPECT_EQ(state.MultiRandomIterations, 0);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, "Sample Size must be entered");
+}
+
+TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
+    accept({"a", "b", "c", "d"});
+    dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(QStringLiteral("20"), QStringLiteral("3")));
+    EXPECT_EQ(otherModals, 0);  // the results window does not open
+
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    FileDialogRequest expected;
+    expected.mode = FileDialogRequest::Mode::Save;
+    expected.title = QStringLiteral("Save to Result File");
+    expected.filter = QStringLiteral("Text files (*.txt)|*.txt");
+    expected.pathMustExist = true;
+    expected.hideReadOnly = true;
+    EXPECT_EQ(dialogs.fileRequests[0], expected);
+
+    const std::vector<std::string> written = lines(readFile(results));
+    ASSERT_EQ(written.size(), 3u);
+    for (const std::string& line : written) {
+        EXPECT_EQ(fields(line), 52);
+        EXPECT_EQ(line.substr(0, 4), " 20 ");
+        EXPECT_EQ(line.substr(line.size() - 3), "\t\r\n");
+    }
+    EXPECT_EQ(written[2], BuildResultsLine(state, '.'));  // the scores left are the last set's
+    EXPECT_EQ(dialogs.messages, (std::vector<Message>{{"Results saved successfully.", "Success",
+                                                       MessageIcon::Information}}));
+
+    // The window shows the last set as a generated set: from its first cell, changed, unsaved.
+    EXPECT_EQ(window->txtSize->text(), QStringLiteral("20"));
+    EXPECT_EQ(state.ResponseCount, 20);
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(window->Grid1->text(1 + (i - 1) / 10, 1 + (i - 1) % 10).toStdString(),
+                  state.Responses[static_cast<std::size_t>(i)])
+            << i;
+    EXPECT_EQ(window->Grid1->text(3, 1), QString());
+    EXPECT_EQ(window->Grid1->currentRow(), 1);
+    EXPECT_EQ(window->Grid1->currentColumn(), 1);
+    EXPECT_EQ(window->Grid1->topRow(), 1);
+    EXPECT_EQ(window->Label2->text(), QStringLiteral("Responses"));
+    EXPECT_TRUE(state.ResponsesChanged);
+    EXPECT_EQ(window->Status->caption(), QString());
+    EXPECT_FALSE(window->Percent->isProgressVisible());
+    EXPECT_EQ(window->Percent->percent(), 0.0f);
+}
+
+TEST_F(MultiRandomTest, SettingsAreKeptForTheNextRunAndTheBoxesStartEmpty) {
+    acceptDigits();
+    dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(QStringLiteral("5"), QStringLiteral("2")));
+    ASSERT_EQ(lines(readFile(results)).size(), 2u);
+
+    // Closed with the close box: the run starts with the values of the last OK, appending.
+    dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(std::nullopt, std::nullopt));
+    EXPECT_TRUE(boxesWereEmpty);
+    EXPECT_EQ(state.MultiRandomSampleSize, 5);
+    EXPECT_EQ(state.MultiRandomIterations, 2);
+    EXPECT_EQ(lines(readFile(results)).size(), 4u);
+    // The results dialog starts with the results file chosen before.
+    ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs.fileRequests[1].fileName, results);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST_F(MultiRandomTest, ResultsDialogDoesNotOfferTheResponseFile) {
+    acceptDigits();
+    typeResponses({"1", "2", "3"});
+    const QString responses = path("participant.txt");
+    dialogs.pickFile(responses);
+    window->mnuSaveResp->trigger();
+    dialogs.clear();
+    dialogs.cancelFile();
+    ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("1")));
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_TRUE(dialogs.fileRequests[0].fileName.isEmpty());
+}
+
+TEST_F(MultiRandomTest, CancelledSaveDialogLeavesGridAndFileAlone) {
+    acceptDigits();
+    typeResponses({"7", "8", "9"});
+    state.ResponsesChanged = false;
+    dialogs.cancelFile();
+    ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("2")));
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(state.Responses[1], "7");
+    EXPECT_EQ(state.Responses[4], "");
+    EXPECT_EQ(window->Grid1->text(1, 3), QStringLiteral("9"));
+    EXPECT_FALSE(state.ResponsesChanged);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(MultiRandomTest, NegativeIterationsAskForTheFileThenWriteNothing) {
+    acceptDigits();
+    typeResponses({"7", "8", "9"});
+    dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("-2")));
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(QFile::exists(results));
+    EXPECT_EQ(state.Responses[1], "7");
+    EXPECT_EQ(window->txtSize->text(), QStringLiteral("10"));
+}
+
+TEST_F(MultiRandomTest, FailedAppendShowsItsMessageAndTheRunGoesOn) {
+    acceptDigits();
+    dialogs.pickFile(path("no-such-folder/baseline.txt"));
+    ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("3")));
+    const Message failed{"No such file or directory  2", "Error", MessageIcon::Warning};
+    EXPECT_EQ(dialogs.messages, (std::vector<Message>{failed, failed, failed}));
+    EXPECT_EQ(state.ResponseCount, 10);  // the third set was drawn and scored all the same
+}
+
+// While the run yields, a close, a second menu click and Calculate arrive; none may act before
+// the run is over, and the window stays.
+TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
+    acceptDigits();
+    dialogs.pickFile(results);
+    int menuClicks = 0;
+    bool closedDuringRun = true;
+    bool acted = false;
+    QObject::connect(window->mnuMulti, &QAction::triggered, window.get(), [&] { ++menuClicks; });
+    // Each arrives from the event loop on its own, as a click would.
+    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("40"), [&] {
+        acted = true;
+        QTimer::singleShot(0, window.get(), [&] {
+            window->close();
+            closedDuringRun = !window->isVisible();
+        });
+        QTimer::singleShot(0, window->mnuMulti, &QAction::trigger);
+        QTimer::singleShot(0, window->cmdCalculate, &QPushButton::click);
+    }));
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(menuClicks, 2);   // the second click reached the window and was refused
+    EXPECT_EQ(otherModals, 0);  // neither a second dialog nor the results window opened
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(lines(readFile(results)).size(), 40u);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Results saved successfully."}));
+}
+
+}  // namespace
+}  // namespace sequora::ui::test

@@ -1,0 +1,70 @@
+#include "ui/MultiRand.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/SharedState.h"
+#include "generation/MultiRandom.h"
+#include "ui/WindowControls.h"
+#include "ui/WindowStyle.h"
+#include "ui/platform/Dialogs.h"
+#include "ui/platform/Panels.h"
+#include "ui/platform/Text.h"
+#include "ui/platform/TextBox.h"
+#include "ui/platform/Twips.h"
+
+namespace sequora::ui {
+
+MultiRand::MultiRand(SharedState& state, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_state(state), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("MultiRand"));
+    setWindowTitle(QStringLiteral("Multi-Random Run"));
+    // A fixed dialog frame: a close box, no minimise or maximise box. As a dialog owned by the
+    // main window it has no task bar entry of its own.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    setFont(formFont());
+    fixSizeInTwips(this, 3375, 1875);
+
+    SSPanel1 = named(new Panel(this), "SSPanel1");
+    placeInTwips(SSPanel1, 120, 120, 3135, 1095);
+    Label1 = named(new QLabel(QStringLiteral("Sample size"), SSPanel1), "Label1");
+    placeInTwips(Label1, 240, 255, 1455, 195);
+    txtSampleSize = named(new TextBox(SSPanel1), "txtSampleSize");
+    placeInTwips(txtSampleSize, 1800, 195, 1215, 315);
+    Label2 = named(new QLabel(QStringLiteral("No. of iterations"), SSPanel1), "Label2");
+    placeInTwips(Label2, 240, 675, 1455, 195);
+    txtIterations = named(new TextBox(SSPanel1), "txtIterations");
+    placeInTwips(txtIterations, 1800, 615, 1215, 315);
+    for (TextBox* box : {txtSampleSize, txtIterations}) box->setFont(formFont(true));
+
+    SSCommand1 = named(new QPushButton(QStringLiteral("OK"), this), "SSCommand1");
+    placeInTwips(SSCommand1, 1200, 1380, 975, 375);
+    SSCommand1->setDefault(true);  // Enter in a box presses OK
+    connect(SSCommand1, &QPushButton::clicked, this, &MultiRand::SSCommand1_Click);
+
+    centreOnScreen(this);
+    txtSampleSize->setFocus();
+}
+
+void MultiRand::SSCommand1_Click() {
+    if (const std::optional<Message> refusal = AcceptMultiRandDialog(
+            m_state, toBytes(txtSampleSize->text()), toBytes(txtIterations->text()))) {
+        m_dialogs.message(*refusal);
+        return;
+    }
+    accept();
+}
+
+void MultiRand::keyPressEvent(QKeyEvent* event) {
+    // Without a Cancel button Escape does not close the dialog; only the close box does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace sequora::ui
