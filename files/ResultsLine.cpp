@@ -1,7 +1,9 @@
 #include "files/ResultsLine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "core/NumberText.h"
 
@@ -9,34 +11,26 @@ namespace sequora {
 
 namespace {
 
-// A number written without a pattern: a blank in the place of a plus sign (or "-"), the digits,
-// one trailing blank.
-std::string signedField(bool negative, const std::string& digits) {
-    std::string text(1, negative ? '-' : ' ');
-    text += digits;
-    text += ' ';
-    return text;
-}
-
-std::string plainNumber(long value) {
-    return signedField(value < 0, std::to_string(value < 0 ? -value : value));
-}
-
-std::string plainNumber(float value, char decimalMark) {
-    return signedField(value < 0, FloatText(std::fabs(value), decimalMark));
-}
-
-}  // namespace
-
-std::vector<std::string> ResultsFields(const SharedState& state, char decimalMark) {
+// Every field of the line in order, each handed to `field` as a text without its TAB. Counts
+// are written into a buffer on the stack, so that a line of 490 fields costs no allocation per
+// field.
+template <class Field>
+void EachResultsField(const SharedState& state, char decimalMark, Field&& field) {
     const MeasureResults& r = state.Results;
     const int k = state.AlternativeCount;
-    std::vector<std::string> fields;
-    fields.reserve(static_cast<std::size_t>(40 + 3 * k));
-    auto pattern = [&](float value, int decimals) {
-        fields.push_back(FormatPattern(value, decimals, decimalMark));
+    // A number written without a pattern: a blank in the place of a plus sign (or "-"), the
+    // digits, one trailing blank.
+    auto count = [&](long value) {
+        char text[24];
+        text[0] = value < 0 ? '-' : ' ';
+        const auto end =
+            std::to_chars(text + 1, text + sizeof text - 1, value < 0 ? -value : value);
+        *end.ptr = ' ';
+        field(std::string_view(text, static_cast<std::size_t>(end.ptr + 1 - text)));
     };
-    auto count = [&](long value) { fields.push_back(plainNumber(value)); };
+    auto pattern = [&](float value, int decimals) {
+        field(std::string_view(FormatPattern(value, decimals, decimalMark)));
+    };
     auto cell = [](const std::vector<std::int16_t>& list, int i) -> long {
         return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[i] : 0;
     };
@@ -66,9 +60,13 @@ std::vector<std::string> ResultsFields(const SharedState& state, char decimalMar
 
     pattern(r.RepetitionGapMean, 2);
     pattern(r.RepetitionGapMedian, 2);
+    // The first mode, negative when there are several: a float written like a count.
     const float firstMode = r.RepetitionGapModes.size() > 1 ? r.RepetitionGapModes[1] : 0.0f;
-    fields.push_back(plainNumber(r.RepetitionGapModeCount < 2 ? firstMode : firstMode * -1.0f,
-                                 decimalMark));
+    const float mode = r.RepetitionGapModeCount < 2 ? firstMode : firstMode * -1.0f;
+    std::string modeText(1, mode < 0 ? '-' : ' ');
+    modeText += FloatText(std::fabs(mode), decimalMark);
+    modeText += ' ';
+    field(std::string_view(modeText));
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const float phi = r.PhiIndex[order];
         if (phi != 0)
@@ -76,24 +74,41 @@ std::vector<std::string> ResultsFields(const SharedState& state, char decimalMar
         else
             count(0);
     }
+}
+
+}  // namespace
+
+std::vector<std::string> ResultsFields(const SharedState& state, char decimalMark) {
+    std::vector<std::string> fields;
+    fields.reserve(static_cast<std::size_t>(40 + 3 * state.AlternativeCount));
+    EachResultsField(state, decimalMark,
+                     [&](std::string_view field) { fields.emplace_back(field); });
     return fields;
 }
 
 std::string BuildResultsLine(const SharedState& state, char decimalMark) {
     std::string line;
-    for (const std::string& field : ResultsFields(state, decimalMark)) {
+    line.reserve(static_cast<std::size_t>(40 + 3 * state.AlternativeCount) * 6 + 64);
+    EachResultsField(state, decimalMark, [&](std::string_view field) {
         line += field;
         line += '\t';
-    }
+    });
     line += "\r\n";
     return line;
 }
 
 std::vector<std::string> ResultsFieldNames(int alternativeCount) {
     const int k = alternativeCount;
-    std::vector<std::string> names = {"SampleSize", "R",       "RNG",         "NSQ",
-                                      "RNG2",       "TPI",     "Runs",        "Coupon",
-                                      "AdjacencyAscending",    "AdjacencyDescending",
+    std::vector<std::string> names = {"SampleSize",
+                                      "R",
+                                      "RNG",
+                                      "NSQ",
+                                      "RNG2",
+                                      "TPI",
+                                      "Runs",
+                                      "Coupon",
+                                      "AdjacencyAscending",
+                                      "AdjacencyDescending",
                                       "AdjacencyCombined"};
     for (int a = 1; a <= k; ++a) names.push_back("Frequency" + std::to_string(a));
     for (int i = 1; i <= 2 * k - 1; ++i) {

@@ -44,7 +44,11 @@ void PseudoRandomSource::reseed() {
 float PseudoRandomSource::next() { return static_cast<float>(m_engine() >> 8) * 0x1p-24f; }
 
 int AlternativeIndex(int k, float r) {
-    return static_cast<int>(std::floor(static_cast<double>(k) * static_cast<double>(r) + 1.0));
+    // floor without the library call (the baseline x86-64 has no rounding instruction): the
+    // truncation, one less where it rounded a negative value up.
+    const double value = static_cast<double>(k) * static_cast<double>(r) + 1.0;
+    const int truncated = static_cast<int>(value);
+    return truncated > value ? truncated - 1 : truncated;
 }
 
 int GeneratedCount(double s) {

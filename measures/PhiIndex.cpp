@@ -94,14 +94,15 @@ public:
     // or allocate some hundred kilobytes; the shorter rows are written whole by every run. A
     // run that stopped before end() leaves the table to be cleared whole.
     void begin(int n, int k) {
-        if (!m_clean || m_stride != k + 1) {
-            m_stride = k + 1;
-            m_words = (k + 1 + 63) / 64;
+        if (!m_clean || m_k != k) {
+            // Rows padded to whole vectors of sixteen cells, the cells beyond k always 0.
+            m_stride = (k + 1 + 15) / 16 * 16;
+            m_words = (m_stride + 63) / 64;
             m_counts.assign(static_cast<std::size_t>(kRows) * m_stride, 0);
             m_present.assign(static_cast<std::size_t>(kRows) * m_words, 0);
             m_alone.assign(static_cast<std::size_t>(m_stride), 0);
             m_withA.assign(static_cast<std::size_t>(m_stride), 0);
-            m_touched.fill(false);
+            m_touched[0] = m_touched[1] = 0;
         }
         m_clean = false;
         m_n = n;
@@ -110,12 +111,13 @@ public:
 
     // Clears the rows of order 7 that this run wrote.
     void end() {
-        for (int r = RowOf(kMaxPhiOrder, 0); r < kRows; ++r) {
-            if (!m_touched[r]) continue;
-            std::fill_n(row(r), m_stride, std::int16_t{0});
-            std::fill_n(&m_present[static_cast<std::size_t>(r) * m_words], m_words, 0);
+        for (int v = 0; v < (1 << kMaxPhiOrder); ++v) {
+            if (!touched(v)) continue;
+            std::fill_n(row(RowOf(kMaxPhiOrder, v)), m_stride, std::int16_t{0});
+            std::fill_n(&m_present[static_cast<std::size_t>(RowOf(kMaxPhiOrder, v)) * m_words],
+                        m_words, 0);
         }
-        m_touched.fill(false);
+        m_touched[0] = m_touched[1] = 0;
         m_clean = true;
     }
 
@@ -130,6 +132,7 @@ public:
         const int lastStart = n - kLongest + 1;  // start of the last longest window
         int alone = 0;
         int withA = 0;
+        std::uint64_t touched[2] = {m_touched[0], m_touched[1]};  // kept in registers
         if (lastStart >= 1) {
             for (int i = 0; i < occurrences; ++i) {
                 const int q = positions[i];
@@ -145,14 +148,16 @@ public:
                     continue;
                 }
                 for (int d = latest; d <= earliest; ++d) {
-                    const int r = RowOf(kLongest, pattern >> d);
-                    ++cell(r, a);
-                    m_touched[r] = true;
+                    const int v = pattern >> d;
+                    ++cell(RowOf(kLongest, v), a);
+                    touched[v / 64] |= std::uint64_t{1} << (v % 64);
                 }
                 withA += std::max(0, earliest - latest + 1);
             }
             withA += alone * kLongest;
         }
+        m_touched[0] = touched[0];
+        m_touched[1] = touched[1];
         m_alone[a] = static_cast<std::int16_t>(alone);
         m_withA[a] = static_cast<std::int16_t>(withA);
     }
@@ -166,12 +171,12 @@ public:
         if (windows > 0) {
             std::int16_t* zero = row(RowOf(kLongest, 0));
             for (int a = 1; a <= k; ++a) zero[a] = static_cast<std::int16_t>(windows - m_withA[a]);
-            m_touched[RowOf(kLongest, 0)] = true;
+            markTouched(0);
             for (int digit = 0; digit < kLongest; ++digit) {
                 std::int16_t* single = row(RowOf(kLongest, 1 << digit));
                 for (int a = 1; a <= k; ++a)
                     single[a] = static_cast<std::int16_t>(single[a] + m_alone[a]);
-                m_touched[RowOf(kLongest, 1 << digit)] = true;
+                markTouched(1 << digit);
             }
         }
         for (int m = kLongest - 1; m >= 2; --m) {
@@ -181,8 +186,7 @@ public:
                 const std::int16_t* first = longer + static_cast<std::size_t>(2 * v) * m_stride;
                 const std::int16_t* second = first + m_stride;
                 std::int16_t* out = shorter + static_cast<std::size_t>(v) * m_stride;
-                for (int a = 0; a < m_stride; ++a)
-                    out[a] = static_cast<std::int16_t>(first[a] + second[a]);
+                AddRows(first, second, out, m_stride);
             }
             const int last = m_n - m + 1;  // the window of length m with no longer one
             if (last < 1) continue;
@@ -208,8 +212,8 @@ public:
             }
         }
         for (int r = 0; r < RowOf(kLongest, 0); ++r) markPresent(r);
-        for (int r = RowOf(kLongest, 0); r < kRows; ++r)
-            if (m_touched[r]) markPresent(r);
+        for (int v = 0; v < (1 << kLongest); ++v)
+            if (touched(v)) markPresent(RowOf(kLongest, v));
     }
 
     const std::int16_t* counts(int r) const {
@@ -226,11 +230,29 @@ private:
     }
     std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
 
+    // Row v of order 7 written by this run.
+    bool touched(int v) const { return (m_touched[v / 64] >> (v % 64)) & 1; }
+    void markTouched(int v) { m_touched[v / 64] |= std::uint64_t{1} << (v % 64); }
+
+    // out[a] = first[a] + second[a] for a = 0..cells-1, cells a multiple of sixteen.
+    static void AddRows(const std::int16_t* first, const std::int16_t* second, std::int16_t* out,
+                        int cells) {
+        int a = 0;
+#if defined(__SSE2__)
+        for (; a + 8 <= cells; a += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + a));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + a), _mm_add_epi16(x, y));
+        }
+#endif
+        for (; a < cells; ++a) out[a] = static_cast<std::int16_t>(first[a] + second[a]);
+    }
+
     // The bit set of row r: the alternatives whose count is above 0 (cell 0 is always 0).
     void markPresent(int r) {
         const std::int16_t* cells = counts(r);
         std::uint64_t* bits = &m_present[static_cast<std::size_t>(r) * m_words];
-        std::fill_n(bits, m_words, 0);
+        for (int w = 0; w < m_words; ++w) bits[w] = 0;
         int a = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
@@ -253,9 +275,9 @@ private:
     int m_words = 0;
     std::vector<std::int16_t> m_counts;
     std::vector<std::uint64_t> m_present;
-    std::vector<std::int16_t> m_alone;  // a: occurrences of a alone in their longest windows
-    std::vector<std::int16_t> m_withA;  // a: longest windows holding a
-    std::array<bool, kRows> m_touched{};
+    std::vector<std::int16_t> m_alone;    // a: occurrences of a alone in their longest windows
+    std::vector<std::int16_t> m_withA;    // a: longest windows holding a
+    std::uint64_t m_touched[2] = {0, 0};  // rows of order 7 written by this run, by pattern
 };
 
 // quotients[a] = left[a] x right[a] / middle[a] in single precision for a = 0..count-1, 0
@@ -407,7 +429,23 @@ private:
     void observe(int order, PhiTable& table) const {
         const int windows = m_n - order + 1;
         long long endsDiffer = 0;
-        for (int p = 1; p <= windows; ++p) endsDiffer += m_x[p] != m_x[p + order - 1];
+        int p = 1;
+#if defined(__SSE2__)
+        // Eight windows at a time, counting the windows whose ends are equal; a lane counts at
+        // most N / 8 of them.
+        __m128i lanes = _mm_setzero_si128();
+        for (; p + 7 <= windows; p += 8) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_x + p));
+            const __m128i last =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_x + p + order - 1));
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(first, last));
+        }
+        alignas(16) std::int16_t equal[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(equal), lanes);
+        endsDiffer = p - 1;
+        for (const std::int16_t lane : equal) endsDiffer -= lane;
+#endif
+        for (; p <= windows; ++p) endsDiffer += m_x[p] != m_x[p + order - 1];
         const long long all = windows > 0 ? static_cast<long long>(m_k) * windows : 0;
         table.cells[0][0] = static_cast<float>(all - 2 * endsDiffer);
         table.cells[1][0] = static_cast<float>(2 * endsDiffer);

@@ -69,7 +69,7 @@ public:
             const std::uint32_t hash = Hash(text);
             std::size_t i = hash & m_mask;
             while (m_slots[i].index != 0 &&
-                   !(m_slots[i].hash == hash && alternatives[m_slots[i].index] == text))
+                   !(m_slots[i].hash == hash && SameBytes(alternatives[m_slots[i].index], text)))
                 i = (i + 1) & m_mask;
             m_slots[i] = {hash, static_cast<std::int16_t>(j)};
         }
@@ -81,7 +81,8 @@ public:
         for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
             if (slot.index == 0) return 0;
-            if (slot.hash == hash && (*m_alternatives)[slot.index] == text) return slot.index;
+            if (slot.hash == hash && SameBytes((*m_alternatives)[slot.index], text))
+                return slot.index;
         }
     }
 
@@ -90,6 +91,14 @@ private:
         std::uint32_t hash = 0;
         std::int16_t index = 0;  // 0: empty
     };
+
+    // Byte-for-byte equality; texts are a few characters, so a loop beats the call of memcmp.
+    static bool SameBytes(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
 
     // FNV-1a over the bytes: responses are a few characters, so a short loop beats a library
     // hash with its call.
