@@ -1,7 +1,9 @@
 #include "ui/frmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -431,8 +433,11 @@ void frmMain::MultiRandom() {
         m_resultsFileName);
     if (!name) return;
     m_commandRunning = true;
+    // The hourglass stays up for the whole run; each calculation's own stacks on it and goes, so
+    // the pointer does not flicker between the sets.
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     // Every set is drawn into Responses and scored; the grid shows the newest set once a screen
-    // frame (a set takes a millisecond or two, faster than any eye can follow), and the last one.
+    // frame (a set takes about a millisecond, faster than any eye can follow), and the last one.
     constexpr qint64 kFrameMs = 16;
     QElapsedTimer sinceShown;
     bool lastShown = true;
@@ -444,6 +449,7 @@ void frmMain::MultiRandom() {
                              sinceShown.start();
                          });
     if (!lastShown) showGeneratedSet();
+    QApplication::restoreOverrideCursor();
     m_commandRunning = false;
 }
 

@@ -246,6 +246,7 @@ TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
     EXPECT_EQ(window->Status->caption(), QString());
     EXPECT_FALSE(window->Percent->isProgressVisible());
     EXPECT_EQ(window->Percent->percent(), 0.0f);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MultiRandomTest, SettingsAreKeptForTheNextRunAndTheBoxesStartEmpty) {
@@ -324,10 +325,13 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
     int menuClicks = 0;
     bool closedDuringRun = true;
     bool acted = false;
+    bool busyDuringRun = false;
     QObject::connect(window->mnuMulti, &QAction::triggered, window.get(), [&] { ++menuClicks; });
     // Each arrives from the event loop on its own, as a click would.
     ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("40"), [&] {
         acted = true;
+        const QCursor* pointer = QApplication::overrideCursor();
+        busyDuringRun = pointer && pointer->shape() == Qt::WaitCursor;
         QTimer::singleShot(0, window.get(), [&] {
             window->close();
             closedDuringRun = !window->isVisible();
@@ -336,8 +340,9 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
         QTimer::singleShot(0, window->cmdCalculate, &QPushButton::click);
     }));
     ASSERT_TRUE(acted);
-    EXPECT_EQ(menuClicks, 2);   // the second click reached the window and was refused
-    EXPECT_EQ(otherModals, 0);  // neither a second dialog nor the results window opened
+    EXPECT_TRUE(busyDuringRun);  // the hourglass, between the sets too
+    EXPECT_EQ(menuClicks, 2);    // the second click reached the window and was refused
+    EXPECT_EQ(otherModals, 0);   // neither a second dialog nor the results window opened
     EXPECT_FALSE(closedDuringRun);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(dialogs.fileRequests.size(), 1u);
