@@ -97,10 +97,15 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The plain overwrite: truncate, write, and for a regular file flush to disk. A failure after
+// the truncation leaves the file short; it is reported like any other.
 std::optional<FileError> WriteInPlace(const std::string& path, std::string_view bytes) {
     Descriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC));
     if (!fd.valid()) return MakeFileError(errno);
     if (const int error = WriteAll(fd.get(), bytes)) return MakeFileError(error);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd.get()) != 0)
+        return MakeFileError(errno);
     if (const int error = fd.close()) return MakeFileError(error);
     return std::nullopt;
 }
@@ -207,6 +212,11 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         // Refuse what a plain open for writing would refuse (a write-protected file).
         Descriptor probe(OpenRetrying(target.c_str(), O_WRONLY));
         if (!probe.valid()) return MakeFileError(errno);
+        // Where a rename would give something other than an overwrite, overwrite: every name
+        // of a file with several hard links must see the new bytes, and a file of another user
+        // must stay that user's (only root can give the new file the old owner).
+        if (info.st_nlink > 1) return WriteInPlace(target, bytes);
+        if (::geteuid() != 0 && info.st_uid != ::geteuid()) return WriteInPlace(target, bytes);
     }
 
     static std::atomic<unsigned> counter{0};
@@ -219,7 +229,11 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         fdNumber = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fdNumber < 0 && errno != EEXIST) break;
     }
-    if (fdNumber < 0) return MakeFileError(errno);
+    if (fdNumber < 0) {
+        // A folder that may not be written, holding a file that may: overwrite the file.
+        if (exists && (errno == EACCES || errno == EPERM)) return WriteInPlace(target, bytes);
+        return MakeFileError(errno);
+    }
     Descriptor fd(fdNumber);
 
     auto fail = [&](int error) -> std::optional<FileError> {
@@ -229,11 +243,19 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
     };
 
     if (exists) {
-        // Keep the old file's permissions; only root can (and may need to) keep its owner.
-        if (::fchmod(fd.get(), info.st_mode & 07777) != 0) return fail(errno);
-        if (::geteuid() == 0 && (info.st_uid != 0 || info.st_gid != 0)) {
-            if (::fchown(fd.get(), info.st_uid, info.st_gid) != 0) return fail(errno);
+        // Keep the old file's owner and group (root can give any; a user only a group of its
+        // own, else the file is overwritten instead) and then its permissions.
+        struct stat made {};
+        if (::fstat(fd.get(), &made) != 0) return fail(errno);
+        if (made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
+            if (::fchown(fd.get(), info.st_uid, info.st_gid) != 0) {
+                if (::geteuid() == 0) return fail(errno);
+                fd.close();
+                ::unlink(temporary.c_str());
+                return WriteInPlace(target, bytes);
+            }
         }
+        if (::fchmod(fd.get(), info.st_mode & 07777) != 0) return fail(errno);
     }
     if (const int error = WriteAll(fd.get(), bytes)) return fail(error);
     if (::fsync(fd.get()) != 0) return fail(errno);

@@ -41,13 +41,19 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes);
 std::optional<FileError> ReadFileInPieces(const std::string& path,
                                           const std::function<void(std::string_view)>& consume);
 
-// Replaces `path` with exactly `bytes`, or leaves it exactly as it was.
+// Replaces `path` with exactly `bytes`; where it can, atomically, so that a failure leaves the
+// file exactly as it was.
 // - A regular file (or a new name) is written through a temporary file in the same folder, which
-//   gets the old file's permissions (and, for root, its owner); every byte is checked as written,
-//   the file is flushed to disk and renamed over the target. On any failure the temporary file is
-//   removed and the target is untouched.
+//   gets the old file's owner, group and permissions; every byte is checked as written, the file
+//   is flushed to disk and renamed over the target. On any failure the temporary file is removed
+//   and the target is untouched.
 // - An existing file that cannot be opened for writing is refused with that error, although the
 //   folder might allow a rename over it: a write-protected file stays write-protected.
+// - Where the rename would give something other than a plain overwrite, the file is overwritten
+//   in place (truncated, written, flushed to disk): the folder may not be written but the file
+//   may; the file has more than one hard link (every name must see the new bytes); the file
+//   belongs to another user, or to a group the new file cannot be given (the rename would change
+//   them). A failure then is reported as well, but the file may be left short or empty.
 // - A symbolic link is followed: the file it points at is replaced, the link stays.
 // - Anything else that exists (a device such as /dev/null, a FIFO) is written in place, since a
 //   rename would replace the device node itself.

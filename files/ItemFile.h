@@ -99,9 +99,12 @@ struct SaveResult {
     Message message;
 };
 
-// The writers. Each replaces the file atomically: after a failure the previous file is exactly as
-// it was (see WriteFileAtomically). Status caption "Status  :  Saving Series" (alternatives) or
-// "Status  :  Saving responses" while writing, "" afterwards, on success and failure alike.
+// The writers. Each replaces the file atomically where it can: after a failure the previous file
+// is exactly as it was. A file in a folder that may not be written, with several hard links or of
+// another user is overwritten in place instead, as a plain overwrite would (see
+// WriteFileAtomically); a failure there may leave it short. Status caption "Status  :  Saving
+// Series" (alternatives) or "Status  :  Saving responses" while writing, "" afterwards, on success
+// and failure alike.
 //
 // Alternatives from cell 1 up to the first empty cell (at most MaxAlternatives). Changes nothing.
 SaveResult SaveSeries(const SharedState& state, const std::string& SeriesFileName,

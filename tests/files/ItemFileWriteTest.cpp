@@ -118,7 +118,7 @@ TEST(SaveItems, MissingFolderAndDirectoryTarget) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("sub")));
 }
 
-TEST(SaveItems, WriteProtectedFileAndFolderAreRefused) {
+TEST(SaveItems, WriteProtectedFileIsRefused) {
     if (!test::CanTestPermissions()) GTEST_SKIP() << "cannot drop privileges";
     TempFolder folder;
     const std::string file = folder.file("locked.txt");
@@ -127,7 +127,7 @@ TEST(SaveItems, WriteProtectedFileAndFolderAreRefused) {
     std::filesystem::create_directory(folder.file("ro"));
     const std::string inReadOnly = folder.file("ro/set.txt");
     WriteBytes(inReadOnly, "old\t\r\n");
-    ::chmod(inReadOnly.c_str(), 0666);
+    ::chmod(inReadOnly.c_str(), 0444);
     ::chmod(folder.file("ro").c_str(), 0555);
 
     for (const std::string& path : {file, inReadOnly}) {
@@ -138,6 +138,93 @@ TEST(SaveItems, WriteProtectedFileAndFolderAreRefused) {
         EXPECT_EQ(seen, "Permission denied|old\t\r\n") << path;
     }
     EXPECT_EQ(folder.names(), (Items{"locked.txt", "ro"}));
+}
+
+// Where the atomic rename would give something other than the plain overwrite, the file is
+// overwritten in place, and keeps what an overwrite keeps.
+enum class InPlace { ReadOnlyFolder, SecondHardLink, OtherUsersFile };
+
+struct InPlaceCase {
+    const char* name;
+    InPlace setup;
+};
+
+class SavedInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(SavedInPlace, HoldsTheNewBytesAndKeepsOwnerModeAndLinks) {
+    if (!test::CanTestPermissions()) GTEST_SKIP() << "cannot drop privileges";
+    const bool root = ::geteuid() == 0;
+    TempFolder folder;
+    // The saving child runs as 65534 when the test runs as root: give it the file, except where
+    // the file is to be another user's.
+    auto give = [&](const std::string& path) {
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+    };
+    std::string path;
+    switch (GetParam().setup) {
+        case InPlace::ReadOnlyFolder:
+            std::filesystem::create_directory(folder.file("ro"));
+            path = folder.file("ro/set.txt");
+            WriteBytes(path, "old\t\r\n");
+            ::chmod(path.c_str(), 0640);
+            give(path);
+            ::chmod(folder.file("ro").c_str(), 0555);
+            break;
+        case InPlace::SecondHardLink:
+            path = folder.file("a.txt");
+            WriteBytes(path, "old\t\r\n");
+            ::chmod(path.c_str(), 0640);
+            give(path);
+            ASSERT_EQ(::link(path.c_str(), folder.file("b.txt").c_str()), 0);
+            break;
+        case InPlace::OtherUsersFile:
+            if (!root) GTEST_SKIP() << "needs root to hand a file to another user";
+            path = folder.file("other.txt");
+            WriteBytes(path, "old\t\r\n");
+            ::chmod(path.c_str(), 0646);  // root's file, writable by everyone
+            break;
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::vector<std::string> names = folder.names();
+
+    const auto seen = test::RunInChild({.dropPrivileges = true}, [&] {
+        const Outcome outcome = SaveAndLook(folder, path);
+        return outcome.text + "|" + outcome.bytes;
+    });
+    EXPECT_EQ(seen, "saved|new\t\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one renamed over it";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (GetParam().setup == InPlace::SecondHardLink) {
+        EXPECT_EQ(ReadBytes(folder.file("b.txt")), "new\t\r\n");
+    }
+    EXPECT_EQ(folder.names(), names) << "no temporary file left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedInPlace,
+                         ::testing::Values(InPlaceCase{"ReadOnlyFolder", InPlace::ReadOnlyFolder},
+                                           InPlaceCase{"SecondHardLink", InPlace::SecondHardLink},
+                                           InPlaceCase{"OtherUsersFile", InPlace::OtherUsersFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveItems, OwnFileIsStillReplacedAtomically) {
+    TempFolder folder;
+    const std::string path = folder.file("set.txt");
+    WriteBytes(path, "old\t\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_EQ(SaveAndLook(folder, path).text, "saved");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one";
+    EXPECT_EQ(ReadBytes(path), "new\t\r\n");
 }
 
 TEST(SaveItems, FileSizeLimitLeavesTheOldFile) {
