@@ -21,7 +21,7 @@ esac
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${SEQUORA_FUZZ_BUILD:-$root/build-fuzz}
-targets="fuzz_item_file fuzz_calculation fuzz_number_boxes"
+targets="fuzz_item_file fuzz_calculation fuzz_number_boxes fuzz_scorer"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz/run.sh needs clang++ (apt-get install clang libclang-rt-dev)" >&2
