@@ -427,6 +427,10 @@ void frmMain::mnuMulti_Click() {
 }
 
 void frmMain::MultiRandom() {
+    // The run replaces the response set, as Generate does: a changed set is offered for saving
+    // first, so that a typed set is not lost without a word.
+    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+        return;
     const std::optional<QString> name = chooseFile(
         m_dialogs,
         FileDialogRequest::save(kResultsFileTitle, kItemFileSaveFilter, kResultsFileFlags),

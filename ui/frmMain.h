@@ -75,7 +75,8 @@ public:
     void mnuRun_Click();
     // The multi-random run: its checks, the MultiRand dialog, then MultiRandom.
     void mnuMulti_Click();
-    // The results file's save dialog, then every set of the run drawn into the grid, scored and
+    // The save question for a changed response set (as Generate asks it; Cancel ends the run),
+    // the results file's save dialog, then every set of the run drawn into the grid, scored and
     // appended. Input that could start another command or close the window is held back until the
     // run ends; the window still repaints. The results window does not open.
     void MultiRandom();

@@ -255,7 +255,9 @@ TEST_F(MultiRandomTest, SettingsAreKeptForTheNextRunAndTheBoxesStartEmpty) {
     ASSERT_TRUE(runMenu(QStringLiteral("5"), QStringLiteral("2")));
     ASSERT_EQ(lines(readFile(results)).size(), 2u);
 
-    // Closed with the close box: the run starts with the values of the last OK, appending.
+    // Closed with the close box: the run starts with the values of the last OK, appending. The
+    // last set drawn counts as changed, as a generated set does; No lets it go.
+    dialogs.answer(Answer::No);
     dialogs.pickFile(results);
     ASSERT_TRUE(runMenu(std::nullopt, std::nullopt));
     EXPECT_TRUE(boxesWereEmpty);
@@ -299,6 +301,7 @@ TEST_F(MultiRandomTest, CancelledSaveDialogLeavesGridAndFileAlone) {
 TEST_F(MultiRandomTest, NegativeIterationsAskForTheFileThenWriteNothing) {
     acceptDigits();
     typeResponses({"7", "8", "9"});
+    state.ResponsesChanged = false;
     dialogs.pickFile(results);
     ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("-2")));
     EXPECT_EQ(dialogs.fileRequests.size(), 1u);
@@ -306,6 +309,34 @@ TEST_F(MultiRandomTest, NegativeIterationsAskForTheFileThenWriteNothing) {
     EXPECT_FALSE(QFile::exists(results));
     EXPECT_EQ(state.Responses[1], "7");
     EXPECT_EQ(window->txtSize->text(), QStringLiteral("10"));
+}
+
+// A changed set is offered for saving before the run replaces it, as Generate does.
+TEST_F(MultiRandomTest, ChangedSetIsOfferedForSavingFirst) {
+    acceptDigits();
+    typeResponses({"7", "8", "9"});
+    const ScriptedDialogs::Question asked{
+        QStringLiteral("The Response Set has changed.\rSave changes ?"),
+        QStringLiteral("Responses Change")};
+
+    dialogs.answer(Answer::Cancel);
+    ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("2")));
+    EXPECT_EQ(dialogs.questions, (std::vector<ScriptedDialogs::Question>{asked}));
+    EXPECT_TRUE(dialogs.fileRequests.empty());  // Cancel ends the run before its file dialog
+    EXPECT_EQ(state.Responses[1], "7");
+    EXPECT_TRUE(state.ResponsesChanged);
+
+    // Yes saves the typed set, then the run goes on into the results file.
+    dialogs.clear();
+    dialogs.answer(Answer::Yes);
+    const QString saved = path("participant.txt");
+    dialogs.pickFile(saved);
+    dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("2")));
+    EXPECT_EQ(dialogs.questions, (std::vector<ScriptedDialogs::Question>{asked}));
+    EXPECT_EQ(readFile(saved), "7\t8\t9\t\r\n");
+    EXPECT_EQ(lines(readFile(results)).size(), 2u);
+    EXPECT_EQ(state.ResponseCount, 10);
 }
 
 TEST_F(MultiRandomTest, FailedAppendShowsItsMessageAndTheRunGoesOn) {
