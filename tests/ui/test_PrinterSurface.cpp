@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PrinterSurface, SuggestedFileNameIsTheTitleInTheDocumentsFolder) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists()) folder = QDir::homePath();
     EXPECT_EQ(PrinterSurface::suggestedPdfName(QStringLiteral(" Study 1/2: pilot ")),
               QDir(folder).filePath(QStringLiteral("Study 1_2_ pilot.pdf")));
     EXPECT_EQ(PrinterSurface::suggestedPdfName(QStringLiteral("   ")),

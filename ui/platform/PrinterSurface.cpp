@@ -75,8 +75,9 @@ QString PrinterSurface::suggestedPdfName(const QString& title) {
     for (QChar& c : name)
         if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
     if (name.isEmpty()) name = QStringLiteral("Printout");
+    // The print dialog refuses a file in a folder that does not exist.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 

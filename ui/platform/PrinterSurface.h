@@ -47,7 +47,8 @@ public:
     QPrinter& printer() { return m_printer; }
 
     // The file name the dialog suggests for a document of this title: the title with the
-    // characters a file name cannot hold replaced, ".pdf" appended, in the documents folder.
+    // characters a file name cannot hold replaced, ".pdf" appended, in the documents folder (the
+    // home folder where there is none).
     static QString suggestedPdfName(const QString& title);
 
 protected:
