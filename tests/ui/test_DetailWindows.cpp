@@ -193,6 +193,11 @@ TEST(frmPhi, DecimalMarkFollowsTheUsersNumberSettings) {
 
 enum class DetailWindow { Pairs, PairsList5, PairsList6, Adjacency, Phi };
 
+std::string DetailWindowName(const testing::TestParamInfo<DetailWindow>& info) {
+    const char* const names[] = {"Pairs", "PairsList5", "PairsList6", "Adjacency", "Phi"};
+    return names[static_cast<int>(info.param)];
+}
+
 class DetailWindowEscape : public testing::TestWithParam<DetailWindow> {};
 
 TEST_P(DetailWindowEscape, EscapeClosesTheWindow) {
@@ -231,6 +236,7 @@ TEST_P(DetailWindowEscape, EscapeClosesTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Focus, DetailWindowEscape,
                          testing::Values(DetailWindow::Pairs, DetailWindow::PairsList5,
                                          DetailWindow::PairsList6, DetailWindow::Adjacency,
-                                         DetailWindow::Phi));
+                                         DetailWindow::Phi),
+                         DetailWindowName);
 
 }  // namespace
