@@ -1,0 +1,188 @@
+// The extended indices: every sequence of the table in tests/data/extended-indices.tsv, the
+// regularity index's own worked figures, and the edge cases of the definitions.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MeasuresTestSupport.h"
+#include "measures/ExtendedIndices.h"
+
+namespace sequora::test {
+namespace {
+
+// ---- the table ----
+
+struct TableRow {
+    std::string name;
+    int k = 0;
+    std::vector<int> codes;
+    std::vector<std::string> values;  // DigramRepetitions .. RegularityIndex, as in the file
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', at);
+        cells.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) return cells;
+        at = tab + 1;
+    }
+}
+
+std::vector<TableRow> ReadTable() {
+    std::ifstream in(SEQUORA_TEST_DATA "/extended-indices.tsv");
+    std::vector<TableRow> rows;
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::vector<std::string> cells = SplitTabs(line);
+        if (cells.size() != 17) continue;  // the test below counts the rows
+        TableRow row{cells[0], std::stoi(cells[1]), Codes(cells[2]), {}};
+        for (char& c : row.name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        row.values.assign(cells.begin() + 3, cells.end());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+class ExtendedTable : public ::testing::TestWithParam<TableRow> {};
+
+TEST_P(ExtendedTable, EveryIndexAgreesWithTheTable) {
+    const TableRow& row = GetParam();
+    const SharedState state = MakeState(row.codes, row.k);
+    const ExtendedIndices x = GetExtendedIndices(state);
+    const std::vector<std::optional<double>> computed = {
+        x.DigramRepetitions,  x.Repetitions,        x.Series,
+        x.ClusterRatio,       x.FrequencyVariance,  x.PokerScore,
+        x.Autocorrelation[0], x.Autocorrelation[1], x.Autocorrelation[2],
+        x.MaxAutocorrelation, x.BlockEntropy[0],    x.BlockEntropy[1],
+        x.BlockEntropy[2],    x.RegularityIndex};
+    const char* names[] = {"DigramRepetitions",  "Repetitions",       "Series",
+                           "ClusterRatio",       "FrequencyVariance", "PokerScore",
+                           "Autocorrelation1",   "Autocorrelation2",  "Autocorrelation3",
+                           "MaxAutocorrelation", "BlockEntropy1",     "BlockEntropy2",
+                           "BlockEntropy3",      "RegularityIndex"};
+    ASSERT_EQ(row.values.size(), computed.size());
+    for (std::size_t i = 0; i < computed.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        if (row.values[i].empty()) continue;  // not given
+        ASSERT_TRUE(computed[i].has_value());
+        EXPECT_NEAR(*computed[i], std::stod(row.values[i]), 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Measures, ExtendedTable, ::testing::ValuesIn(ReadTable()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ExtendedTableFile, HoldsEveryRow) { EXPECT_EQ(ReadTable().size(), 45u); }
+
+// ---- the regularity index's worked figures ----
+
+std::vector<int> Repeated(const std::vector<int>& pattern, int times) {
+    std::vector<int> codes;
+    for (int t = 0; t < times; ++t) codes.insert(codes.end(), pattern.begin(), pattern.end());
+    return codes;
+}
+
+TEST(RegularityIndex, WorkedFigures) {
+    std::vector<int> halves(10, 1);
+    halves.insert(halves.end(), 10, 2);
+    EXPECT_DOUBLE_EQ(*GetRegularityIndex(MakeState(std::vector<int>(20, 1), 2)), 1.0);
+    EXPECT_NEAR(*GetRegularityIndex(MakeState(halves, 2)), 0.5774, 5e-5);
+    EXPECT_NEAR(*GetRegularityIndex(MakeState(Repeated({1, 2}, 10), 2)), 0.5774, 5e-5);
+}
+
+// Sliding the windows one response at a time must give what each window gives on its own.
+TEST(RegularityIndex, EveryWindowAsIfScoredAlone) {
+    const std::vector<int> codes = Codes(
+        "1 3 2 2 3 1 1 2 3 3 3 1 2 1 2 2 3 1 3 2 1 1 1 3 2 3 2 1 2 3 1 3 3 2 1 2 2 1 3 1 2 3");
+    const int k = 3;  // windows of 36 responses: r = 42 mod 9 = 6, seven windows
+    double sum = 0;
+    for (int start = 0; start <= 6; ++start) {
+        const std::vector<int> window(codes.begin() + start, codes.begin() + start + 36);
+        sum += *GetRegularityIndex(MakeState(window, k));
+    }
+    EXPECT_NEAR(*GetRegularityIndex(MakeState(codes, k)), sum / 7, 1e-12);
+}
+
+// ---- edge cases ----
+
+struct EdgeCase {
+    const char* name;
+    const char* codes;
+    int k;
+    int series;
+    int poker;
+    int autocorrelations;  // lags with a value
+    std::optional<double> lag1;
+    bool regularity;
+};
+
+class ExtendedEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(ExtendedEdges, FollowTheDefinitions) {
+    const EdgeCase& c = GetParam();
+    const ExtendedIndices x = GetExtendedIndices(MakeState(Codes(c.codes), c.k));
+    EXPECT_EQ(x.Series, c.series);
+    EXPECT_EQ(x.PokerScore, c.poker);
+    int lags = 0;
+    for (const auto& r : x.Autocorrelation) lags += r.has_value();
+    EXPECT_EQ(lags, c.autocorrelations);
+    EXPECT_EQ(x.MaxAutocorrelation.has_value(), lags > 0);
+    ASSERT_EQ(x.Autocorrelation[0].has_value(), c.lag1.has_value());
+    if (c.lag1) {
+        EXPECT_NEAR(*x.Autocorrelation[0], *c.lag1, 1e-12);
+    }
+    EXPECT_EQ(x.RegularityIndex.has_value(), c.regularity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Measures, ExtendedEdges,
+    ::testing::Values(
+        // One response: its circular pair with itself; no lag, no block of two or three.
+        EdgeCase{"OneResponse", "2", 3, 0, 0, 0, std::nullopt, false},
+        // N = 3: lags 1 and 2 only; under five responses no poker block.
+        EdgeCase{"ThreeResponses", "1 2 3", 3, 3, 0, 2, 0.0, false},
+        // A constant sequence has no variance: every lag is 1.
+        EdgeCase{"Constant", "2 2 2 2 2 2", 3, 0, 0, 3, 1.0, false},
+        // k = 2: the two off-diagonal cells are neighbours once, not also by the wrap.
+        EdgeCase{"TwoAlternatives", "1 2 1 2", 2, 4, 0, 3, -1.0, true},
+        // The set's order counts, not the alternatives that occur: 1 and 3 of four are not
+        // neighbours, 1 and 4 are (the first and the last).
+        EdgeCase{"MissingAlternativeBetween", "1 3 1 3 1 3", 4, 0, 1, 3, -1.0, false},
+        EdgeCase{"FirstAndLast", "1 4 1 4 1 4", 4, 6, 1, 3, -1.0, false},
+        // Blocks 1 1 2 3 4 (a pair), 1 2 3 4 5 (none), 1 1 2 2 3 (two pairs); 2 left over.
+        EdgeCase{"PokerBlocks", "1 1 2 3 4 1 2 3 4 5 1 1 2 2 3 4 4", 5, 11, 2, 3,
+                 0.31927083333333345, false},
+        // N < k^2 = 100: no regularity index.
+        EdgeCase{"BelowKSquared", "1 2 3 4 5 6 7 8 9 10 1 2 3 4 5 6 7 8 9", 10, 18, 0, 3,
+                 0.5775335775335777, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "1 2 1 2" over two alternatives, by hand: pairs 1-2 twice and 2-1 twice.
+TEST(ExtendedIndicesWorked, AlternatingPairs) {
+    const ExtendedIndices x = GetExtendedIndices(MakeState(Codes("1 2 1 2"), 2));
+    EXPECT_EQ(x.DigramRepetitions, 2);
+    EXPECT_EQ(x.Repetitions, 0);
+    EXPECT_DOUBLE_EQ(x.ClusterRatio, 1.0);  // cells 0 2 2 0 around their mean 1
+    EXPECT_DOUBLE_EQ(x.FrequencyVariance, 0.0);
+    EXPECT_DOUBLE_EQ(*x.Autocorrelation[1], 1.0);
+    EXPECT_DOUBLE_EQ(*x.Autocorrelation[2], -1.0);
+    EXPECT_DOUBLE_EQ(*x.MaxAutocorrelation, 1.0);
+    EXPECT_DOUBLE_EQ(*x.BlockEntropy[0], 1.0);
+    EXPECT_NEAR(*x.BlockEntropy[1], 0.9182958340544896, 1e-15);  // 1-2, 2-1, 1-2
+    EXPECT_DOUBLE_EQ(*x.BlockEntropy[2], 1.0);                   // 1-2-1, 2-1-2
+    EXPECT_FALSE(GetExtendedIndices(MakeState(Codes("1 2 1 2"), 2), RegularityIndexWanted::No)
+                     .RegularityIndex.has_value());
+}
+
+}  // namespace
+}  // namespace sequora::test
