@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/Baseline.h"
+#include "cli/ExtendedOutput.h"
 #include "cli/NumberArgument.h"
 #include "cli/Output.h"
 #include "cli/StandardStreams.h"
@@ -24,7 +25,7 @@ namespace {
 const char* const kUsage =
     "usage: sequora-score (--alternatives FILE | --range FROM TO)\n"
     "                     [--format results|json|csv|text] [--output FILE]\n"
-    "                     [--baseline FILE] RESPONSE_FILE...\n"
+    "                     [--baseline FILE] [--extended] RESPONSE_FILE...\n"
     "\n"
     "Scores each response set file against the alternatives, with the same checks and\n"
     "calculation as the program's windows.\n"
@@ -37,6 +38,7 @@ const char* const kUsage =
     "  --output FILE        append to FILE instead of printing\n"
     "  --baseline FILE      add each score's percentile rank and z-score among the lines\n"
     "                       of the results file FILE with the set's N and k (json, csv, text)\n"
+    "  --extended           add the extended indices (json, csv, text)\n"
     "  --version            print the version and end\n"
     "\n"
     "       sequora-score (--alternatives FILE | --range FROM TO) --random SIZE\n"
@@ -58,6 +60,7 @@ struct Options {
     std::optional<std::string> iterations;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> baseline;
+    bool extended = false;
 };
 
 // A progress line on stderr for long work at a terminal: nothing during the first second, then
@@ -156,6 +159,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             if (!text) return std::nullopt;
             options.seed = ReadSeedArgument(*text, error);
             if (!options.seed) return std::nullopt;
+        } else if (arg == "--extended") {
+            options.extended = true;
         } else if (arg == "--baseline") {
             auto file = value("--baseline");
             if (!file) return std::nullopt;
@@ -189,6 +194,12 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         error =
             "--baseline goes with --format json, csv or text: a results line has no room "
             "for the comparison";
+        return std::nullopt;
+    }
+    if (options.extended && options.format == Format::Results) {
+        error =
+            "--extended goes with --format json, csv or text: a results line has no room "
+            "for the extended indices";
         return std::nullopt;
     }
     if (!options.randomSize && options.responseFiles.empty()) {
@@ -262,6 +273,7 @@ private:
 
     std::string csvHeader(int alternativeCount) const {
         std::string header = CsvHeader(alternativeCount);
+        if (m_options.extended) header = WithCsvColumns(std::move(header), ExtendedCsvHeader());
         if (m_baseline) header = WithCsvColumns(std::move(header), BaselineCsvHeader());
         return header;
     }
@@ -360,26 +372,32 @@ private:
                 return refuse(file, NoBaselineLineText(state.ResponseCount, state.AlternativeCount,
                                                        *m_options.baseline));
         }
+        std::optional<ExtendedIndices> extended;
+        if (m_options.extended) extended = GetExtendedIndices(state);
         std::string text;
         std::string header;
         switch (m_options.format) {
             case Format::Results: text = BuildResultsLine(state, '.'); break;
             case Format::Json:
                 text = JsonLine(state, file);
+                if (extended)
+                    text = WithJsonMembers(std::move(text), ExtendedJsonMember(*extended));
                 if (comparison)
                     text = WithJsonMembers(std::move(text), BaselineJsonMembers(*comparison));
                 text += "\n";
                 break;
             case Format::Csv:
                 text = CsvRow(state, file);
+                if (extended) text = WithCsvColumns(std::move(text), ExtendedCsvColumns(*extended));
                 if (comparison)
                     text = WithCsvColumns(std::move(text), BaselineCsvColumns(*comparison));
                 header = csvHeader(state.AlternativeCount);
                 break;
             case Format::Text:
-                text = (comparison ? BaselineTextSummary(state, file, *comparison)
-                                   : TextSummary(state, file)) +
-                       "\n";
+                text = comparison ? BaselineTextSummary(state, file, *comparison)
+                                  : TextSummary(state, file);
+                if (extended) text += ExtendedTextBlock(*extended);
+                text += "\n";
                 break;
         }
         if (!m_options.output) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Scorer.h"
+#include "ScorerFixture.h"
 
 namespace sequora::cli {
 namespace {
@@ -30,55 +30,8 @@ std::string resultsLine(int n, int k, const std::map<int, std::string>& fields) 
     return line + "\r\n";
 }
 
-std::vector<std::string> splitCsv(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, ',')) cells.push_back(cell);
-    if (!line.empty() && line.back() == ',') cells.push_back("");
-    return cells;
-}
-
-class BaselineTest : public ::testing::Test {
+class BaselineTest : public test::ScorerFixture {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("sequora-baseline-" +
-                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-    int run(const std::vector<std::string>& args) {
-        m_out.str("");
-        m_err.str("");
-        return RunScorer(args, m_out, m_err);
-    }
-    // The CSV rows printed, each as a map from column name to cell.
-    std::vector<std::map<std::string, std::string>> csvRows() {
-        std::stringstream in(m_out.str());
-        std::string line;
-        std::getline(in, line);
-        const std::vector<std::string> names = splitCsv(line.substr(0, line.size() - 1));
-        std::vector<std::map<std::string, std::string>> rows;
-        while (std::getline(in, line)) {
-            const std::vector<std::string> cells = splitCsv(line.substr(0, line.size() - 1));
-            EXPECT_EQ(cells.size(), names.size()) << line;
-            std::map<std::string, std::string> row;
-            for (std::size_t i = 0; i < std::min(cells.size(), names.size()); ++i)
-                row[names[i]] = cells[i];
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
-
     // The set 1 2 1 1 2 2 1 2 1 2 over the alternatives 1 and 2 has RNG 0.6891, R 0, TPI
     // 112.5000, Runs 0.0000 and phi of order 7 exactly 0. Its baseline of four lines of N = 10
     // and k = 2 puts RNG one below, two equal and one above (percentile 50, z = -0.05 /
@@ -99,10 +52,6 @@ protected:
         text += resultsLine(10, 3, {{3, "0.1000"}});  // another k
         return file("baseline.txt", text + lastLine);
     }
-
-    fs::path m_dir;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
 };
 
 TEST_F(BaselineTest, PercentilesAndZScoresOfAHandMadeBaseline) {

@@ -1,0 +1,74 @@
+#pragma once
+// A temporary folder, files in it, and a run of the scorer with its output and errors kept, for
+// the tests of the scorer's options.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Scorer.h"
+
+namespace sequora::cli::test {
+
+namespace fs = std::filesystem;
+
+inline std::vector<std::string> splitCsv(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.push_back("");
+    return cells;
+}
+
+class ScorerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir =
+            fs::temp_directory_path() /
+            ("sequora-scorer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    int run(const std::vector<std::string>& args) {
+        m_out.str("");
+        m_err.str("");
+        return RunScorer(args, m_out, m_err);
+    }
+    // The CSV rows printed, each as a map from column name to cell.
+    std::vector<std::map<std::string, std::string>> csvRows() {
+        std::stringstream in(m_out.str());
+        std::string line;
+        std::getline(in, line);
+        const std::vector<std::string> names = splitCsv(line.substr(0, line.size() - 1));
+        std::vector<std::map<std::string, std::string>> rows;
+        while (std::getline(in, line)) {
+            const std::vector<std::string> cells = splitCsv(line.substr(0, line.size() - 1));
+            EXPECT_EQ(cells.size(), names.size()) << line;
+            std::map<std::string, std::string> row;
+            for (std::size_t i = 0; i < std::min(cells.size(), names.size()); ++i)
+                row[names[i]] = cells[i];
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+    fs::path m_dir;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+}  // namespace sequora::cli::test
