@@ -86,6 +86,15 @@ void GridEditing::bindEditMenu(const EditMenuBinding& menu) {
     menu.cut->setShortcut(QKeySequence::Cut);
     menu.copy->setShortcut(QKeySequence::Copy);
     menu.paste->setShortcut(QKeySequence::Paste);
+    // Text put on the clipboard after the menu last found none enables "&Paste" at once, so
+    // that Ctrl+V on the grid works without opening the menu first. Only the menu's opening
+    // disables it (a Paste without text still says so). In the main window the entries stay
+    // disabled until the first refresh.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        const bool allowed = !m_menu.pasteAllowed || m_menu.pasteAllowed();
+        if (m_menu.cut->isEnabled() && allowed && clipboardHoldsText())
+            m_menu.paste->setEnabled(true);
+    });
     connect(m_binding.grid, &CellGrid::rightButtonPressed, this,
             [this](const QPoint& at) { m_menu.menu->popup(at); });
 }

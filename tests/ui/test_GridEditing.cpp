@@ -236,7 +236,12 @@ TEST_F(GridEditingTest, StandardKeysCutCopyAndPasteOnTheGrid) {
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(state.Responses[1] + state.Responses[2], "");
+    // The menu last opened on an empty clipboard; text copied since enables Paste for the key.
+    QGuiApplication::clipboard()->clear();
+    emit window->mnuEdit->aboutToShow();
+    ASSERT_FALSE(window->mnuPaste->isEnabled());
     setClipboard(QStringLiteral("8 9"));
+    EXPECT_TRUE(window->mnuPaste->isEnabled());
     window->editing().setCurrentAndHighlight(2, 1);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
