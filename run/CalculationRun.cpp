@@ -53,65 +53,81 @@ bool CheckForGaps(SharedState& state, Display& display) {
 namespace {
 
 // The alternatives' texts by their bytes, for coding each response in constant time on
-// average: open addressing over a power-of-two table of (hash, index) slots, kept from run to
-// run so that a run allocates nothing. Two equal texts share a slot holding the higher index,
-// as the scan over all alternatives that assigns on every equality leaves it.
+// average: open addressing over a power-of-two table of (key, index) slots, kept from run to
+// run so that a run allocates nothing. A text of up to seven bytes is its own key (the bytes
+// and the length packed into 64 bits), so that equal keys are equal texts; a longer text is
+// keyed by a hash and compared byte for byte. Two equal texts share a slot holding the higher
+// index, as the scan over all alternatives that assigns on every equality leaves it.
 class AlternativeTexts {
 public:
     void build(const std::vector<std::string>& alternatives, int k) {
         m_alternatives = &alternatives;
-        std::size_t size = 16;
-        while (size < 2 * static_cast<std::size_t>(std::max(k, 0))) size *= 2;
-        m_mask = size - 1;
-        m_slots.assign(size, Slot{});
+        int bits = 4;
+        while ((std::size_t{1} << bits) < 2 * static_cast<std::size_t>(std::max(k, 0))) ++bits;
+        m_shift = 64 - bits;
+        m_mask = (std::size_t{1} << bits) - 1;
+        m_slots.assign(m_mask + 1, Slot{});
         for (int j = 1; j <= k; ++j) {
             const std::string& text = alternatives[j];
-            const std::uint32_t hash = Hash(text);
-            std::size_t i = hash & m_mask;
-            while (m_slots[i].index != 0 &&
-                   !(m_slots[i].hash == hash && SameBytes(alternatives[m_slots[i].index], text)))
-                i = (i + 1) & m_mask;
-            m_slots[i] = {hash, static_cast<std::int16_t>(j)};
+            const std::uint64_t key = Key(text);
+            std::size_t i = home(key);
+            while (m_slots[i].index != 0 && !same(m_slots[i], key, text)) i = (i + 1) & m_mask;
+            m_slots[i] = {key, static_cast<std::int16_t>(j)};
         }
     }
 
     // The index of the last alternative whose text equals `text`, 0 when there is none.
     std::int16_t find(const std::string& text) const {
-        const std::uint32_t hash = Hash(text);
-        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        const std::uint64_t key = Key(text);
+        for (std::size_t i = home(key);; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
             if (slot.index == 0) return 0;
-            if (slot.hash == hash && SameBytes((*m_alternatives)[slot.index], text))
-                return slot.index;
+            if (same(slot, key, text)) return slot.index;
         }
     }
 
 private:
     struct Slot {
-        std::uint32_t hash = 0;
+        std::uint64_t key = 0;
         std::int16_t index = 0;  // 0: empty
     };
 
-    // Byte-for-byte equality; texts are a few characters, so a loop beats the call of memcmp.
-    static bool SameBytes(const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+    static constexpr std::uint64_t kHashed = std::uint64_t{0xFF}
+                                             << 56;  // length byte of a long text
+
+    // Up to seven bytes in the low 56 bits and the length in the top byte; a longer text: its
+    // FNV-1a hash in the low 56 bits and 0xFF in the top byte.
+    static std::uint64_t Key(const std::string& text) {
+        const std::size_t size = text.size();
+        const char* bytes = text.data();
+        std::uint64_t key = 0;
+        if (size <= 7) {
+            for (std::size_t i = 0; i < size; ++i)
+                key |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+            return key | static_cast<std::uint64_t>(size) << 56;
+        }
+        key = 14695981039346656037u;
+        for (std::size_t i = 0; i < size; ++i) {
+            key ^= static_cast<unsigned char>(bytes[i]);
+            key *= 1099511628211u;
+        }
+        return (key & ~kHashed) | kHashed;
     }
 
-    // FNV-1a over the bytes: responses are a few characters, so a short loop beats a library
-    // hash with its call.
-    static std::uint32_t Hash(const std::string& text) {
-        std::uint32_t hash = 2166136261u;
-        for (const char c : text) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 16777619u;
-        }
-        return hash;
+    // The first slot to look at: the top bits of the key times the golden ratio.
+    std::size_t home(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> m_shift) & m_mask;
+    }
+
+    bool same(const Slot& slot, std::uint64_t key, const std::string& text) const {
+        if (slot.key != key) return false;
+        if ((key & kHashed) != kHashed) return true;
+        const std::string& other = (*m_alternatives)[slot.index];
+        return other.size() == text.size() && std::equal(other.begin(), other.end(), text.begin());
     }
 
     const std::vector<std::string>* m_alternatives = nullptr;
+    int m_shift = 60;
     std::size_t m_mask = 0;
     std::vector<Slot> m_slots;
 };

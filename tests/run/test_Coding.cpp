@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 2, 3, 0, 0},
                    4},
         CodingCase{"FirstResponseInvalid", {"1", "2"}, {"1 ", "1"}, {0, 0}, 1},
-        CodingCase{"PrefixIsNoMatch", {"10", "11"}, {"10", "1"}, {1, 0}, 2}),
+        CodingCase{"PrefixIsNoMatch", {"10", "11"}, {"10", "1"}, {1, 0}, 2},
+        CodingCase{"LongTexts",
+                   {"response-1", "response-2", "response-1", "respons", "response"},
+                   {"response-1", "response", "respons", "response-2", "response-3"},
+                   {3, 5, 4, 2, 0},
+                   5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random alternatives sets drawn from a small alphabet, so that equal texts, prefixes and texts
@@ -110,7 +115,9 @@ TEST(CodingTest, AgreesWithTheScanOnRandomSets) {
     std::mt19937 generator(20261220u);
     const std::string alphabet = "aAb 1\t\xc3";
     auto randomText = [&] {
-        std::string text(1 + generator() % 3, ' ');
+        // Mostly short texts, some of six to ten bytes (longer than a packed key holds).
+        const std::size_t length = generator() % 4 == 0 ? 6 + generator() % 5 : 1 + generator() % 3;
+        std::string text(length, ' ');
         for (char& c : text) c = alphabet[generator() % alphabet.size()];
         return text;
     };
