@@ -87,14 +87,20 @@ std::vector<std::string> ResultsFields(const SharedState& state, char decimalMar
 }
 
 std::string BuildResultsLine(const SharedState& state, char decimalMark) {
-    std::string line;
-    line.reserve(static_cast<std::size_t>(40 + 3 * state.AlternativeCount) * 6 + 64);
+    // The fields are a few bytes each: they are copied byte by byte into a buffer kept from
+    // line to line, and the line is made from it in one piece.
+    thread_local std::vector<char> buffer(4096);
+    std::size_t used = 0;
     EachResultsField(state, decimalMark, [&](std::string_view field) {
-        line += field;
-        line += '\t';
+        if (used + field.size() + 3 > buffer.size()) buffer.resize(2 * (used + field.size() + 3));
+        char* out = buffer.data() + used;
+        for (const char c : field) *out++ = c;
+        *out++ = '\t';
+        used = static_cast<std::size_t>(out - buffer.data());
     });
-    line += "\r\n";
-    return line;
+    buffer[used++] = '\r';
+    buffer[used++] = '\n';
+    return std::string(buffer.data(), used);
 }
 
 std::vector<std::string> ResultsFieldNames(int alternativeCount) {

@@ -102,6 +102,8 @@ public:
             m_present.assign(static_cast<std::size_t>(kRows) * m_words, 0);
             m_alone.assign(static_cast<std::size_t>(m_stride), 0);
             m_withA.assign(static_cast<std::size_t>(m_stride), 0);
+            m_all.assign(static_cast<std::size_t>(m_words), 0);
+            for (int a = 1; a <= k; ++a) m_all[a / 64] |= std::uint64_t{1} << (a % 64);
             m_touched[0] = m_touched[1] = 0;
         }
         m_clean = false;
@@ -179,19 +181,32 @@ public:
                 markTouched(1 << digit);
             }
         }
+        for (int r = 0; r < RowOf(2, 0); ++r) markPresent(r);
+        for (int v = 0; v < (1 << kLongest); ++v)
+            if (touched(v)) markPresent(RowOf(kLongest, v));
+        // The counts are never negative, so a sum of rows is above 0 exactly where one of them
+        // is: the bit sets of the shorter rows are the unions of those they are summed from.
         for (int m = kLongest - 1; m >= 2; --m) {
             const std::int16_t* longer = row(RowOf(m + 1, 0));
             std::int16_t* shorter = row(RowOf(m, 0));
+            const std::uint64_t* longerBits = present(RowOf(m + 1, 0));
+            std::uint64_t* shorterBits = presentRow(RowOf(m, 0));
             for (int v = 0; v < (1 << m); ++v) {
                 const std::int16_t* first = longer + static_cast<std::size_t>(2 * v) * m_stride;
                 const std::int16_t* second = first + m_stride;
                 std::int16_t* out = shorter + static_cast<std::size_t>(v) * m_stride;
                 AddRows(first, second, out, m_stride);
+                const std::uint64_t* firstBits =
+                    longerBits + static_cast<std::size_t>(2 * v) * m_words;
+                const std::uint64_t* secondBits = firstBits + m_words;
+                std::uint64_t* outBits = shorterBits + static_cast<std::size_t>(v) * m_words;
+                for (int w = 0; w < m_words; ++w) outBits[w] = firstBits[w] | secondBits[w];
             }
             const int last = m_n - m + 1;  // the window of length m with no longer one
             if (last < 1) continue;
             std::int16_t* zero = shorter;
             for (int a = 1; a <= k; ++a) ++zero[a];
+            for (int w = 0; w < m_words; ++w) shorterBits[w] |= m_all[w];
             // Its pattern for each alternative in it, counted once per alternative.
             int patterns[kMaxPhiOrder] = {};
             int codes[kMaxPhiOrder] = {};
@@ -207,13 +222,14 @@ public:
                 patterns[slot] |= 1 << (m - 1 - t);
             }
             for (int slot = 0; slot < distinct; ++slot) {
-                --zero[codes[slot]];
-                ++cell(RowOf(m, patterns[slot]), codes[slot]);
+                const int a = codes[slot];
+                const std::uint64_t bit = std::uint64_t{1} << (a % 64);
+                // The zero row of a in the last window: above 0 only through the longer rows.
+                if (--zero[a] == 0) shorterBits[a / 64] &= ~bit;
+                ++cell(RowOf(m, patterns[slot]), a);
+                presentRow(RowOf(m, patterns[slot]))[a / 64] |= bit;
             }
         }
-        for (int r = 0; r < RowOf(kLongest, 0); ++r) markPresent(r);
-        for (int v = 0; v < (1 << kLongest); ++v)
-            if (touched(v)) markPresent(RowOf(kLongest, v));
     }
 
     const std::int16_t* counts(int r) const {
@@ -222,6 +238,7 @@ public:
     const std::uint64_t* present(int r) const {
         return &m_present[static_cast<std::size_t>(r) * m_words];
     }
+    std::uint64_t* presentRow(int r) { return &m_present[static_cast<std::size_t>(r) * m_words]; }
     int words() const { return m_words; }
 
 private:
@@ -275,6 +292,7 @@ private:
     int m_words = 0;
     std::vector<std::int16_t> m_counts;
     std::vector<std::uint64_t> m_present;
+    std::vector<std::uint64_t> m_all;     // the bits of the alternatives 1..k
     std::vector<std::int16_t> m_alone;    // a: occurrences of a alone in their longest windows
     std::vector<std::int16_t> m_withA;    // a: longest windows holding a
     std::uint64_t m_touched[2] = {0, 0};  // rows of order 7 written by this run, by pattern
@@ -340,7 +358,7 @@ public:
     struct Scratch {
         std::vector<Pattern> patterns;
         std::vector<float> chains;
-        std::vector<std::uint64_t> present;
+        std::vector<std::uint64_t> present;  // per listed pattern, the bits of presentInAll
     };
 
     ExpectedSums(const PhiCounts& counts, Scratch& scratch, const std::int16_t* x, int n, int k)
@@ -369,7 +387,11 @@ public:
                 pattern.rowA = RowOf(order - 1, s1);
                 pattern.rowB = RowOf(order - 1, v & lastDigits);
                 pattern.rowD = RowOf(order - 2, s1 & (lastDigits >> 1));
-                const int present = presentInAll(pattern, nullptr);
+                const std::size_t slot =
+                    patterns.size() * static_cast<std::size_t>(m_counts.words());
+                if (m_scratch.present.size() < slot + m_counts.words())
+                    m_scratch.present.resize(slot + m_counts.words());
+                const int present = presentInAll(pattern, m_scratch.present.data() + slot);
                 if (present == 0) continue;
                 pattern.dense = m_floatQuotients && 2 * present >= m_k;
                 lengths[pattern.chain] += pattern.dense ? m_k : present;
@@ -386,8 +408,7 @@ public:
         if (chains.size() < static_cast<std::size_t>(stride) * kChains)
             chains.resize(static_cast<std::size_t>(stride) * kChains);
         int filled[kChains] = {};
-        std::vector<std::uint64_t>& present = m_scratch.present;
-        present.resize(static_cast<std::size_t>(m_counts.words()));
+        const std::uint64_t* present = m_scratch.present.data();
         for (const Pattern& pattern : patterns) {
             float* chain = chains.data() + static_cast<std::size_t>(pattern.chain) * stride;
             int& next = filled[pattern.chain];
@@ -400,9 +421,10 @@ public:
                 next += m_k;
                 continue;
             }
-            presentInAll(pattern, present.data());
+            const std::uint64_t* bitsOf =
+                present + static_cast<std::size_t>(&pattern - patterns.data()) * m_counts.words();
             for (int w = 0; w < m_counts.words(); ++w) {
-                for (std::uint64_t bits = present[w]; bits != 0; bits &= bits - 1) {
+                for (std::uint64_t bits = bitsOf[w]; bits != 0; bits &= bits - 1) {
                     const int a = w * 64 + __builtin_ctzll(bits);
                     const int product = left[a] * right[a];  // up to 10^6: beyond 16 bits
                     chain[next++] = static_cast<float>(static_cast<double>(product) / middle[a]);
