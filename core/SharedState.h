@@ -22,7 +22,7 @@ inline constexpr int kMaxSampleSize = 1000;   // capacity of Responses and Coded
 inline constexpr int kMaxAlternatives = 150;  // capacity of Alternatives
 inline constexpr int kMaxPhiOrder = 7;
 inline constexpr int kMaxRepetitionGapModes = 100;  // cells the modes list is reset to
-inline constexpr int kPrintMeasureCount = 17;  // measure flags of the print options, 0..16
+inline constexpr int kPrintMeasureCount = 17;       // measure flags of the print options, 0..16
 inline constexpr const char* kProgramName = "Sequora";
 
 // A square table of 16-bit counts with 1-based indices (a, b), a and b from 1 to size(), filled
@@ -65,6 +65,10 @@ public:
     const std::int16_t* rowData(int a) const { return &m_cells[index(a, 0)]; }
     // Number of cells above 0.
     int nonZeroCells() const { return m_nonZeroCount; }
+    // The cell index of (a, b) in row order, as forEachNonZero and forEachRepeated give it,
+    // and the count of a cell by its index.
+    int cellIndex(int a, int b) const { return static_cast<int>(index(a, b)); }
+    std::int16_t at(int cell) const { return m_cells[static_cast<std::size_t>(cell)]; }
     // Calls visit(cell index) for every cell above 0 (or above 1), in row order.
     template <class Visit>
     void forEachNonZero(Visit&& visit) const {

@@ -51,14 +51,23 @@ void SortByCountDescending(std::vector<Entry>& list) {
     std::copy(lower.begin(), lower.begin() + at, list.begin() + 1 + above);
 }
 
-// Count of cell (a, b) among the pairs of positions 1..last: the circular table less its
-// circular pair (x(N), x(1)) and the pairs of positions last + 1..N - 1.
-int PairsUpTo(const std::int16_t* x, int n, int last, int a, int b, int count) {
-    if (a == x[n] && b == x[1]) --count;
-    for (int p = last + 1; p < n; ++p)
-        if (a == x[p] && b == x[p + 1]) --count;
-    return count;
-}
+// The cells of the circular pair (x(N), x(1)) and of the pairs of positions last + 1..N - 1
+// (last is N - 1 or N - 2), which the circular table counts but the pairs of positions 1..last
+// leave out; a cell index may stand twice.
+struct LeftOut {
+    int cells[2] = {};
+    int count = 0;
+
+    LeftOut(const CountTable& table, const std::int16_t* x, int n, int last) {
+        cells[count++] = table.cellIndex(x[n], x[1]);
+        for (int p = last + 1; p < n; ++p) cells[count++] = table.cellIndex(x[p], x[p + 1]);
+    }
+    // The count of the cell among the pairs of positions 1..last.
+    int less(int cell, int tableCount) const {
+        for (int i = 0; i < count; ++i) tableCount -= cells[i] == cell;
+        return tableCount;
+    }
+};
 
 }  // namespace
 
@@ -69,16 +78,25 @@ void GetPreferredPairs(SharedState& state) {
     results.PreferredPairCount = 0;
     if (n < 2) return;
 
-    const std::int16_t* x = state.CodedSequence.data();
+    // Most frequent first, ties in row order: the pairs counted twice or more (few where there
+    // are many alternatives) sorted by count, then the pairs counted once, in row order.
+    const CountTable& table = state.TransitionCounts;
+    const LeftOut leftOut(table, state.CodedSequence.data(), n, n - 1);
+    auto entry = [](int a, int b, int count) {
+        return PreferredPair{static_cast<std::int16_t>(a), static_cast<std::int16_t>(b),
+                             static_cast<std::int16_t>(count)};
+    };
     auto& pairs = results.PreferredPairs;
-    detail::ForEachCellAbove(state.TransitionCounts, 0, [&](int a, int b, int count) {
-        count = PairsUpTo(x, n, n - 1, a, b, count);
-        if (count > 0)
-            pairs.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b),
-                             static_cast<std::int16_t>(count)});
+    detail::ForEachCellAbove(table, 1, [&](int a, int b, int count) {
+        count = leftOut.less(table.cellIndex(a, b), count);
+        if (count >= 2) pairs.push_back(entry(a, b, count));
+    });
+    SortByCountDescending(pairs);
+    detail::ForEachCellAbove(table, 0, [&](int a, int b, int count) {
+        if (count <= 2 && leftOut.less(table.cellIndex(a, b), count) == 1)
+            pairs.push_back(entry(a, b, 1));
     });
     results.PreferredPairCount = static_cast<std::int16_t>(pairs.size() - 1);
-    SortByCountDescending(pairs);
 }
 
 void GetPreferredTriplets(SharedState& state) {
@@ -93,6 +111,7 @@ void GetPreferredTriplets(SharedState& state) {
     // code, then a stable one by the pair of the first two, whose buckets follow from the pair
     // counts in row order (the pairs of positions 1..N-2).
     const std::int16_t* x = state.CodedSequence.data();
+    const CountTable& table = state.TransitionCounts;
     const int windows = n - 2;
     const int stride = k + 1;
     thread_local std::vector<int> bucket;
@@ -106,13 +125,14 @@ void GetPreferredTriplets(SharedState& state) {
     for (int p = 1; p <= windows; ++p) ++bucket[x[p + 2] + 1];
     for (int c = 1; c <= stride; ++c) bucket[c] += bucket[c - 1];
     for (int p = 1; p <= windows; ++p) byThird[bucket[x[p + 2]]++] = static_cast<std::int16_t>(p);
+    const LeftOut leftOut(table, x, n, windows);
     int start = 0;
-    detail::ForEachCellAbove(state.TransitionCounts, 0, [&](int a, int b, int count) {
-        pairStart[static_cast<std::size_t>(a) * stride + b] = static_cast<std::int16_t>(start);
-        start += PairsUpTo(x, n, windows, a, b, count);
+    table.forEachNonZero([&](int cell) {
+        pairStart[static_cast<std::size_t>(cell)] = static_cast<std::int16_t>(start);
+        start += leftOut.less(cell, table.at(cell));
     });
     for (const int p : byThird)
-        order[pairStart[static_cast<std::size_t>(x[p]) * stride + x[p + 1]]++] =
+        order[pairStart[static_cast<std::size_t>(table.cellIndex(x[p], x[p + 1]))]++] =
             static_cast<std::int16_t>(p);
 
     auto& triplets = results.PreferredTriplets;
