@@ -30,13 +30,28 @@ public:
     TabColumnsDelegate(std::vector<int> columns, QObject* parent)
         : QStyledItemDelegate(parent), m_columns(std::move(columns)) {}
 
+    // The width of an item that reaches as far as the last column of `text`.
+    int itemWidth(const QString& text, const QFontMetrics& metrics) const {
+        const QStringList columns = columnsOf(text);
+        const std::size_t last = static_cast<std::size_t>(columns.size() - 1);
+        return m_columns[last] + metrics.horizontalAdvance(columns.back()) +
+               metrics.averageCharWidth();
+    }
+
+    // A width for every item (0: as the style sizes it). The list sizes all items alike.
+    void setItemWidth(int width) { m_itemWidth = width; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_itemWidth > 0) size.setWidth(m_itemWidth);
+        return size;
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
-        QStringList columns = item.text.split(QLatin1Char('\t'));
-        while (columns.size() > static_cast<qsizetype>(m_columns.size()))
-            columns[columns.size() - 2] += QLatin1Char(' ') + columns.takeLast();
+        const QStringList columns = columnsOf(item.text);
         item.text.clear();
         const QWidget* widget = item.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
@@ -64,7 +79,16 @@ public:
     }
 
 private:
+    // The item's columns: surplus ones join the last, separated by blanks.
+    QStringList columnsOf(const QString& text) const {
+        QStringList columns = text.split(QLatin1Char('\t'));
+        while (columns.size() > static_cast<qsizetype>(m_columns.size()))
+            columns[columns.size() - 2] += QLatin1Char(' ') + columns.takeLast();
+        return columns;
+    }
+
     std::vector<int> m_columns;
+    int m_itemWidth = 0;
 };
 
 // A captioned frame in the classic way: the caption stands in the frame's top line, so that the
@@ -152,6 +176,18 @@ QListWidget* columnList(QWidget* parent, const char* name, int left, int top, in
         columns.push_back(std::max(0, twipsToPixels(twips - left) - list->frameWidth()));
     list->setItemDelegate(new TabColumnsDelegate(std::move(columns), list));
     return list;
+}
+
+void scrollSideways(QListWidget* list) {
+    auto* columns = dynamic_cast<TabColumnsDelegate*>(list->itemDelegate());
+    if (!columns) return;
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int row = 0; row < list->count(); ++row)
+        widest = std::max(widest, columns->itemWidth(list->item(row)->text(), metrics));
+    columns->setItemWidth(widest);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 void setListBackground(QListWidget* list, const QColor& colour) {

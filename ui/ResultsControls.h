@@ -55,6 +55,11 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& text, int lef
 QListWidget* columnList(QWidget* parent, const char* name, int left, int top, int width, int height,
                         std::initializer_list<int> columnTwips);
 
+// Lets a column list scroll sideways where an item is wider than the list, so that long items
+// can be read whole; a scroll bar appears only then. Call it once the items are in: the list is
+// made as wide as its widest item.
+void scrollSideways(QListWidget* list);
+
 void setListBackground(QListWidget* list, const QColor& colour);
 
 // The decimal mark of the user's number settings, '.' where it is not a single character.

@@ -39,6 +39,7 @@ frmPairs::frmPairs(const SharedState& state, QWidget* parent) : QDialog(parent) 
                      alternative(pair.second);
     }
     List5->addItems(lines);
+    scrollSideways(List5);
     lines.clear();
     for (int i = 1; i <= results.PreferredTripletCount; ++i) {
         const PreferredTriplet triplet = cell(results.PreferredTriplets, i);
@@ -46,6 +47,7 @@ frmPairs::frmPairs(const SharedState& state, QWidget* parent) : QDialog(parent) 
                      alternative(triplet.second) + dots + alternative(triplet.third);
     }
     List6->addItems(lines);
+    scrollSideways(List6);
 }
 
 }  // namespace sequora::ui

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 
 #include <string>
@@ -106,6 +108,36 @@ TEST(frmPairs, LaidOutAsDesignedAndFilledAfreshEachTime) {
     state.Results.PreferredPairs = {{}, {3, 1, 4}};
     frmPairs second(state, nullptr);
     EXPECT_EQ(items(second.List5), QStringList({"4\tblue...red"}));
+}
+
+// A triplet of long alternatives is wider than its list: the list scrolls sideways to show it
+// whole, up to its last character. A list whose items fit has no sideways scroll bar.
+TEST(frmPairs, LongItemsCanBeScrolledIntoViewWhole) {
+    SharedState state = threeAlternatives();
+    state.Alternatives[1] = "a-rather-long-response-alternative";
+    state.Alternatives[2] = "another-long-response-alternative";
+    state.Results.PreferredPairs = {{}, {3, 3, 2}};
+    state.Results.PreferredPairCount = 1;
+    state.Results.PreferredTriplets = {{}, {1, 2, 1, 1}};
+    state.Results.PreferredTripletCount = 1;
+    frmPairs window(state, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.List5->horizontalScrollBar()->isVisible());
+    QScrollBar* sideways = window.List6->horizontalScrollBar();
+    ASSERT_TRUE(sideways->isVisible());
+    sideways->setValue(sideways->maximum());
+    QCoreApplication::processEvents();
+    // The ink of the item, scrolled to its end, reaches the right of the list.
+    QWidget* viewport = window.List6->viewport();
+    const QImage image = viewport->grab().toImage();
+    const QRect row = window.List6->visualItemRect(window.List6->item(0));
+    int rightmost = -1;
+    for (int y = std::max(0, row.top()); y <= std::min(image.height() - 1, row.bottom()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) rightmost = std::max(rightmost, x);
+    const int character = window.List6->fontMetrics().averageCharWidth();
+    EXPECT_GT(rightmost, image.width() - 3 * character) << rightmost << " of " << image.width();
 }
 
 struct AdjacencyCase {

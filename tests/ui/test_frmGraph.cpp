@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <string>
@@ -227,15 +231,22 @@ TEST_P(GraphLabels, WithoutSpacingUpTo26PointsEveryPointIsLabelledApart) {
     plot(std::vector<int>(static_cast<std::size_t>(c.points), 3), labels, 0);
     const auto placed = graph.Graph1->placedLabels();
     ASSERT_EQ(static_cast<int>(placed.size()), c.points);
+    QSet<QString> texts;
     for (int i = 0; i < c.points; ++i) {
         const QString& text = placed[static_cast<std::size_t>(i)].text;
+        texts.insert(text);
         if (c.whole) {
             EXPECT_EQ(text, labels[i]);
         } else {
-            EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
-            EXPECT_TRUE(labels[i].startsWith(text.chopped(1))) << text.toStdString();
+            // Cut in the middle, so that labels differing only at their end stay apart.
+            const qsizetype cut = text.indexOf(QChar(0x2026));
+            ASSERT_GT(cut, 0) << text.toStdString();
+            EXPECT_TRUE(labels[i].startsWith(text.left(cut))) << text.toStdString();
+            EXPECT_TRUE(labels[i].endsWith(text.mid(cut + 1))) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QString::number(i + 1))) << text.toStdString();
         }
     }
+    EXPECT_EQ(texts.size(), c.points);  // every label still tells its point
     expectApartAndUnderTheirPoints();
 }
 
@@ -249,6 +260,47 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelCase{"TwentySixTooLong", 26,
                               "a-response-alternative-far-too-long-for-any-chart-", false}),
     [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+// The labels are drawn in the font they were measured and placed with: the ink of each label
+// fills its box along the text (a label drawn in the window's smaller font would fall short of
+// its box, one in a larger font would run into its neighbours).
+TEST_P(GraphLabels, DrawnTextFillsItsPlacedBox) {
+    const LabelCase& c = GetParam();
+    QStringList labels;
+    for (int i = 1; i <= c.points; ++i) labels << QString::fromLatin1(c.label) + QString::number(i);
+    plot(std::vector<int>(static_cast<std::size_t>(c.points), 3), labels, 0);
+    const QImage image = graph.Graph1->viewport()->grab().toImage();
+    const auto placed = graph.Graph1->placedLabels();
+    ASSERT_FALSE(placed.empty());
+    for (const auto& label : {placed.front(), placed.back()}) {
+        const QRect box = graph.Graph1->mapFromScene(label.box).boundingRect();
+        int first = -1;
+        int last = -1;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!image.rect().contains(x, y) || qGray(image.pixel(x, y)) > 160) continue;
+                const int along = label.upright ? y : x;
+                if (first < 0 || along < first) first = along;
+                last = std::max(last, along);
+            }
+        const int length = label.upright ? box.height() : box.width();
+        ASSERT_GE(first, 0) << label.text.toStdString();
+        EXPECT_GE(last - first + 1, length - 5) << label.text.toStdString();
+    }
+}
+
+TEST_F(GraphWindow, ToolTipShowsTheWholeLabelOfThePointUnderTheMouse) {
+    const QString longLabel = QStringLiteral("a-response-alternative-far-too-long-for-any-chart-2");
+    plot({1, 2, 3}, {QStringLiteral("one"), longLabel, QStringLiteral("three")}, 0);
+    ASSERT_NE(graph.Graph1->placedLabels().at(1).text, longLabel);  // drawn cut
+    const QPointF centre(graph.Graph1->pointCentre(2),
+                         graph.Graph1->chart()->plotArea().center().y());
+    const QPoint at = graph.Graph1->mapFromScene(centre);
+    QHelpEvent help(QEvent::ToolTip, at, graph.Graph1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(graph.Graph1->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), longLabel);
+    QToolTip::hideText();
+}
 
 struct AxisCase {
     const char* name;

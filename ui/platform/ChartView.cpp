@@ -3,8 +3,10 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -16,6 +18,14 @@ namespace {
 
 constexpr qreal kTickLength = 4;
 constexpr qreal kLabelGap = 2;  // between tick and label, label and title
+
+// An axis font as the chart's scene draws it: its own values in every property. A font the axis
+// was not given explicitly leaves its properties unresolved, and a painter on the view would fill
+// them from the window's font instead, so labels measured with one font would be drawn in another.
+QFont sceneFont(QFont font) {
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
 
 // The step of a count axis over `range` (at least 1): 1, 2 or 5 times a power of ten, the
 // smallest that gives no more than eight steps. Whole numbers only: the values are counts.
@@ -109,6 +119,25 @@ std::vector<ChartView::PlacedLabel> ChartView::placedLabels() {
     return m_placed;
 }
 
+int ChartView::pointAt(qreal x) const {
+    const int points = static_cast<int>(m_values.size());
+    const QRectF plot = chart()->plotArea();
+    if (points == 0 || plot.width() <= 0 || x < plot.left() || x >= plot.right()) return 0;
+    return std::clamp(static_cast<int>((x - plot.left()) / (plot.width() / points)) + 1, 1, points);
+}
+
+bool ChartView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QChartView::viewportEvent(event);
+    // The whole label of the point under the mouse, also where it is cut or not drawn.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int point = pointAt(mapToScene(help->pos()).x());
+    if (point > 0 && !m_labels[point - 1].isEmpty())
+        QToolTip::showText(help->globalPos(), m_labels[point - 1], viewport());
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 qreal ChartView::pointCentre(int point) {
     return chart()->mapToPosition(QPointF(point - 1, 0), m_bars).x();
 }
@@ -162,8 +191,8 @@ void ChartView::layOutLabels() {
     m_placed.clear();
     const int points = static_cast<int>(m_values.size());
     const QRectF plot = chart()->plotArea();
-    const QFontMetricsF metrics(m_countAxis->labelsFont());
-    const QFontMetricsF titleMetrics(m_countAxis->titleFont());
+    const QFontMetricsF metrics(sceneFont(m_countAxis->labelsFont()));
+    const QFontMetricsF titleMetrics(sceneFont(m_countAxis->titleFont()));
     qreal extent = 0;
     if (points > 0 && plot.width() > 0) {
         const qreal slot = plot.width() / points;
@@ -180,7 +209,9 @@ void ChartView::layOutLabels() {
             PlacedLabel label;
             label.point = point;
             label.upright = upright;
-            label.text = upright ? metrics.elidedText(m_labels[point - 1], Qt::ElideRight, longest)
+            // Cut in the middle: labels of one set often share their beginning, and differ at
+            // their end ("alternative-7", "alternative-8").
+            label.text = upright ? metrics.elidedText(m_labels[point - 1], Qt::ElideMiddle, longest)
                                  : m_labels[point - 1];
             const qreal length = metrics.horizontalAdvance(label.text);
             const qreal centre = pointCentre(point);
@@ -210,7 +241,7 @@ void ChartView::drawForeground(QPainter* painter, const QRectF&) {
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(QPen(m_countAxis->linePenColor(), 1));
     painter->drawLine(plot.bottomLeft(), plot.bottomRight());
-    painter->setFont(m_countAxis->labelsFont());
+    painter->setFont(sceneFont(m_countAxis->labelsFont()));
     qreal lowest = plot.bottom() + kTickLength;
     for (const PlacedLabel& label : m_placed) {
         const qreal centre = label.box.center().x();
@@ -232,9 +263,10 @@ void ChartView::drawForeground(QPainter* painter, const QRectF&) {
         }
         lowest = std::max(lowest, label.box.bottom());
     }
-    painter->setFont(m_countAxis->titleFont());
+    const QFont titleFont = sceneFont(m_countAxis->titleFont());
+    painter->setFont(titleFont);
     painter->setPen(m_countAxis->titleBrush().color());
-    const QFontMetricsF titleMetrics(m_countAxis->titleFont());
+    const QFontMetricsF titleMetrics(titleFont);
     painter->drawText(QRectF(plot.left(), lowest + kLabelGap, plot.width(), titleMetrics.height()),
                       Qt::AlignCenter | Qt::TextSingleLine, m_horizontalTitle);
     painter->restore();

@@ -6,9 +6,10 @@
 // separate (the point labels are drawn by the view itself: Qt's category axes merge equal
 // category texts). The count axis starts at 0 and has whole-number ticks. With a label spacing
 // m only the points 1, 1 + m, 1 + 2m, ... carry a label and a tick mark. Labels are drawn across
-// when they fit their slot, turned upright when they do not, and cut short with an ellipsis only
-// when one is longer than 40 % of the chart's height; without a spacing, when even upright labels
-// would touch, only every n-th point is labelled, the smallest n that keeps them apart.
+// when they fit their slot, turned upright when they do not, and cut in the middle with an
+// ellipsis only when one is longer than 40 % of the chart's height; without a spacing, when even
+// upright labels would touch, only every n-th point is labelled, the smallest n that keeps them
+// apart. A tool tip over the chart shows the whole label of the point under the mouse.
 //
 // The calls may come in any number and order; the chart is rebuilt once, before it is next
 // shown or painted.
@@ -58,9 +59,13 @@ public:
     QValueAxis* countAxis() const { return m_countAxis; }
     // The centre of point `point`'s bar on the horizontal axis, in view coordinates.
     qreal pointCentre(int point);
+    // The point (1-based) in whose slot the view's x coordinate lies; 0 outside the plot.
+    int pointAt(qreal x) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A tool tip over the chart shows the whole label of the point under the mouse.
+    bool viewportEvent(QEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
