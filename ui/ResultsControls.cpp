@@ -30,13 +30,8 @@ public:
     TabColumnsDelegate(std::vector<int> columns, QObject* parent)
         : QStyledItemDelegate(parent), m_columns(std::move(columns)) {}
 
-    // The width of an item that reaches as far as the last column of `text`.
-    int itemWidth(const QString& text, const QFontMetrics& metrics) const {
-        const QStringList columns = columnsOf(text);
-        const std::size_t last = static_cast<std::size_t>(columns.size() - 1);
-        return m_columns[last] + metrics.horizontalAdvance(columns.back()) +
-               metrics.averageCharWidth();
-    }
+    // Where the last column starts, in pixels from the left of an item.
+    int lastColumn() const { return m_columns.back(); }
 
     // A width for every item (0: as the style sizes it). The list sizes all items alike.
     void setItemWidth(int width) { m_itemWidth = width; }
@@ -178,14 +173,11 @@ QListWidget* columnList(QWidget* parent, const char* name, int left, int top, in
     return list;
 }
 
-void scrollSideways(QListWidget* list) {
+void scrollSideways(QListWidget* list, int lastColumnWidth) {
     auto* columns = dynamic_cast<TabColumnsDelegate*>(list->itemDelegate());
     if (!columns) return;
-    const QFontMetrics metrics(list->font());
-    int widest = 0;
-    for (int row = 0; row < list->count(); ++row)
-        widest = std::max(widest, columns->itemWidth(list->item(row)->text(), metrics));
-    columns->setItemWidth(widest);
+    columns->setItemWidth(columns->lastColumn() + lastColumnWidth +
+                          list->fontMetrics().averageCharWidth());
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }

@@ -56,9 +56,9 @@ QListWidget* columnList(QWidget* parent, const char* name, int left, int top, in
                         std::initializer_list<int> columnTwips);
 
 // Lets a column list scroll sideways where an item is wider than the list, so that long items
-// can be read whole; a scroll bar appears only then. Call it once the items are in: the list is
-// made as wide as its widest item.
-void scrollSideways(QListWidget* list);
+// can be read whole; a scroll bar appears only then. `lastColumnWidth`: the width in pixels of
+// the widest text in the list's last column, in the list's font.
+void scrollSideways(QListWidget* list, int lastColumnWidth);
 
 void setListBackground(QListWidget* list, const QColor& colour);
 

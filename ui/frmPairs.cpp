@@ -1,8 +1,11 @@
 #include "ui/frmPairs.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QListWidget>
 #include <QStringList>
+#include <algorithm>
 
 #include "core/SharedState.h"
 #include "ui/ResultsControls.h"
@@ -32,22 +35,38 @@ frmPairs::frmPairs(const SharedState& state, QWidget* parent) : QDialog(parent) 
     };
     const QChar tab = QLatin1Char('\t');
     const QString dots = QStringLiteral("...");
+    // The lists scroll sideways as far as their widest item reaches; each alternative's text is
+    // measured once.
+    const QFontMetrics metrics(List5->font());
+    QHash<int, int> widths;
+    const auto width = [&](int index) {
+        auto known = widths.find(index);
+        if (known == widths.end())
+            known = widths.insert(index, metrics.horizontalAdvance(alternative(index)));
+        return *known;
+    };
+    const int dotsWidth = metrics.horizontalAdvance(dots);
     QStringList lines;
+    int widest = 0;
     for (int i = 1; i <= results.PreferredPairCount; ++i) {
         const PreferredPair pair = cell(results.PreferredPairs, i);
         lines << integerText(pair.count) + tab + alternative(pair.first) + dots +
                      alternative(pair.second);
+        widest = std::max(widest, width(pair.first) + dotsWidth + width(pair.second));
     }
     List5->addItems(lines);
-    scrollSideways(List5);
+    scrollSideways(List5, widest);
     lines.clear();
+    widest = 0;
     for (int i = 1; i <= results.PreferredTripletCount; ++i) {
         const PreferredTriplet triplet = cell(results.PreferredTriplets, i);
         lines << integerText(triplet.count) + tab + alternative(triplet.first) + dots +
                      alternative(triplet.second) + dots + alternative(triplet.third);
+        widest = std::max(widest, width(triplet.first) + dotsWidth + width(triplet.second) +
+                                      dotsWidth + width(triplet.third));
     }
     List6->addItems(lines);
-    scrollSideways(List6);
+    scrollSideways(List6, widest);
 }
 
 }  // namespace sequora::ui
