@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace sequora {
@@ -14,21 +15,50 @@ namespace {
 // (one per count that occurs) rather than a thousand; the terms are added by ascending count.
 class BlockEntropySum {
 public:
-    BlockEntropySum() : m_blocks(kMaxSampleSize + 2, 0) {}
-    // `blocks` distinct blocks occur `count` times each.
-    void add(int count, int blocks = 1) {
-        m_blocks[count] += blocks;
-        m_largest = std::max(m_largest, count);
+    BlockEntropySum() : m_blocks(kMaxSampleSize + 2, 0), m_raised(kMaxSampleSize + 2, 0) {}
+
+    // Gathers the counts of distinct blocks, read from `count(i)` for i < distinct. The blocks
+    // that occur once, the common case, are only counted, so that their additions do not wait
+    // on one another's increment of one cell.
+    template <class Count>
+    void gather(int distinct, Count&& count) {
+        for (int i = 0; i < distinct; ++i) {
+            const int c = count(i);
+            if (c == 1) {
+                ++m_once;
+            } else {
+                ++m_blocks[c];
+                m_largest = std::max(m_largest, c);
+            }
+        }
     }
-    // A block that occurred `count` (at least 1) times occurs once more. The callers count the
-    // blocks seen for the first time themselves and add them at the end, so that a thousand
-    // distinct blocks do not wait on one another's increment of the same cell.
-    void raise(int count) {
-        --m_blocks[count];
-        add(count + 1);
+    // Or, while the blocks are counted: the cells of the raises by prior count, for the caller to
+    // increment where a block that had occurred c >= 1 times occurs once more. Of the blocks
+    // that reached a count c, those that also reached c + 1 are the raises from c, so that
+    // reached(c) - raised(c) blocks end at c, with reached(1) the number of distinct blocks.
+    int* raisedCells() { return m_raised.data(); }
+    // Turns the raises into counts: `distinct` blocks in all, none raised from above `largest`.
+    // Returns the sum of the squares of the blocks' counts.
+    std::int64_t endRaises(int distinct, int largest) {
+        std::int64_t squares = 0;
+        int reached = distinct;
+        for (int count = 1; count <= largest + 1; ++count) {
+            const int further = m_raised[count];
+            m_blocks[count] += reached - further;
+            squares += static_cast<std::int64_t>(reached - further) * count * count;
+            m_raised[count] = 0;
+            reached = further;
+        }
+        m_largest = std::max(m_largest, largest + 1);
+        return squares;
     }
+    // Blocks that occur once each.
+    void addOnce(int blocks) { m_once += blocks; }
     // The entropy of `blocks` blocks whose counts were given; forgets the counts.
     double take(int blocks) {
+        m_blocks[1] += m_once;
+        if (m_once > 0) m_largest = std::max(m_largest, 1);
+        m_once = 0;
         double sum = 0;
         for (int count = 1; count <= m_largest; ++count) {
             if (m_blocks[count] == 0) continue;
@@ -42,45 +72,56 @@ public:
 
 private:
     std::vector<int> m_blocks;  // cell c: the number of distinct blocks that occur c times
+    std::vector<int> m_raised;  // cell c: the number of raises from c to c + 1
+    int m_once = 0;
     int m_largest = 0;
 };
 
-// Counts of the distinct triplets of a sequence: open addressing over at least twice as many
-// slots as there are triplets, emptied after each use through the list of the slots taken.
+// Counts of the triplets by key: for keys below kDirect straight in a table, above in open
+// addressing over at least twice as many slots as there are triplets. Both are emptied after
+// each use through the list of the cells taken.
 class TripletCounts {
 public:
-    static constexpr int kBits = 11;  // 2048 slots for at most 998 triplets
-    TripletCounts() : m_slots(1u << kBits) {}
+    static constexpr int kDirect = 4096;  // the triplets of up to 15 alternatives
+    static constexpr int kBits = 11;      // 2048 slots for at most 998 triplets
+    TripletCounts() : m_direct(kDirect, 0), m_slots(1u << kBits), m_taken(kMaxSampleSize) {}
 
-    void add(std::int32_t key) {
-        std::uint32_t slot = (static_cast<std::uint32_t>(key) * 2654435761u) >> (32 - kBits);
-        for (;;) {
-            Slot& entry = m_slots[slot];
-            if (entry.key == key) {
-                ++entry.count;
-                return;
+    // Counts the triplets of keys[0 .. count-1] and gives their counts to `entropy`. With
+    // `unique` given, a triplet i for which unique(i) holds occurs once and is not looked up.
+    template <class Unique>
+    void countInto(const int* keys, int count, bool direct, BlockEntropySum& entropy,
+                   Unique&& unique) {
+        int* taken = m_taken.data();
+        int distinct = 0;
+        if (direct) {
+            std::int16_t* table = m_direct.data();
+            for (int i = 0; i < count; ++i) {
+                taken[distinct] = keys[i];
+                distinct += table[keys[i]]++ == 0;
             }
-            if (entry.key == kEmpty) {
-                entry = Slot{key, 1};
-                m_taken.push_back(slot);
-                return;
-            }
-            slot = (slot + 1) & ((1u << kBits) - 1);
+            entropy.gather(distinct, [&](int i) { return table[taken[i]]; });
+            for (int i = 0; i < distinct; ++i) table[taken[i]] = 0;
+            return;
         }
-    }
-    // Adds the count of every distinct triplet to `entropy`; leaves the table empty.
-    void takeCounts(BlockEntropySum& entropy) {
-        int once = 0;  // most triplets occur once: counted here rather than one by one
-        for (std::uint32_t slot : m_taken) {
-            Slot& entry = m_slots[slot];
-            if (entry.count == 1)
+        Slot* slots = m_slots.data();
+        int once = 0;
+        for (int i = 0; i < count; ++i) {
+            if (unique(i)) {
                 ++once;
-            else
-                entropy.add(entry.count);
-            entry = Slot{};
+                continue;
+            }
+            const std::int32_t key = keys[i];
+            std::uint32_t slot = (static_cast<std::uint32_t>(key) * 2654435761u) >> (32 - kBits);
+            while (slots[slot].key != key && slots[slot].key != kEmpty)
+                slot = (slot + 1) & ((1u << kBits) - 1);
+            if (slots[slot].count++ == 0) {
+                slots[slot].key = key;
+                taken[distinct++] = static_cast<int>(slot);
+            }
         }
-        if (once > 0) entropy.add(1, once);
-        m_taken.clear();
+        entropy.gather(distinct, [&](int i) { return slots[taken[i]].count; });
+        entropy.addOnce(once);
+        for (int i = 0; i < distinct; ++i) slots[taken[i]] = Slot{};
     }
 
 private:
@@ -89,16 +130,19 @@ private:
         std::int32_t key = kEmpty;
         std::int32_t count = 0;
     };
+    std::vector<std::int16_t> m_direct;
     std::vector<Slot> m_slots;
-    std::vector<std::uint32_t> m_taken;
+    std::vector<int> m_taken;
 };
 
-// Working tables kept between sequences: the pair table is left with every cell 0.
+// Working tables kept between sequences, every cell 0 (or empty) between them.
 struct ExtendedWorkspace {
-    std::vector<std::int16_t> pairs;  // (a - 1) * k + (b - 1)
-    std::vector<int> pairsTaken;
+    std::vector<std::int16_t> pairs;                                 // (a - 1) * k + (b - 1)
+    std::vector<int> pairsTaken = std::vector<int>(kMaxSampleSize);  // the cells in use
+    std::vector<int> keys = std::vector<int>(kMaxSampleSize + 1);    // of the pairs, triplets
+    std::vector<int> tripletKeys = std::vector<int>(kMaxSampleSize + 1);
     std::vector<int> frequencies;
-    std::vector<int> inBlock;  // the poker blocks' counts, 0 between blocks
+    std::vector<int> inBlock;  // the poker blocks' counts
     TripletCounts triplets;
     BlockEntropySum entropy;
 };
@@ -112,45 +156,69 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
     ExtendedIndices result;
 
     thread_local ExtendedWorkspace work;
+    // The pair (a, b) in cell a * k + b: cells k + 1 .. k^2 + k of k^2 + k + 1.
     const std::size_t cells = static_cast<std::size_t>(k) * k;
-    if (work.pairs.size() < cells) work.pairs.assign(cells, 0);
+    const std::size_t span = cells + k + 1;
+    if (work.pairs.size() < span) work.pairs.assign(span, 0);
     work.frequencies.assign(static_cast<std::size_t>(k) + 1, 0);
     std::int16_t* pairs = work.pairs.data();
     int* frequencies = work.frequencies.data();
-    std::vector<int>& taken = work.pairsTaken;
+    int* taken = work.pairsTaken.data();
+    int* keys = work.keys.data();
     BlockEntropySum& entropy = work.entropy;
 
-    // The circular pair table with its sum of squares, repetitions and series: first the pairs
-    // x_i x_(i+1), i < n, which are the blocks of order 2, then the pair that closes the circle.
-    std::int64_t pairSquares = 0;
-    int repetitions = 0;
-    int series = 0;
-    auto countPair = [&](int a, int b) {
-        const int cell = (a - 1) * k + (b - 1);
-        const int count = pairs[cell]++;
-        if (count == 0) taken.push_back(cell);
-        pairSquares += 2 * count + 1;
-        const int distance = a > b ? a - b : b - a;
-        repetitions += distance == 0;
-        series += distance == 1 || (distance == k - 1 && distance != 0);
-        return count;
-    };
+    // The pairs x_i x_(i+1), i < n, which are the blocks of order 2, into the pair table; the
+    // pair that closes the circle joins the circular table's figures afterwards.
+    int* raised = entropy.raisedCells();
+    int distinct = 0;
+    int largest = 0;
     for (int i = 1; i < n; ++i) {
+        const int cell = x[i] * k + x[i + 1];
+        keys[i] = cell;
         ++frequencies[x[i]];
-        const int count = countPair(x[i], x[i + 1]);
-        if (count > 0) entropy.raise(count);
+        taken[distinct] = cell;
+        const int count = pairs[cell]++;
+        distinct += count == 0;
+        if (count > 0) {
+            ++raised[count];
+            largest = std::max(largest, count);
+        }
     }
     ++frequencies[x[n]];
-    if (n >= 2) {
-        entropy.add(1, static_cast<int>(taken.size()));
-        result.BlockEntropy[1] = entropy.take(n - 1);
+    std::int64_t pairSquares = entropy.endRaises(distinct, largest);  // sum of c^2, i < n
+    const double pairEntropy = entropy.take(n - 1);
+    if (n >= 2) result.BlockEntropy[1] = pairEntropy;
+
+    if (n >= 3) {
+        // A triplet's key is its leading pair's cell times k plus its last code; a triplet whose
+        // leading pair occurs once occurs once itself.
+        int* triplets = work.tripletKeys.data();
+        for (int i = 1; i + 2 <= n; ++i) triplets[i] = keys[i] * k + x[i + 2];
+        const bool direct = (static_cast<int>(span) - 1) * k + k < TripletCounts::kDirect;
+        work.triplets.countInto(triplets + 1, n - 2, direct, entropy,
+                                [&](int i) { return pairs[keys[i + 1]] == 1; });
+        result.BlockEntropy[2] = entropy.take(n - 2);
     }
-    countPair(x[n], x[1]);
-    result.DigramRepetitions = n - static_cast<int>(taken.size());
+
+    const int closingCount = pairs[x[n] * k + x[1]];
+    // Repetitions are the diagonal; series the cells beside it and the two corners (1, k) and
+    // (k, 1), which for k = 2 are the cells beside the diagonal themselves.
+    const int closingDistance = std::abs(x[n] - x[1]);
+    int repetitions = closingDistance == 0;
+    int series = closingDistance == 1 || (closingDistance == k - 1 && k > 2);
+    for (int a = 1; a <= k; ++a) repetitions += pairs[a * k + a];
+    for (int a = 1; a < k; ++a) series += pairs[a * k + a + 1] + pairs[(a + 1) * k + a];
+    if (k > 2) series += pairs[k + k] + pairs[k * k + 1];
+    // Emptied whole where that is quicker than cell by cell.
+    if (span <= 8u * static_cast<std::size_t>(distinct))
+        std::fill_n(pairs, span, std::int16_t{0});
+    else
+        for (int t = 0; t < distinct; ++t) pairs[taken[t]] = 0;
+    pairSquares += 2 * closingCount + 1;
+    distinct += closingCount == 0;
+    result.DigramRepetitions = n - distinct;
     result.Repetitions = repetitions;
     result.Series = series;
-    for (int cell : taken) pairs[cell] = 0;
-    taken.clear();
     // The variances are whole numbers over a whole divisor, as sum (c - n/m)^2 / m
     // = (m sum c^2 - n^2) / m^2 for m cells holding n in all: one rounding, no cancellation.
     const std::int64_t n2 = static_cast<std::int64_t>(n) * n;
@@ -158,20 +226,15 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
     result.ClusterRatio = static_cast<double>(m * pairSquares - n2) / static_cast<double>(m * m);
 
     std::int64_t frequencySquares = 0;
-    for (int a = 1; a <= k; ++a) {
+    for (int a = 1; a <= k; ++a)
         frequencySquares += static_cast<std::int64_t>(frequencies[a]) * frequencies[a];
-        if (frequencies[a] > 0) entropy.add(frequencies[a]);
-    }
     result.FrequencyVariance =
         static_cast<double>(k * frequencySquares - n2) / static_cast<double>(k * k);
+    int used = 0;  // the alternatives that occur, moved to the front
+    for (int a = 1; a <= k; ++a)
+        if (frequencies[a] > 0) frequencies[used++] = frequencies[a];
+    entropy.gather(used, [&](int i) { return frequencies[i]; });
     result.BlockEntropy[0] = entropy.take(n);
-
-    if (n >= 3) {
-        for (int i = 1; i + 2 <= n; ++i)
-            work.triplets.add(((x[i] - 1) * k + (x[i + 1] - 1)) * k + (x[i + 2] - 1));
-        work.triplets.takeCounts(entropy);
-        result.BlockEntropy[2] = entropy.take(n - 2);
-    }
 
     // Each block counted into a table of the alternatives, read and emptied again.
     std::vector<int>& inBlock = work.inBlock;
@@ -189,35 +252,32 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
     // S = sum x_i x_(i+t), A = sum x_i and B = sum x_(i+t) over i = 1 .. n - t,
     //   n^2 sum (x_i - m)(x_(i+t) - m) = n^2 S - n T (A + B) + (n - t) T^2 = Q,
     //   n^2 sum (x_i - m)^2 = n (sum x^2) - T^2 times n = V n,
-    // so r(t) = [Q / n^2 / (n - t)] / [V / n^2] = Q / ((n - t) V), every sum exact in 64 bits
-    // (each below 10^14 for n <= 1000 and codes <= 150).
-    std::int64_t total = 0;
-    std::int64_t totalSquares = 0;
-    std::array<std::int64_t, 4> lagged{};  // S for the lags 1..3
+    // so r(t) = [Q / n^2 / (n - t)] / [V / n^2] = Q / ((n - t) V). The sums of the codes and of
+    // their products fit 32 bits (below 2.3 * 10^7 for n <= 1000 and codes <= 150), which lets
+    // the compiler add them several at a time; Q and V are formed in 64 bits, exactly.
+    int total = 0;
+    int totalSquares = 0;
+    std::array<int, 4> lagged{};  // S for the lags 1..3
     for (int i = 1; i <= n; ++i) {
-        const std::int64_t value = x[i];
-        total += value;
-        totalSquares += value * value;
+        total += x[i];
+        totalSquares += x[i] * x[i];
     }
-    for (int i = 1; i + 3 <= n; ++i) {
-        const std::int64_t value = x[i];
-        lagged[1] += value * x[i + 1];
-        lagged[2] += value * x[i + 2];
-        lagged[3] += value * x[i + 3];
+    for (int lag = 1; lag <= 3; ++lag) {
+        int products = 0;
+        for (int i = 1; i + lag <= n; ++i) products += x[i] * x[i + lag];
+        lagged[lag] = products;
     }
-    for (int i = std::max(1, n - 2); i < n; ++i)  // the last products of the lags 1 and 2
-        for (int lag = 1; i + lag <= n && lag <= 2; ++lag) lagged[lag] += x[i] * x[i + lag];
-    const std::int64_t variance = n * totalSquares - total * total;  // n^2 times the variance
-    std::int64_t head = 0;                                           // x_1 + .. + x_t
-    std::int64_t tail = 0;                                           // x_(n-t+1) + .. + x_n
+    const std::int64_t t = total;
+    const std::int64_t variance = n * static_cast<std::int64_t>(totalSquares) - t * t;  // n^2 v
+    std::int64_t head = 0;  // x_1 + .. + x_t
+    std::int64_t tail = 0;  // x_(n-t+1) + .. + x_n
     for (int lag = 1; lag <= 3 && lag < n; ++lag) {
         head += x[lag];
         tail += x[n - lag + 1];
         double r = 1;
         if (variance != 0) {
-            const std::int64_t q = n2 * lagged[lag] -
-                                   n * total * ((total - tail) + (total - head)) +
-                                   (n - lag) * total * total;
+            const std::int64_t q =
+                n2 * lagged[lag] - n * t * ((t - tail) + (t - head)) + (n - lag) * t * t;
             r = static_cast<double>(q) /
                 (static_cast<double>(n - lag) * static_cast<double>(variance));
         }
