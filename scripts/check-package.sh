@@ -35,7 +35,7 @@ if grep -E '/(tests?|bench|fuzz)/|\.(a|h)$' <<<"$listing"; then fail "build or t
 
 depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(sed 's/ ([^)]*)//g; s/, */\n/g' <<<"$depends")
-for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6 fonts-liberation; do
   grep -qxF "$lib" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
 done
 if grep -qE -- '-dev|gtest|gmock|benchmark' <<<"$depends"; then fail "Depends: $depends"; fi
@@ -48,6 +48,16 @@ unpacked() { env -u LD_LIBRARY_PATH -u DISPLAY -u QT_QPA_PLATFORM "$@"; }
   || fail "sequora-score --version does not print 'sequora $version'"
 [ "$(unpacked "$root/usr/bin/sequora" --version)" = "sequora $version" ] \
   || fail "sequora --version does not print 'sequora $version'"
+help=$(unpacked "$root/usr/bin/sequora" --help) || fail "sequora --help failed"
+for option in --help --version --run-menu; do
+  grep -q -- "$option" <<<"$help" || fail "sequora --help does not list $option"
+done
+# A file named at start-up is refused with a word on how to open it, before any window.
+if unpacked env QT_QPA_PLATFORM=offscreen "$root/usr/bin/sequora" set.txt 2>"$work/file.log"; then
+  fail "sequora FILE did not refuse the file"
+fi
+grep -q "set.txt: response sets are opened from the File menu" "$work/file.log" \
+  || fail "sequora FILE: $(cat "$work/file.log")"
 score=(--alternatives "$root/$doc/examples/digits.alternatives.txt" "$root/$doc/examples/digits.set1.txt")
 line=$(unpacked "$root/usr/bin/sequora-score" "${score[@]}") || fail "the unpacked scorer failed"
 [ "$line" = "$("$build/cli/sequora-score" "${score[@]}")" ] \
