@@ -288,6 +288,26 @@ TEST(Printout, NoRepetitionPrintsNoDistanceTableAndAnEmptyModesLine) {
     EXPECT_EQ(report.surface.items[2].h, kBodyTop + 400);
 }
 
+// The repetition gap starts 400 below the section before; past H - 2000 it starts on a new page
+// under an empty line.
+TEST(Printout, RepetitionGapStartingNearTheBottomGoesToANewPage) {
+    SharedState state = run(1, 10);
+    state.Results.MaxRepetitionDistance = 1;
+    state.Results.RepetitionDistanceCounts[1] = 3;
+    select(state, {11, 16});
+    // The distance table ends at 1452 + 330 + 460 = 2242, not past H - 2000 = 2400; the gap
+    // would start at 2642.
+    Report report(10800, 4400);
+    const std::vector<PrintItem> items = report.print(state);
+    const std::vector<PrintItem> gap = from(items, "Repetition Gap");
+    ASSERT_EQ(gap.size(), 5u);  // the title, mean, median, "Modes   " and its line end
+    EXPECT_EQ(gap[0], (PrintItem{2, 0, kLine, "Repetition Gap", body(true, true), true}));
+    EXPECT_EQ(gap[1], (PrintItem{2, 0, 2 * kLine + 100, "Mean     \t0.00", body(), true}));
+    const std::vector<PrintItem> before(items.end() - 7, items.end() - 5);
+    EXPECT_EQ(before, (std::vector<PrintItem>{{1, 1300, 2012, " 3 ", body(), true},
+                                              {2, 0, 0, QString(), body(), true}}));
+}
+
 namespace {
 struct PrintedModeCase {
     const char* name;
@@ -438,6 +458,35 @@ TEST(Printout, PreferredFrequencyChangeNearTheBottomStartsANewPage) {
     };
     ASSERT_GE(items.size(), expected.size());
     EXPECT_EQ(std::vector<PrintItem>(items.begin(), items.begin() + 8), expected);
+}
+
+// A line of entries that ends past W - 2000 while h is past H - 2000 goes on on a new page under
+// the title and the same frequency; the line on the page before is not ended.
+TEST(Printout, PreferredLineEndingNearTheBottomGoesOnOnANewPage) {
+    SharedState state = run(3, 20);
+    auto& r = state.Results;
+    r.PreferredPairCount = 3;
+    r.PreferredPairs = {{}, {1, 2, 2}, {2, 3, 2}, {3, 1, 2}};
+    select(state, {13});
+    // Every entry (900 wide, then 200) passes W - 2000 = 1000; the first stands at 2112, past
+    // H - 2000 = 2000.
+    Report report(3000, 4000);
+    const std::vector<PrintItem> items = from(report.print(state), "Preferred Pairs");
+    const std::vector<PrintItem> expected = {
+        {1, 0, kBodyTop + 400, "Preferred Pairs", body(true, true), true},
+        {1, 0, kBodyTop + 400 + 330, "Frequency : 2", body(), true},
+        {1, 0, kBodyTop + 400 + 660, "A01 , A02", body(), false},
+        {2, 0, 0, QString(), body(), true},
+        {2, 0, kLine, "Preferred Pairs", body(true, true), true},
+        {2, 0, 2 * kLine + 100, "Frequency : 2", body(), true},
+        {2, 0, 3 * kLine + 200, "A02 , A03", body(), false},
+        {2, 1100, 3 * kLine + 200, QString(), body(), true},
+        // 200 more before the new first alternative: only when x is not 0.
+        {2, 0, 4 * kLine + 300, "A03 , A01", body(), false},
+        {2, 1100, 4 * kLine + 300, QString(), body(), true},
+        {2, 0, 5 * kLine + 400, QString(), body(), true},
+    };
+    EXPECT_EQ(items, expected);
 }
 
 TEST(Printout, PhiRowsWithZeroAsANumber) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +30,7 @@ using sequora::ui::frmPrint;
 using sequora::ui::frmResults;
 using sequora::ui::RecordingPrintSurface;
 using sequora::ui::ScriptedDialogs;
+using sequora::ui::twipsRect;
 using sequora::ui::twipsToPixels;
 
 namespace {
@@ -105,7 +107,16 @@ TEST_F(frmPrintTest, WindowAndMeasureBoxesStandAsDesigned) {
     EXPECT_EQ(dialog->chkAll->text(), QStringLiteral("All Measures"));
     EXPECT_EQ(dialog->cmdOK->text(), QStringLiteral("Print"));
     EXPECT_EQ(dialog->cmdCancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(dialog->Text1->pos(), QPoint(twipsToPixels(1680), twipsToPixels(240)));
+    EXPECT_EQ(dialog->Text1->geometry(), twipsRect(1680, 240, 3375, 285));
+    EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Title for printout"));
+    EXPECT_EQ(dialog->Label1->pos(), QPoint(twipsToPixels(180), twipsToPixels(300)));
+    EXPECT_TRUE(dialog->Label1->font().bold());
+    EXPECT_EQ(dialog->Label2->text(), QStringLiteral("Select measures to print..."));
+    EXPECT_EQ(dialog->Label2->pos(), QPoint(twipsToPixels(1560), twipsToPixels(780)));
+    EXPECT_TRUE(dialog->Label2->font().bold());
+    EXPECT_EQ(dialog->chkAll->pos(), QPoint(twipsToPixels(2040), twipsToPixels(1140)));
+    EXPECT_EQ(dialog->cmdCancel->geometry(), twipsRect(2880, 4380, 1095, 315));
+    EXPECT_EQ(dialog->cmdOK->geometry(), twipsRect(4020, 4380, 1095, 315));
 
     // Tab order: the title, "All Measures", the left column, the right column as it stands on
     // the screen, Cancel, Print.
