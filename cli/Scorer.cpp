@@ -338,19 +338,26 @@ private:
     }
 
     // Scores one response set file; false when it was refused or its output could not be written.
+    // Every file is scored in one state, made once with the alternatives; a file empties only
+    // the responses the previous one filled.
     bool scoreOne(const SharedState& alternatives, const std::string& file) {
-        SharedState state;
-        state.Alternatives = alternatives.Alternatives;
-        state.AlternativeCount = alternatives.AlternativeCount;
-        state.AlternativesDefined = true;
+        if (!m_fileState) {
+            m_fileState.emplace();
+            m_fileState->Alternatives = alternatives.Alternatives;
+            m_fileState->AlternativeCount = alternatives.AlternativeCount;
+            m_fileState->AlternativesDefined = true;
+        }
+        SharedState& state = *m_fileState;
 
         ItemFileContents contents = ReadItemFile(file, state.MaxSampleSize);
         if (contents.outcome != ReadOutcome::Complete) {
             // A set cut short at the capacity is not the participant's set: refuse it whole.
             return refuse(file, contents.message ? contents.message->text : "File is empty.");
         }
+        for (int i = 1; i <= m_filledResponses; ++i) state.Responses[i].clear();
+        m_filledResponses = static_cast<int>(contents.items.size());
         for (std::size_t i = 0; i < contents.items.size(); ++i)
-            state.Responses[i + 1] = contents.items[i];
+            state.Responses[i + 1] = std::move(contents.items[i]);
 
         CollectingDisplay display;
         if (RunCalculationCommand(state, display) != CalculationOutcome::Calculated)
@@ -421,6 +428,8 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     std::optional<Baseline> m_baseline;
+    std::optional<SharedState> m_fileState;
+    int m_filledResponses = 0;
     int m_setsDone = 0;
     int m_stoppedBy = 0;  // the signal that ended the run early, or 0
 };

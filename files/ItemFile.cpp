@@ -93,22 +93,24 @@ std::string DecodeItemText(std::string_view bytes) {
 }
 
 std::string JoinLines(std::string_view text) {
-    std::string joined;
-    joined.reserve(text.size() + 1);
     const std::size_t n = text.size();
+    // Never longer than the text and one TAB: written through a pointer, then cut to length.
+    std::string joined(n + 1, '\0');
+    char* out = joined.data();
     for (std::size_t i = 0; i < n; ++i) {
         const char c = text[i];
         if (c == '\r') {
             if (i + 1 < n && text[i + 1] == '\n') ++i;
-            joined.push_back('\t');
+            *out++ = '\t';
         } else if (c == '\n') {
-            joined.push_back('\t');
+            *out++ = '\t';
         } else {
-            joined.push_back(c);
+            *out++ = c;
         }
     }
     // The last line counts even without a line end.
-    if (n > 0 && text[n - 1] != '\n' && text[n - 1] != '\r') joined.push_back('\t');
+    if (n > 0 && text[n - 1] != '\n' && text[n - 1] != '\r') *out++ = '\t';
+    joined.resize(static_cast<std::size_t>(out - joined.data()));
     return joined;
 }
 

@@ -1,5 +1,6 @@
 #include "files/SplitItems.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace sequora {
@@ -9,6 +10,9 @@ std::vector<std::string> SplitItemsUpTo(std::string_view text, std::size_t limit
     more = false;
     std::size_t i = 0;
     const std::size_t n = text.size();
+    // An item takes at least two characters with its separator: room for that many, up to a
+    // response set's worth, so that a set is not copied over and over as the list grows.
+    items.reserve(std::min({limit, n / 2 + 1, std::size_t{1024}}));
     while (i < n) {
         while (i < n && !IsItemCharacter(static_cast<unsigned char>(text[i]))) ++i;
         const std::size_t start = i;
