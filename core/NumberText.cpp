@@ -1,7 +1,9 @@
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace sequora {
@@ -37,20 +39,30 @@ std::string FormatPattern(float value, int decimals, char decimalMark) {
     if (decimals > 9) decimals = 9;
     // A float has 24 significant bits and 10^d at most 14 more for d <= 6, so the product is
     // exact in double and std::round sees the stored value itself.
-    const double scaled = std::round(std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals]);
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, scaled, std::chars_format::fixed, 0);
-    std::string digits(buffer, result.ptr);
+    const double scaled =
+        std::round(std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals]);
+    // The digits of the whole number `scaled`, at least decimals + 1 of them (leading zeros);
+    // below 10^18 through the integer conversion, which gives the same digits faster.
+    char digits[72];
     const std::size_t minimum = static_cast<std::size_t>(decimals) + 1;
-    if (digits.size() < minimum) digits.insert(0, minimum - digits.size(), '0');
-    std::string text = value < 0 ? "-" : "";
-    text += digits.substr(0, digits.size() - decimals);
+    char* const begin = digits + minimum;  // room for the leading zeros in front
+    char* end = nullptr;
+    if (scaled < 1e18)
+        end = std::to_chars(begin, digits + sizeof digits, static_cast<std::uint64_t>(scaled)).ptr;
+    else
+        end = std::to_chars(begin, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr;
+    char* first = begin;
+    while (static_cast<std::size_t>(end - first) < minimum) *--first = '0';
+    char text[80];
+    char* out = text;
+    if (value < 0) *out++ = '-';
+    char* const point = end - decimals;
+    out = std::copy(first, point, out);
     if (decimals > 0) {
-        text += decimalMark;
-        text += digits.substr(digits.size() - decimals);
+        *out++ = decimalMark;
+        out = std::copy(point, end, out);
     }
-    return text;
+    return std::string(text, out);
 }
 
 std::string IntegerText(long value) { return std::to_string(value); }
@@ -77,8 +89,8 @@ std::string FloatText(float value, char decimalMark) {
     std::string text = ShortestFloatText(value);
     if (significantDigits(text) > 7) {
         char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                          std::chars_format::general, 7);
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
         text.assign(buffer, result.ptr);
     }
     return withDecimalMark(std::move(text), decimalMark);

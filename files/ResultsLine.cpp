@@ -11,31 +11,21 @@ namespace sequora {
 
 namespace {
 
-// Every field of the line in order, each handed to `field` as a text without its TAB. Counts
-// are written into a buffer on the stack, so that a line of 490 fields costs no allocation per
-// field.
-template <class Field>
-void EachResultsField(const SharedState& state, char decimalMark, Field&& field) {
+// Hands every field of the line to the sink in order: sink.count(value) for a number written
+// without a pattern (a blank in the place of a plus sign, or "-", the digits, one trailing
+// blank), sink.text(field) for the others.
+template <class Sink>
+void EachResultsField(const SharedState& state, char decimalMark, Sink& sink) {
     const MeasureResults& r = state.Results;
     const int k = state.AlternativeCount;
-    // A number written without a pattern: a blank in the place of a plus sign (or "-"), the
-    // digits, one trailing blank.
-    auto count = [&](long value) {
-        char text[24];
-        text[0] = value < 0 ? '-' : ' ';
-        const auto end =
-            std::to_chars(text + 1, text + sizeof text - 1, value < 0 ? -value : value);
-        *end.ptr = ' ';
-        field(std::string_view(text, static_cast<std::size_t>(end.ptr + 1 - text)));
-    };
     auto pattern = [&](float value, int decimals) {
-        field(std::string_view(FormatPattern(value, decimals, decimalMark)));
+        sink.text(std::string_view(FormatPattern(value, decimals, decimalMark)));
     };
     auto cell = [](const std::vector<std::int16_t>& list, int i) -> long {
         return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[i] : 0;
     };
 
-    count(state.ResponseCount);
+    sink.count(state.ResponseCount);
     pattern(r.Redundancy, 4);
     pattern(r.RngIndex, 4);
     pattern(r.NullScoreQuotient, 4);
@@ -47,16 +37,16 @@ void EachResultsField(const SharedState& state, char decimalMark, Field&& field)
     pattern(r.AdjacencyDescending, 2);
     // The combined adjacency is not stored: the sum of the two stored percentages, in float.
     pattern(r.AdjacencyAscending + r.AdjacencyDescending, 2);
-    for (int a = 1; a <= k; ++a) count(cell(r.ResponseFrequencies, a));
-    for (int i = 1; i <= 2 * k - 1; ++i) count(cell(r.DifferenceCounts, i));
+    for (int a = 1; a <= k; ++a) sink.count(cell(r.ResponseFrequencies, a));
+    for (int i = 1; i <= 2 * k - 1; ++i) sink.count(cell(r.DifferenceCounts, i));
 
     const int maxDistance = r.MaxRepetitionDistance;
     const int shown = std::min(maxDistance, 20);
-    for (int d = 1; d <= 20; ++d) count(d <= shown ? cell(r.RepetitionDistanceCounts, d) : 0);
+    for (int d = 1; d <= 20; ++d) sink.count(d <= shown ? cell(r.RepetitionDistanceCounts, d) : 0);
     std::int16_t beyond = 0;
     for (int d = 21; d <= maxDistance; ++d)
         beyond = static_cast<std::int16_t>(beyond + cell(r.RepetitionDistanceCounts, d));
-    count(beyond);
+    sink.count(beyond);
 
     pattern(r.RepetitionGapMean, 2);
     pattern(r.RepetitionGapMedian, 2);
@@ -66,41 +56,74 @@ void EachResultsField(const SharedState& state, char decimalMark, Field&& field)
     std::string modeText(1, mode < 0 ? '-' : ' ');
     modeText += FloatText(std::fabs(mode), decimalMark);
     modeText += ' ';
-    field(std::string_view(modeText));
+    sink.text(std::string_view(modeText));
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const float phi = r.PhiIndex[order];
         if (phi != 0)
             pattern(phi, 6);
         else
-            count(0);
+            sink.count(0);
     }
 }
+
+// The text of a count field into `out` (room for 24 characters); returns its end.
+char* CountText(long value, char* out) {
+    *out++ = value < 0 ? '-' : ' ';
+    out = std::to_chars(out, out + 21, value < 0 ? -value : value).ptr;
+    *out++ = ' ';
+    return out;
+}
+
+// The fields as separate texts.
+struct FieldList {
+    std::vector<std::string> fields;
+    void count(long value) {
+        char text[24];
+        fields.emplace_back(text, CountText(value, text));
+    }
+    void text(std::string_view field) { fields.emplace_back(field); }
+};
+
+// The whole line, each field followed by a TAB, in a buffer kept from line to line: the counts
+// are written into it directly, so that a line of 490 fields costs no allocation or copy per
+// field.
+struct LineBuffer {
+    std::vector<char>& buffer;
+    std::size_t used = 0;
+    char* room(std::size_t size) {
+        if (used + size > buffer.size()) buffer.resize(2 * (used + size));
+        return buffer.data() + used;
+    }
+    void count(long value) {
+        char* out = CountText(value, room(26));
+        *out++ = '\t';
+        used = static_cast<std::size_t>(out - buffer.data());
+    }
+    void text(std::string_view field) {
+        char* out = room(field.size() + 1);
+        out = std::copy(field.begin(), field.end(), out);
+        *out++ = '\t';
+        used = static_cast<std::size_t>(out - buffer.data());
+    }
+};
 
 }  // namespace
 
 std::vector<std::string> ResultsFields(const SharedState& state, char decimalMark) {
-    std::vector<std::string> fields;
-    fields.reserve(static_cast<std::size_t>(40 + 3 * state.AlternativeCount));
-    EachResultsField(state, decimalMark,
-                     [&](std::string_view field) { fields.emplace_back(field); });
-    return fields;
+    FieldList list;
+    list.fields.reserve(static_cast<std::size_t>(40 + 3 * state.AlternativeCount));
+    EachResultsField(state, decimalMark, list);
+    return std::move(list.fields);
 }
 
 std::string BuildResultsLine(const SharedState& state, char decimalMark) {
-    // The fields are a few bytes each: they are copied byte by byte into a buffer kept from
-    // line to line, and the line is made from it in one piece.
     thread_local std::vector<char> buffer(4096);
-    std::size_t used = 0;
-    EachResultsField(state, decimalMark, [&](std::string_view field) {
-        if (used + field.size() + 3 > buffer.size()) buffer.resize(2 * (used + field.size() + 3));
-        char* out = buffer.data() + used;
-        for (const char c : field) *out++ = c;
-        *out++ = '\t';
-        used = static_cast<std::size_t>(out - buffer.data());
-    });
-    buffer[used++] = '\r';
-    buffer[used++] = '\n';
-    return std::string(buffer.data(), used);
+    LineBuffer line{buffer};
+    EachResultsField(state, decimalMark, line);
+    char* out = line.room(2);
+    *out++ = '\r';
+    *out++ = '\n';
+    return std::string(buffer.data(), out);
 }
 
 std::vector<std::string> ResultsFieldNames(int alternativeCount) {
