@@ -99,6 +99,13 @@ bool OutputDescriptor::writeOut(std::size_t count) {
         const off_t position =
             flags != -1 && (flags & O_APPEND) ? info.st_size : ::lseek(m_fd, 0, SEEK_CUR);
         if (position >= 0 && position >= info.st_size) restore = position;
+        // Appending to a file whose last line was torn (an earlier run killed in the middle of
+        // a write): end that line first, in the same write, as an append to --output does.
+        if (position == info.st_size) {
+            const std::string_view mend = LineEndBeforeAppend(m_fd);
+            m_buffer.insert(0, mend);
+            count += mend.size();
+        }
     }
     const char* data = m_buffer.data();
     std::size_t left = count;

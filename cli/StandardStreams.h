@@ -5,7 +5,9 @@
 // - Standard output goes through OutputDescriptor: whole lines are written (a terminal gets each
 //   line at once, anything else in blocks of whole lines), every byte is checked, and the first
 //   failure is kept so that the scorer stops and reports it. A regular file is cut back to the
-//   length it had before a failed block, so it holds whole lines only.
+//   length it had before a failed block, so it holds whole lines only; a block written at the
+//   end of a file whose last line is torn (`>>` after a killed run) first ends that line, as an
+//   append to --output does.
 // - SIGPIPE and SIGXFSZ are ignored: a closed pipe or a file size limit makes the write fail
 //   (EPIPE, EFBIG) instead of killing the process mid-line.
 // - SIGINT and SIGTERM only raise a flag, which the scorer reads between sets: the set being

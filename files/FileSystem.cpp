@@ -99,8 +99,9 @@ std::string BaseName(const std::string& path) {
 
 // The plain overwrite: truncate, write, and for a regular file flush to disk. A failure after
 // the truncation leaves the file short; it is reported like any other.
-std::optional<FileError> WriteInPlace(const std::string& path, std::string_view bytes) {
-    Descriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC));
+std::optional<FileError> WriteInPlace(const std::string& path, std::string_view bytes,
+                                      bool create = false) {
+    Descriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC | (create ? O_CREAT : 0), 0666));
     if (!fd.valid()) return MakeFileError(errno);
     if (const int error = WriteAll(fd.get(), bytes)) return MakeFileError(error);
     struct stat info {};
@@ -200,6 +201,10 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             target = resolved;
             std::free(resolved);
+        } else if (errno == ENOENT) {
+            // A link to a file that is not there (yet): an overwrite creates that file through
+            // the link, where a rename would replace the link itself. There is no old content.
+            return WriteInPlace(path, bytes, true);
         }
     }
 
@@ -336,6 +341,12 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
         return MakeFileError(error);
     }
     return std::nullopt;
+}
+
+std::string_view LineEndBeforeAppend(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
+    return LineEndToMend("/proc/self/fd/" + std::to_string(fd), info);
 }
 
 }  // namespace sequora

@@ -54,7 +54,8 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
 //   may; the file has more than one hard link (every name must see the new bytes); the file
 //   belongs to another user, or to a group the new file cannot be given (the rename would change
 //   them). A failure then is reported as well, but the file may be left short or empty.
-// - A symbolic link is followed: the file it points at is replaced, the link stays.
+// - A symbolic link is followed: the file it points at is replaced, the link stays. A link to
+//   a missing file creates that file through the link, as a plain overwrite would.
 // - Anything else that exists (a device such as /dev/null, a FIFO) is written in place, since a
 //   rename would replace the device node itself.
 std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes);
@@ -68,5 +69,12 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 // same write, so the new bytes start on a line of their own; the torn line stays as it is.
 std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
                                      std::string_view prefixWhenEmpty = {});
+
+// What bytes written at the end of the regular file open on `fd` need in front of them to start
+// on a line of their own, by the rule of AppendWhole: CR LF after a torn last line, LF after a
+// lone CR, nothing when the file is empty or ends with LF, or is no regular file, or cannot be
+// read. For a descriptor opened for writing only (a shell's `>>`), the file is read through
+// /proc/self/fd.
+std::string_view LineEndBeforeAppend(int fd);
 
 }  // namespace sequora

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How the child's standard output is set up.
-enum class Stdout { File, DevFull, Closed, Pipe };
+// How the child's standard output is set up (AppendFile: like a shell's `>>`).
+enum class Stdout { File, AppendFile, DevFull, Closed, Pipe };
 
 struct Child {
     pid_t pid = -1;
@@ -45,6 +45,9 @@ Child Start(const std::vector<std::string>& args, Stdout target, const std::stri
                 ::dup2(fd, 1);
                 break;
             }
+            case Stdout::AppendFile:
+                ::dup2(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644), 1);
+                break;
             case Stdout::DevFull:
                 ::dup2(::open("/dev/full", O_WRONLY), 1);
                 break;
@@ -173,6 +176,43 @@ TEST_F(ScorerProcess, FileSizeLimitLeavesWholeLinesAndAMessage) {
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, 300);
 }
+
+struct TornCase {
+    const char* name;
+    std::string before;  // the file's bytes before the run
+    std::string lead;    // what the run puts in front of its first line
+};
+
+class AppendedStandardOutput : public ScorerProcess,
+                               public ::testing::WithParamInterface<TornCase> {};
+
+// `sequora-score ... >> results.txt` after a run that was killed in the middle of a write: the
+// torn line is ended first, as an append to --output ends it, so no line is glued onto it.
+TEST_P(AppendedStandardOutput, EndsATornLastLineFirst) {
+    const TornCase& c = GetParam();
+    const std::vector<std::string> args = {"--range", "0", "9",
+                                           SEQUORA_EXAMPLES "/digits.set1.txt"};
+    const fs::path alone = m_dir / "alone.txt";
+    Child first = Start(args, Stdout::File, alone.string());
+    EXPECT_EQ(ReadAll(first.errRead), "");
+    ASSERT_EQ(Wait(first.pid), 0);
+    const std::string line = ReadFile(alone);
+    ASSERT_EQ(WholeLines(line, 10), 1);
+
+    const fs::path file = m_dir / "results.txt";
+    std::ofstream(file, std::ios::binary) << c.before;
+    Child child = Start(args, Stdout::AppendFile, file.string());
+    EXPECT_EQ(ReadAll(child.errRead), "");
+    EXPECT_EQ(Wait(child.pid), 0);
+    EXPECT_EQ(ReadFile(file), c.before + c.lead + line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendedStandardOutput,
+    ::testing::Values(TornCase{"Empty", "", ""}, TornCase{"WholeLine", " 20 \t1.0\t\r\n", ""},
+                      TornCase{"TornInAField", " 20 \t1.0\t\r\n 20 \t1.", "\r\n"},
+                      TornCase{"TornBetweenCrAndLf", " 20 \t1.0\t\r", "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Interrupt {
     const char* name;

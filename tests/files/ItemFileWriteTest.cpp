@@ -258,6 +258,12 @@ TEST(SaveItems, KeepsPermissionsLinksAndDevices) {
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 
+    // A link to a file that is not there: the file is created where the link points.
+    std::filesystem::create_symlink(folder.file("moved.txt"), folder.file("dangling.txt"));
+    EXPECT_EQ(SaveAndLook(folder, folder.file("dangling.txt")).text, "saved");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("dangling.txt")));
+    EXPECT_EQ(ReadBytes(folder.file("moved.txt")), "new\t\r\n");
+
     // A device is written in place; renaming over it would replace the device node.
     EXPECT_EQ(SaveAndLook(folder, "/dev/null").text, "saved");
     EXPECT_EQ(SaveAndLook(folder, "/dev/full").text, "No space left on device");
