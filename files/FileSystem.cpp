@@ -248,13 +248,14 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
     };
 
     if (exists) {
-        // Keep the old file's owner and group (root can give any; a user only a group of its
-        // own, else the file is overwritten instead) and then its permissions.
+        // Keep the old file's owner and group, then its permissions. Where the new file cannot
+        // be given them (a user not in the file's group; root in a user namespace or on a
+        // network folder that maps it to nobody), the file, which opened for writing, is
+        // overwritten instead.
         struct stat made {};
         if (::fstat(fd.get(), &made) != 0) return fail(errno);
         if (made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
             if (::fchown(fd.get(), info.st_uid, info.st_gid) != 0) {
-                if (::geteuid() == 0) return fail(errno);
                 fd.close();
                 ::unlink(temporary.c_str());
                 return WriteInPlace(target, bytes);

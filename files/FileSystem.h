@@ -52,8 +52,9 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
 // - Where the rename would give something other than a plain overwrite, the file is overwritten
 //   in place (truncated, written, flushed to disk): the folder may not be written but the file
 //   may; the file has more than one hard link (every name must see the new bytes); the file
-//   belongs to another user, or to a group the new file cannot be given (the rename would change
-//   them). A failure then is reported as well, but the file may be left short or empty.
+//   belongs to another user, or to an owner or group the new file cannot be given (the rename
+//   would change them; this holds for root too where it cannot give any owner, as in a user
+//   namespace). A failure then is reported as well, but the file may be left short or empty.
 // - A symbolic link is followed: the file it points at is replaced, the link stays. A link to
 //   a missing file creates that file through the link, as a plain overwrite would.
 // - Anything else that exists (a device such as /dev/null, a FIFO) is written in place, since a

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +215,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavedInPlace,
                                            InPlaceCase{"SecondHardLink", InPlace::SecondHardLink},
                                            InPlaceCase{"OtherUsersFile", InPlace::OtherUsersFile}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Makes the calling process root of a user namespace of its own, as in a container that maps
+// only its own root: files of other users are then owned by no user it can give a file to.
+bool EnterUserNamespaceAsRoot() {
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    auto put = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY);
+        const bool ok =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) ::close(fd);
+        return ok;
+    };
+    return ::unshare(CLONE_NEWUSER) == 0 && put("/proc/self/setgroups", "deny") &&
+           put("/proc/self/uid_map", "0 " + uid + " 1") &&
+           put("/proc/self/gid_map", "0 " + gid + " 1");
+}
+
+// Root that cannot keep the old owner on the new file (a user namespace, a root-squashed network
+// folder) overwrites the writable file in place rather than refusing the save.
+TEST(SaveItems, OwnerThatRootCannotKeepIsOverwrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+    TempFolder folder;
+    const std::string path = folder.file("theirs.txt");
+    WriteBytes(path, "old\t\r\n");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    const auto seen = test::RunInChild({}, [&] {
+        if (!EnterUserNamespaceAsRoot() || ::geteuid() != 0) return std::string("no namespace");
+        const Outcome outcome = SaveAndLook(folder, path);
+        return outcome.text + "|" + outcome.bytes;
+    });
+    if (seen == "no namespace") GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(seen, "saved|new\t\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"theirs.txt"}) << "no temporary file";
+}
 
 TEST(SaveItems, OwnFileIsStillReplacedAtomically) {
     TempFolder folder;
