@@ -89,7 +89,8 @@ public:
     // Counts the triplets of keys[0 .. count-1] and gives their counts to `entropy`. With
     // `unique` given, a triplet i for which unique(i) holds occurs once and is not looked up.
     template <class Unique>
-    void countInto(const int* keys, int count, bool direct, BlockEntropySum& entropy,
+    // With `direct`, every key is below `keyLimit` <= kDirect.
+    void countInto(const int* keys, int count, bool direct, int keyLimit, BlockEntropySum& entropy,
                    Unique&& unique) {
         int* taken = m_taken.data();
         int distinct = 0;
@@ -100,7 +101,7 @@ public:
                 distinct += table[keys[i]]++ == 0;
             }
             entropy.gather(distinct, [&](int i) { return table[taken[i]]; });
-            for (int i = 0; i < distinct; ++i) table[taken[i]] = 0;
+            std::fill_n(table, keyLimit, std::int16_t{0});  // a few kilobytes at most
             return;
         }
         Slot* slots = m_slots.data();
@@ -194,9 +195,9 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
         // leading pair occurs once occurs once itself.
         int* triplets = work.tripletKeys.data();
         for (int i = 1; i + 2 <= n; ++i) triplets[i] = keys[i] * k + x[i + 2];
-        const bool direct = (static_cast<int>(span) - 1) * k + k < TripletCounts::kDirect;
-        work.triplets.countInto(triplets + 1, n - 2, direct, entropy,
-                                [&](int i) { return pairs[keys[i + 1]] == 1; });
+        const int keyLimit = (static_cast<int>(span) - 1) * k + k + 1;
+        work.triplets.countInto(triplets + 1, n - 2, keyLimit <= TripletCounts::kDirect, keyLimit,
+                                entropy, [&](int i) { return pairs[keys[i + 1]] == 1; });
         result.BlockEntropy[2] = entropy.take(n - 2);
     }
 
