@@ -3,10 +3,13 @@
 // Grid and Generate.
 
 #include <QAction>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "WindowFixtures.h"
@@ -353,6 +356,45 @@ TEST(RealDialogs, ShowTheFiltersAndTextsAsTheUserReadsThem) {
         QStringLiteral("The Response Set has changed.\nSave changes ?"));
     EXPECT_EQ(WidgetDialogs::windowTitle(""), QStringLiteral("Sequora"));
     EXPECT_EQ(WidgetDialogs::windowTitle("Gap Found"), QStringLiteral("Gap Found"));
+}
+
+// The real save dialog does not take a name in a folder that does not exist: it says so and asks
+// again, so a results file run never starts on a path that every append would refuse.
+TEST(RealDialogs, SaveDialogAsksAgainForANameInAFolderThatDoesNotExist) {
+    QTemporaryDir folder;
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("no-such-folder/r.txt"));
+    const QString good = QDir(folder.path()).filePath(QStringLiteral("r.txt"));
+    WidgetDialogs dialogs;
+    std::vector<QString> shown;  // "file dialog" or the warning's text, in the order they came
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name || shown.size() > 4) {
+                files->reject();
+                return;
+            }
+            name->setText(shown.empty() ? missing : good);
+            shown.push_back(QStringLiteral("file dialog"));
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown.push_back(box->text());
+            box->accept();
+        }
+    });
+    poll.start();
+    const std::optional<QString> chosen = dialogs.chooseFile(FileDialogRequest::save(
+        QStringLiteral("Save to Result File"), QStringLiteral("Text files (*.txt)|*.txt"), 2052));
+    poll.stop();
+    EXPECT_EQ(chosen.value_or(QString()).toStdString(), good.toStdString());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], QStringLiteral("file dialog"));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("This folder does not exist.")))
+        << shown[1].toStdString();
+    EXPECT_EQ(shown[2], QStringLiteral("file dialog"));
+    EXPECT_FALSE(QDir(QFileInfo(missing).path()).exists());
 }
 
 TEST_F(MainWindow, OpenOfTooManyItemsKeepsTheFirstThousand) {

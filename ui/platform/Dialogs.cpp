@@ -1,7 +1,9 @@
 #include "ui/platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "core/SharedState.h"
@@ -127,10 +129,22 @@ std::optional<QString> WidgetDialogs::chooseFile(const FileDialogRequest& reques
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     }
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.front();
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return std::nullopt;
+        // A name typed into a folder that does not exist is not taken: the dialog says so and
+        // asks again, as it was left, so the command never starts on a path it cannot write.
+        const QDir folder = QFileInfo(chosen.front()).absoluteDir();
+        if (!request.pathMustExist || folder.exists()) return chosen.front();
+        QMessageBox box(QMessageBox::Warning, request.title,
+                        QDir::toNativeSeparators(folder.path()) +
+                            QStringLiteral("\nThis folder does not exist. Check the name and try "
+                                           "again."),
+                        QMessageBox::Ok, parentWidget());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     // A modal message box with the question icon and the buttons Yes, No and Cancel.
     virtual Answer question(const QString& text, const QString& title) = 0;
     // The open or save file dialog; the chosen name with its folder, or nothing when cancelled.
+    // With `pathMustExist` a name in a folder that does not exist is not taken (the real dialog
+    // says so and asks again).
     virtual std::optional<QString> chooseFile(const FileDialogRequest& request) = 0;
 };
 
@@ -98,7 +101,10 @@ public:
         bool operator==(const Question&) const = default;
     };
 
-    void message(const Message& message) override { messages.push_back(message); }
+    void message(const Message& message) override {
+        messages.push_back(message);
+        if (onMessage) onMessage(message);
+    }
     Answer question(const QString& text, const QString& title) override;
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
 
@@ -116,6 +122,8 @@ public:
     std::vector<Message> messages;
     std::vector<Question> questions;
     std::vector<FileDialogRequest> fileRequests;
+    // Called with every message as it is shown (a test looks at the window at that moment).
+    std::function<void(const Message&)> onMessage;
 };
 
 }  // namespace sequora::ui
