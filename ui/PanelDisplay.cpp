@@ -85,7 +85,12 @@ void PanelDisplay::yield() {
 
 void PanelDisplay::showMessage(const Message& message) {
     showProgress();
+    // A message waits for a click: it shows the arrow, also when a command keeps the hourglass up
+    // around it (the multi-random run does between its sets).
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
     m_dialogs.message(message);
+    if (busy) QApplication::restoreOverrideCursor();
 }
 
 }  // namespace sequora::ui

@@ -427,9 +427,11 @@ void frmMain::mnuMulti_Click() {
 }
 
 void frmMain::MultiRandom() {
-    // The run replaces the response set, as Generate does: a changed set is offered for saving
-    // first, so that a typed set is not lost without a word.
-    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+    // A run that draws sets replaces the response set, as Generate does: a changed set is offered
+    // for saving first, so that a typed set is not lost without a word. A run of no sets leaves
+    // it, and asks nothing.
+    if (m_state.MultiRandomIterations >= 1 &&
+        !askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
         return;
     const std::optional<QString> name = chooseFile(
         m_dialogs,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -90,7 +91,16 @@ protected:
         if (stayedOpen) dialog.close();
     }
 
+    // Notes for every message whether the hourglass was up while it showed.
+    void watchPointerAtMessages() {
+        dialogs.onMessage = [this](const Message&) {
+            const QCursor* pointer = QApplication::overrideCursor();
+            hourglassAtMessage.push_back(pointer && pointer->shape() == Qt::WaitCursor);
+        };
+    }
+
     QString results;
+    std::vector<bool> hourglassAtMessage;
     bool boxesWereEmpty = false;
     bool stayedOpen = false;
     int otherModals = 0;
@@ -207,6 +217,7 @@ TEST_F(MultiRandomTest, ValueOutsideSixteenBitsIsRefusedAndTheDialogStaysOpen) {
 TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
     accept({"a", "b", "c", "d"});
     dialogs.pickFile(results);
+    watchPointerAtMessages();
     ASSERT_TRUE(runMenu(QStringLiteral("20"), QStringLiteral("3")));
     EXPECT_EQ(otherModals, 0);  // the results window does not open
 
@@ -229,6 +240,7 @@ TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
     EXPECT_EQ(written[2], BuildResultsLine(state, '.'));  // the scores left are the last set's
     EXPECT_EQ(dialogs.messages, (std::vector<Message>{{"Results saved successfully.", "Success",
                                                        MessageIcon::Information}}));
+    EXPECT_EQ(hourglassAtMessage, std::vector<bool>{false});  // the box waits for a click
 
     // The window shows the last set as a generated set: from its first cell, changed, unsaved.
     EXPECT_EQ(window->txtSize->text(), QStringLiteral("20"));
@@ -298,14 +310,16 @@ TEST_F(MultiRandomTest, CancelledSaveDialogLeavesGridAndFileAlone) {
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
+// A run of no sets replaces nothing, so a changed set is not offered for saving either.
 TEST_F(MultiRandomTest, NegativeIterationsAskForTheFileThenWriteNothing) {
     acceptDigits();
     typeResponses({"7", "8", "9"});
-    state.ResponsesChanged = false;
     dialogs.pickFile(results);
     ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("-2")));
+    EXPECT_TRUE(dialogs.questions.empty());
     EXPECT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(state.ResponsesChanged);
     EXPECT_FALSE(QFile::exists(results));
     EXPECT_EQ(state.Responses[1], "7");
     EXPECT_EQ(window->txtSize->text(), QStringLiteral("10"));
@@ -342,9 +356,12 @@ TEST_F(MultiRandomTest, ChangedSetIsOfferedForSavingFirst) {
 TEST_F(MultiRandomTest, FailedAppendShowsItsMessageAndTheRunGoesOn) {
     acceptDigits();
     dialogs.pickFile(path("no-such-folder/baseline.txt"));
+    watchPointerAtMessages();
     ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("3")));
     const Message failed{"No such file or directory  2", "Error", MessageIcon::Warning};
     EXPECT_EQ(dialogs.messages, (std::vector<Message>{failed, failed, failed}));
+    // Each box shows the arrow, between sets of a run that keeps the hourglass up.
+    EXPECT_EQ(hourglassAtMessage, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(state.ResponseCount, 10);  // the third set was drawn and scored all the same
 }
 
