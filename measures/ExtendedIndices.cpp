@@ -77,9 +77,9 @@ private:
     int m_largest = 0;
 };
 
-// Counts of the triplets by key: for keys below kDirect straight in a table, above in open
-// addressing over at least twice as many slots as there are triplets. Both are emptied after
-// each use through the list of the cells taken.
+// Counts of the triplets by key: for keys below kDirect straight in a table (emptied whole after
+// each use), above in open addressing over at least twice as many slots as there are triplets
+// (emptied through the list of the slots taken).
 class TripletCounts {
 public:
     static constexpr int kDirect = 4096;  // the triplets of up to 15 alternatives
@@ -87,9 +87,9 @@ public:
     TripletCounts() : m_direct(kDirect, 0), m_slots(1u << kBits), m_taken(kMaxSampleSize) {}
 
     // Counts the triplets of keys[0 .. count-1] and gives their counts to `entropy`. With
-    // `unique` given, a triplet i for which unique(i) holds occurs once and is not looked up.
+    // `direct`, every key is below `keyLimit` <= kDirect. Otherwise a triplet i for which
+    // unique(i) holds is known to occur once and is not looked up.
     template <class Unique>
-    // With `direct`, every key is below `keyLimit` <= kDirect.
     void countInto(const int* keys, int count, bool direct, int keyLimit, BlockEntropySum& entropy,
                    Unique&& unique) {
         int* taken = m_taken.data();
@@ -138,10 +138,10 @@ private:
 
 // Working tables kept between sequences, every cell 0 (or empty) between them.
 struct ExtendedWorkspace {
-    std::vector<std::int16_t> pairs;                                 // (a - 1) * k + (b - 1)
-    std::vector<int> pairsTaken = std::vector<int>(kMaxSampleSize);  // the cells in use
-    std::vector<int> keys = std::vector<int>(kMaxSampleSize + 1);    // of the pairs, triplets
-    std::vector<int> tripletKeys = std::vector<int>(kMaxSampleSize + 1);
+    std::vector<std::int16_t> pairs;                                      // (a, b) in a * k + b
+    std::vector<int> pairsTaken = std::vector<int>(kMaxSampleSize);       // the cells in use
+    std::vector<int> keys = std::vector<int>(kMaxSampleSize + 1);         // cell of pair i
+    std::vector<int> tripletKeys = std::vector<int>(kMaxSampleSize + 1);  // of triplet i
     std::vector<int> frequencies;
     std::vector<int> inBlock;  // the poker blocks' counts
     TripletCounts triplets;
@@ -252,7 +252,7 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
     // Autocorrelations from whole sums: with T = sum x, the mean m = T / n, and for the lag t
     // S = sum x_i x_(i+t), A = sum x_i and B = sum x_(i+t) over i = 1 .. n - t,
     //   n^2 sum (x_i - m)(x_(i+t) - m) = n^2 S - n T (A + B) + (n - t) T^2 = Q,
-    //   n^2 sum (x_i - m)^2 = n (sum x^2) - T^2 times n = V n,
+    //   n^2 sum (x_i - m)^2 = n (n sum x^2 - T^2) = n V,
     // so r(t) = [Q / n^2 / (n - t)] / [V / n^2] = Q / ((n - t) V). The sums of the codes and of
     // their products fit 32 bits (below 2.3 * 10^7 for n <= 1000 and codes <= 150), which lets
     // the compiler add them several at a time; Q and V are formed in 64 bits, exactly.
