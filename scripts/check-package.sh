@@ -27,7 +27,8 @@ for path in ./usr/bin/sequora ./usr/bin/sequora-score \
   ./usr/share/icons/hicolor/scalable/apps/sequora.svg \
   ./usr/share/metainfo/org.example.sequora.metainfo.xml \
   ./usr/share/man/man1/sequora.1.gz ./usr/share/man/man1/sequora-score.1.gz \
-  ./$doc/README.md ./$doc/copyright ./$doc/docs/guide.md ./$doc/docs/main-window.png \
+  ./$doc/README.md ./$doc/copyright ./$doc/changelog.gz ./$doc/docs/guide.md \
+  ./$doc/docs/main-window.png \
   ./$doc/examples/digits.alternatives.txt ./$doc/examples/digits.set1.txt; do
   grep -qxF "$path" <<<"$listing" || fail "$path is not in the package"
 done
