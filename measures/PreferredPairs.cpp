@@ -135,16 +135,25 @@ void GetPreferredTriplets(SharedState& state) {
         order[pairStart[static_cast<std::size_t>(table.cellIndex(x[p], x[p + 1]))]++] =
             static_cast<std::int16_t>(p);
 
+    // Equal triplets are neighbours now: each start either counts once more for the last
+    // entry or begins the next. Written without branches on the data (whether two
+    // neighbours are equal is unpredictable): the next entry is written in any case and kept
+    // only when the triplet differs.
     auto& triplets = results.PreferredTriplets;
-    triplets.reserve(static_cast<std::size_t>(windows) + 1);
+    triplets.resize(static_cast<std::size_t>(windows) + 2);
+    PreferredTriplet* list = triplets.data();
+    int last = 0;
     for (const int p : order) {
-        PreferredTriplet& last = triplets.back();
-        if (last.first == x[p] && last.second == x[p + 1] && last.third == x[p + 2])
-            ++last.count;
-        else
-            triplets.push_back({x[p], x[p + 1], x[p + 2], 1});
+        const PreferredTriplet triplet{x[p], x[p + 1], x[p + 2], 0};
+        const bool same = (list[last].first == triplet.first) &
+                          (list[last].second == triplet.second) &
+                          (list[last].third == triplet.third);
+        list[last + 1] = triplet;
+        last += !same;
+        ++list[last].count;
     }
-    results.PreferredTripletCount = static_cast<std::int16_t>(triplets.size() - 1);
+    triplets.resize(static_cast<std::size_t>(last) + 1);
+    results.PreferredTripletCount = static_cast<std::int16_t>(last);
     SortByCountDescending(triplets);
 }
 

@@ -36,14 +36,15 @@ void GetTurningPointIndex(SharedState& state) {
     int direction = 0;  // +1 rising, -1 falling, 0 before the first change
     for (int i = 2; i <= n; ++i) {
         const int sign = (x[i] > x[i - 1]) - (x[i] < x[i - 1]);
-        const bool turn = sign * direction < 0;
+        const int turn = sign * direction < 0;
         if (sign != 0) direction = sign;
-        if (turn) {
-            const int position = i - 1;
-            ++turningPoints;
-            if (lastTurn != 0) ++phases[position - lastTurn];
-            lastTurn = position;
-        }
+        // A turn at i - 1 ends the phase since the last one (none before the first turn);
+        // the cell is written in any case, adding 0 when there is no turn.
+        const int position = i - 1;
+        turningPoints += turn;
+        phases[position - lastTurn] =
+            static_cast<std::int16_t>(phases[position - lastTurn] + (turn & (lastTurn != 0)));
+        lastTurn = turn ? position : lastTurn;
     }
 
     results.TurningPointCount = static_cast<std::int16_t>(turningPoints);

@@ -54,8 +54,8 @@ namespace {
 
 // The alternatives' texts by their bytes, for coding each response in constant time on
 // average: open addressing over a power-of-two table of (key, index) slots, kept from run to
-// run so that a run allocates nothing. A text of up to seven bytes is its own key (the bytes
-// and the length packed into 64 bits), so that equal keys are equal texts; a longer text is
+// run so that a run allocates nothing. A text of up to seven bytes is its own key (its bytes
+// and its length packed into 64 bits), so that equal keys are equal texts; a longer text is
 // keyed by a hash and compared byte for byte. Two equal texts share a slot holding the higher
 // index, as the scan over all alternatives that assigns on every equality leaves it.
 class AlternativeTexts {
@@ -95,20 +95,32 @@ private:
     static constexpr std::uint64_t kHashed = std::uint64_t{0xFF}
                                              << 56;  // length byte of a long text
 
-    // Up to seven bytes in the low 56 bits and the length in the top byte; a longer text: its
-    // FNV-1a hash in the low 56 bits and 0xFF in the top byte.
+    // A text of up to seven bytes: its bytes in the low 56 bits and its length in the top
+    // byte. The bytes are gathered without a loop over the length (unpredictable when texts of
+    // one, two and three characters mix): one to three bytes as the first, middle and last,
+    // four to seven as the first four and the last three, which together hold every byte. A
+    // longer text: its FNV-1a hash in the low 56 bits and 0xFF in the top byte.
     static std::uint64_t Key(const std::string& text) {
         const std::size_t size = text.size();
-        const char* bytes = text.data();
-        std::uint64_t key = 0;
-        if (size <= 7) {
-            for (std::size_t i = 0; i < size; ++i)
-                key |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-            return key | static_cast<std::uint64_t>(size) << 56;
+        const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+        const std::uint64_t length = static_cast<std::uint64_t>(size) << 56;
+        if (size == 0) return 0;
+        if (size < 4) {
+            return (b[0] | static_cast<std::uint64_t>(b[size / 2]) << 8 |
+                    static_cast<std::uint64_t>(b[size - 1]) << 16) |
+                   length;
         }
-        key = 14695981039346656037u;
+        if (size <= 7) {
+            const std::uint64_t first = b[0] | static_cast<std::uint64_t>(b[1]) << 8 |
+                                        static_cast<std::uint64_t>(b[2]) << 16 |
+                                        static_cast<std::uint64_t>(b[3]) << 24;
+            const std::uint64_t last = b[size - 3] | static_cast<std::uint64_t>(b[size - 2]) << 8 |
+                                       static_cast<std::uint64_t>(b[size - 1]) << 16;
+            return first | last << 32 | length;
+        }
+        std::uint64_t key = 14695981039346656037u;
         for (std::size_t i = 0; i < size; ++i) {
-            key ^= static_cast<unsigned char>(bytes[i]);
+            key ^= b[i];
             key *= 1099511628211u;
         }
         return (key & ~kHashed) | kHashed;

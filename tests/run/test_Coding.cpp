@@ -101,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                    4},
         CodingCase{"FirstResponseInvalid", {"1", "2"}, {"1 ", "1"}, {0, 0}, 1},
         CodingCase{"PrefixIsNoMatch", {"10", "11"}, {"10", "1"}, {1, 0}, 2},
+        CodingCase{"FourToSevenBytes",
+                   {"abcd", "abcde", "abcdef", "abcdefg", "abcdeg", "abXdefg", "abcdXfg"},
+                   {"abcdefg", "abcdXfg", "abXdefg", "abcdeg", "abcd", "abcde", "abcdef", "abcdXf"},
+                   {4, 7, 6, 5, 1, 2, 3, 0},
+                   8},
         CodingCase{"LongTexts",
                    {"response-1", "response-2", "response-1", "respons", "response"},
                    {"response-1", "response", "respons", "response-2", "response-3"},
@@ -115,8 +120,9 @@ TEST(CodingTest, AgreesWithTheScanOnRandomSets) {
     std::mt19937 generator(20261220u);
     const std::string alphabet = "aAb 1\t\xc3";
     auto randomText = [&] {
-        // Mostly short texts, some of six to ten bytes (longer than a packed key holds).
-        const std::size_t length = generator() % 4 == 0 ? 6 + generator() % 5 : 1 + generator() % 3;
+        // Mostly short texts, some of four to ten bytes (up to seven they are their own key in
+        // the index, longer ones are hashed).
+        const std::size_t length = generator() % 4 == 0 ? 4 + generator() % 7 : 1 + generator() % 3;
         std::string text(length, ' ');
         for (char& c : text) c = alphabet[generator() % alphabet.size()];
         return text;
