@@ -417,10 +417,11 @@ private:
             m_err << *m_options.output << ": " << display.messages.front().text << "\n";
             return false;
         }
-        if (auto failure = AppendToResultsFile(*m_options.output, text, header)) {
+        if (auto failure = AppendToResultsFile(*m_options.output, text, header, m_appended)) {
             m_err << *m_options.output << ": " << failure->text << "\n";
             return false;
         }
+        m_appended = true;
         return true;
     }
 
@@ -431,6 +432,7 @@ private:
     std::optional<SharedState> m_fileState;
     int m_filledResponses = 0;
     int m_setsDone = 0;
+    bool m_appended = false;  // a text of this run is in --output (a stream's header with it)
     int m_stoppedBy = 0;  // the signal that ended the run early, or 0
 };
 

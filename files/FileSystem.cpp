@@ -275,7 +275,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 }
 
 std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
-                                     std::string_view prefixWhenEmpty) {
+                                     std::string_view prefixWhenEmpty, bool streamStarted) {
     FileSizeSignalIgnored guard;
 
     // An existing file is opened as it is; only a missing one is created, and then removed again
@@ -320,7 +320,7 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
     };
 
     std::string_view lead;
-    if (regular && oldLength == 0) lead = prefixWhenEmpty;
+    if (regular ? oldLength == 0 : !streamStarted) lead = prefixWhenEmpty;
     if (regular && oldLength > 0) lead = LineEndToMend(path, info);
 
     std::string line;

@@ -65,11 +65,15 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 // byte checked, and after a failure a regular file is cut back to the length it had before; a
 // file that this call created is removed again.
 // `prefixWhenEmpty` is written in front of `bytes`, in the same write, when the file is new or
-// empty at the moment of appending (a CSV header, say). A regular file whose last byte ends no
-// line (a line torn by a crash or a killed process) first gets CR LF (LF after a lone CR), in the
-// same write, so the new bytes start on a line of their own; the torn line stays as it is.
+// empty at the moment of appending (a CSV header, say). A stream that is no regular file (a FIFO,
+// a pipe, a terminal) has no earlier content to look at: it gets the prefix unless
+// `streamStarted` says that the caller has already written to it. A regular file whose last byte
+// ends no line (a line torn by a crash or a killed process) first gets CR LF (LF after a lone
+// CR), in the same write, so the new bytes start on a line of their own; the torn line stays as
+// it is.
 std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
-                                     std::string_view prefixWhenEmpty = {});
+                                     std::string_view prefixWhenEmpty = {},
+                                     bool streamStarted = false);
 
 // What bytes written at the end of the regular file open on `fd` need in front of them to start
 // on a line of their own, by the rule of AppendWhole: CR LF after a torn last line, LF after a

@@ -16,8 +16,10 @@ bool IsRefusedPermission(int number) {
 }  // namespace
 
 std::optional<Message> AppendToResultsFile(const std::string& Filename, std::string_view text,
-                                           std::string_view headerWhenEmpty) {
-    const std::optional<FileError> error = AppendWhole(Filename, text, headerWhenEmpty);
+                                           std::string_view headerWhenEmpty,
+                                           bool streamStarted) {
+    const std::optional<FileError> error =
+        AppendWhole(Filename, text, headerWhenEmpty, streamStarted);
     if (!error) return std::nullopt;
     if (IsRefusedPermission(error->number)) {
         return Message{"File is open in another application or is write-protected.", "Error",

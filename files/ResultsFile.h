@@ -29,8 +29,11 @@ bool SaveResults(const SharedState& state, const std::string& Filename, int Mode
 
 // The append behind SaveResults for any text (a CSV row, say), with the same rules and failure
 // messages. `headerWhenEmpty` is written in front of `text`, in the same write, when the file is
-// new or empty. Returns the failure message, or nothing when the text was appended.
+// new or empty, and into a stream that is no regular file (a FIFO, a pipe, a terminal) unless
+// `streamStarted` says that this run has already written to it. Returns the failure message, or
+// nothing when the text was appended.
 std::optional<Message> AppendToResultsFile(const std::string& Filename, std::string_view text,
-                                           std::string_view headerWhenEmpty = {});
+                                           std::string_view headerWhenEmpty = {},
+                                           bool streamStarted = false);
 
 }  // namespace sequora

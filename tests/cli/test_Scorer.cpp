@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -151,6 +154,28 @@ TEST_F(ScorerTest, CsvHeaderOnceAndAppendedRows) {
     EXPECT_NE(text.find(row, first + 1), std::string::npos);
     EXPECT_EQ(CsvHeader(2).substr(0, 40), "file,SampleSize,R,RNG,NSQ,RNG2,TPI,Runs,");
     EXPECT_EQ(CsvField("a\"b"), "\"a\"\"b\"");
+}
+
+// A FIFO, like a pipe or a terminal, has no earlier content to look at: the run writes the
+// header into it once, in front of its first row.
+TEST_F(ScorerTest, CsvHeaderOnceIntoAStreamThatIsNoFile) {
+    const std::string set = file("set.txt", "1 2 3");
+    const std::string fifo = (m_dir / "rows.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading, so that each append opens the FIFO at once and the rows wait in it.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(run({"--range", "1", "3", "--format", "csv", "--output", fifo, set, set}), 0)
+        << m_err.str();
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(reader);
+    const std::string row = set + ",3,0.0000,0.0000,75.0000,";
+    EXPECT_EQ(text.find(CsvHeader(3)), 0u) << text;
+    EXPECT_EQ(text.find(CsvHeader(3), 1), std::string::npos) << text;
+    EXPECT_EQ(text.find(row), CsvHeader(3).size()) << text;
+    EXPECT_NE(text.find(row, CsvHeader(3).size() + 1), std::string::npos) << text;
 }
 
 TEST_F(ScorerTest, OutputFileIsAppendedAndAFailedWriteIsReported) {
