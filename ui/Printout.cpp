@@ -230,10 +230,7 @@ void Printout::PrintDoubleTable(int Mode, double Y, const QString& Title, const 
     const auto columnX = [](int c) { return 800.0 * c + 500; };
     s.setH(Y);
     s.setFontName(QStringLiteral("Times New Roman"));
-    s.setUnderline(true);
-    s.printLine(Title);
-    s.setUnderline(false);
-    s.setH(s.h() + 2 * m_settings.lineGap);
+    printHeading(Title);
     double L = s.h();
     s.printLine(Title1);
     double V = wholeTwips(s.h());
@@ -280,10 +277,7 @@ void Printout::PrintTripleTable(double Y, const QString& Title, const QString& T
     const auto columnX = [](int c) { return 1000.0 * c + 500; };
     s.setH(Y);
     s.setFontName(QStringLiteral("Times New Roman"));
-    s.setUnderline(true);
-    s.printLine(Title);
-    s.setUnderline(false);
-    s.setH(s.h() + 2 * m_settings.lineGap);
+    printHeading(Title);
     double L = 0;
     double O = 0;
     double E = 0;
@@ -320,21 +314,25 @@ void Printout::PrintTripleTable(double Y, const QString& Title, const QString& T
 }
 
 void Printout::CheckIfBreak(double N, const QString& Title) {
-    PrintSurface& s = m_surface;
-    if (!(s.h() > s.height() - N)) return;
-    s.newPage();
-    s.printLine();
-    s.setUnderline(true);
-    s.printLine(Title);
-    s.setUnderline(false);
-    s.setH(s.h() + 2 * m_settings.lineGap);
+    if (breakPage(N)) printHeading(Title);
 }
 
-void Printout::CheckPosition(double N) {
+void Printout::CheckPosition(double N) { breakPage(N); }
+
+bool Printout::breakPage(double reserve) {
     PrintSurface& s = m_surface;
-    if (!(s.h() > s.height() - N)) return;
+    if (!(s.h() > s.height() - reserve)) return false;
     s.newPage();
     s.printLine();
+    return true;
+}
+
+void Printout::printHeading(const QString& title) {
+    PrintSurface& s = m_surface;
+    s.setUnderline(true);
+    s.printLine(title);
+    s.setUnderline(false);
+    s.setH(s.h() + 2 * m_settings.lineGap);
 }
 
 void Printout::PrintRepGap() {
@@ -342,15 +340,9 @@ void Printout::PrintRepGap() {
     PrintSurface& s = m_surface;
     const QChar tab = QLatin1Char('\t');
     s.setH(s.h() + kSectionGap);
-    if (s.h() > s.height() - kPageReserve) {
-        s.newPage();
-        s.printLine();
-    }
+    CheckPosition(kPageReserve);
     s.setBold(true);
-    s.setUnderline(true);
-    s.printLine(QStringLiteral("Repetition Gap"));
-    s.setUnderline(false);
-    s.setH(s.h() + 2 * m_settings.lineGap);
+    printHeading(QStringLiteral("Repetition Gap"));
     s.printLine(QStringLiteral("Mean     ") + tab + pattern(r.RepetitionGapMean, 2));
     s.setH(s.h() + m_settings.lineGap);
     s.printLine(QStringLiteral("Median    ") + tab + pattern(r.RepetitionGapMedian, 1));
@@ -405,10 +397,7 @@ void Printout::PrintPreferred(int Mode) {
     int f = countOf(1);
     int g = firstOf(1);
     s.setH(s.h() + kSectionGap);
-    s.setUnderline(true);
-    s.printLine(title);
-    s.setUnderline(false);
-    s.setH(s.h() + gap);
+    printHeading(title);
     s.printLine(frequency + integerText(f));
     s.setX(0);
     s.setH(s.h() + gap);
@@ -444,13 +433,8 @@ void Printout::PrintPreferred(int Mode) {
 
 bool Printout::CheckIfPrefBreak(const QString& Title, int Freq) {
     PrintSurface& s = m_surface;
-    if (!(s.h() > s.height() - kPageReserve)) return false;
-    s.newPage();
-    s.printLine();
-    s.setUnderline(true);
-    s.printLine(Title);
-    s.setH(s.h() + 2 * m_settings.lineGap);
-    s.setUnderline(false);
+    if (!breakPage(kPageReserve)) return false;
+    printHeading(Title);
     s.printLine(QStringLiteral("Frequency : ") + integerText(Freq));
     s.setH(s.h() + 2 * m_settings.lineGap);
     s.setX(0);
@@ -459,10 +443,7 @@ bool Printout::CheckIfPrefBreak(const QString& Title, int Freq) {
 
 void Printout::printPhiHeading() {
     PrintSurface& s = m_surface;
-    s.setUnderline(true);
-    s.printLine(QStringLiteral("Phi Index"));
-    s.setUnderline(false);
-    s.setH(s.h() + 2 * m_settings.lineGap);
+    printHeading(QStringLiteral("Phi Index"));
     s.printText(QStringLiteral("Order"));
     s.setX(kPhiX);
     s.printLine(QStringLiteral("Phi"));
@@ -485,11 +466,7 @@ void Printout::PrintPhi() {
         const float phi = r.PhiIndex[static_cast<std::size_t>(n)];
         s.printLine(phi != 0.0f ? pattern(phi, 6) : numberText(0));
         s.setH(s.h() + 2 * m_settings.lineGap);
-        if (n != kMaxPhiOrder && s.h() > s.height() - kPhiReserve) {
-            s.newPage();
-            s.printLine();
-            printPhiHeading();
-        }
+        if (n != kMaxPhiOrder && breakPage(kPhiReserve)) printPhiHeading();
     }
 }
 

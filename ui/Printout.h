@@ -80,6 +80,10 @@ public:
 private:
     QString pattern(float value, int decimals) const;
     QString preferredEntry(int Mode, int i) const;
+    // A new page, its first line empty, when h is below H - `reserve`; whether it started one.
+    bool breakPage(double reserve);
+    // `title` underlined, then two line gaps.
+    void printHeading(const QString& title);
     void printPhiHeading();
 
     const SharedState& m_state;
