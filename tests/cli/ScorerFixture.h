@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/Scorer.h"
+#include "tests/support/TestSupport.h"
 
 namespace sequora::cli::test {
 
@@ -29,20 +29,10 @@ inline std::vector<std::string> splitCsv(const std::string& line) {
 
 class ScorerFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir =
-            fs::temp_directory_path() /
-            ("sequora-scorer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string file(const std::string& name, const std::string& bytes) {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
+        const std::string path = m_folder.file(name);
+        sequora::test::WriteBytes(path, bytes);
+        return path;
     }
     int run(const std::vector<std::string>& args) {
         m_out.str("");
@@ -66,7 +56,8 @@ protected:
         }
         return rows;
     }
-    fs::path m_dir;
+    sequora::test::TempFolder m_folder;
+    fs::path m_dir{m_folder.path()};
     std::ostringstream m_out;
     std::ostringstream m_err;
 };

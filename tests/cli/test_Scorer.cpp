@@ -3,50 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ScorerFixture.h"
 #include "cli/Output.h"
-#include "cli/Scorer.h"
 
 namespace sequora::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
-class ScorerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("sequora-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-    std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    int run(const std::vector<std::string>& args) {
-        m_out.str("");
-        m_err.str("");
-        return RunScorer(args, m_out, m_err);
-    }
-
-    fs::path m_dir;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
-};
+using test::ScorerFixture;
+using ScorerTest = ScorerFixture;
+using sequora::test::ReadBytes;
 
 TEST_F(ScorerTest, PrintsOneResultsLinePerSet) {
     const std::string set = file("a.txt", "2 5 1 4 3 2 5 1 4 3 1 2\r\n");
@@ -144,7 +112,7 @@ TEST_F(ScorerTest, CsvHeaderOnceAndAppendedRows) {
     ASSERT_EQ(run({"--range", "1", "3", "--format", "csv", "--output", csv, set}), 0);
     ASSERT_EQ(run({"--range", "1", "3", "--format", "csv", "--output", csv, set}), 0);
     EXPECT_EQ(m_out.str(), "");
-    const std::string text = read(csv);
+    const std::string text = ReadBytes(csv);
     EXPECT_EQ(text.find(CsvHeader(3)), 0u);
     EXPECT_EQ(text.find(CsvHeader(3), 1), std::string::npos);
     // Three different responses out of three alternatives: no redundancy, NSQ 6 of 8.
@@ -183,7 +151,7 @@ TEST_F(ScorerTest, OutputFileIsAppendedAndAFailedWriteIsReported) {
     const std::string results = (m_dir / "results.txt").string();
     ASSERT_EQ(run({"--range", "1", "3", "--output", results, set}), 0);
     ASSERT_EQ(run({"--range", "1", "3", "--output", results, set}), 0);
-    const std::string text = read(results);
+    const std::string text = ReadBytes(results);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_EQ(text.substr(0, text.size() / 2), text.substr(text.size() / 2));
 
@@ -197,7 +165,7 @@ TEST_F(ScorerTest, RandomSetsAreReproducibleFromASeed) {
     ASSERT_EQ(run({"--range", "1", "4", "--random", "20", "--iterations", "3", "--seed", "7",
                    "--output", results}),
               0);
-    const std::string text = read(results);
+    const std::string text = ReadBytes(results);
     // Three lines of 40 + 3 x 4 = 52 fields; the run's success message after the last.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 3 * 52);

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,10 +96,7 @@ int Wait(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFile(const fs::path& path) { return sequora::test::ReadBytes(path.string()); }
 
 // Every line of `text` is a whole results line of 40 + 3k fields; gives the count of lines.
 int WholeLines(const std::string& text, int k) {
@@ -117,15 +116,8 @@ int WholeLines(const std::string& text, int k) {
 
 class ScorerProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("sequora-process-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    fs::path m_dir;
+    sequora::test::TempFolder m_folder;
+    fs::path m_dir{m_folder.path()};
 };
 
 // clang-format off
