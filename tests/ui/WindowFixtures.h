@@ -71,6 +71,25 @@ inline void writeFile(const QString& path, const std::string& bytes) {
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
+// The texts of the messages shown through `dialogs`, in order.
+inline std::vector<std::string> messageTexts(const ScriptedDialogs& dialogs) {
+    std::vector<std::string> texts;
+    for (const Message& m : dialogs.messages) texts.push_back(m.text);
+    return texts;
+}
+
+// The save dialog that every append to a results file asks with: no replace question, since the
+// file is appended to.
+inline FileDialogRequest resultsFileRequest() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.title = QStringLiteral("Save to Result File");
+    request.filter = QStringLiteral("Text files (*.txt)|*.txt");
+    request.pathMustExist = true;
+    request.hideReadOnly = true;
+    return request;
+}
+
 inline void setClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 inline QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
@@ -115,11 +134,7 @@ protected:
     QString path(const char* name) const {
         return QDir(folder.path()).filePath(QString::fromLatin1(name));
     }
-    std::vector<std::string> messageTexts() const {
-        std::vector<std::string> texts;
-        for (const Message& m : dialogs.messages) texts.push_back(m.text);
-        return texts;
-    }
+    std::vector<std::string> messageTexts() const { return test::messageTexts(dialogs); }
 
     SharedState state;
     ScriptedDialogs dialogs;

@@ -222,13 +222,7 @@ TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
     EXPECT_EQ(otherModals, 0);  // the results window does not open
 
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
-    FileDialogRequest expected;
-    expected.mode = FileDialogRequest::Mode::Save;
-    expected.title = QStringLiteral("Save to Result File");
-    expected.filter = QStringLiteral("Text files (*.txt)|*.txt");
-    expected.pathMustExist = true;
-    expected.hideReadOnly = true;
-    EXPECT_EQ(dialogs.fileRequests[0], expected);
+    EXPECT_EQ(dialogs.fileRequests[0], resultsFileRequest());
 
     const std::vector<std::string> written = lines(readFile(results));
     ASSERT_EQ(written.size(), 3u);

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "core/SharedState.h"
+#include "tests/ui/WindowFixtures.h"
 #include "ui/frmPrint.h"
 #include "ui/frmResults.h"
 #include "ui/platform/Dialogs.h"
@@ -53,9 +54,7 @@ protected:
         return count;
     }
     std::vector<std::string> messageTexts() const {
-        std::vector<std::string> texts;
-        for (const Message& m : dialogs.messages) texts.push_back(m.text);
-        return texts;
+        return sequora::ui::test::messageTexts(dialogs);
     }
 
     SharedState state;
