@@ -107,15 +107,19 @@ protected:
 
 }  // namespace
 
-Panel* setUpDetailWindow(QDialog* window, const char* name, const QString& caption, int width,
-                         int height) {
-    window->setObjectName(QString::fromLatin1(name));
-    window->setWindowTitle(caption);
+void setResultsWindowLook(QDialog* window) {
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(8.25);
     window->setFont(font);
+}
+
+Panel* setUpDetailWindow(QDialog* window, const char* name, const QString& caption, int width,
+                         int height) {
+    window->setObjectName(QString::fromLatin1(name));
+    window->setWindowTitle(caption);
+    setResultsWindowLook(window);
     fixSizeInTwips(window, width, height);
     auto* panel = new Panel(window);
     panel->setObjectName(QStringLiteral("SSPanel1"));

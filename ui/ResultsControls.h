@@ -19,9 +19,14 @@ namespace sequora::ui {
 class Panel;
 class ValueBox;
 
-// Gives a window behind the results window its name, caption, fixed dialog border without
-// minimise or maximise box, the results window's font and its client size in twips, centres it
-// on the screen and covers it with a background panel, which it returns.
+// The look of the results window and the windows behind it: a fixed dialog border without
+// minimise or maximise box, and the font the boxes and buttons are sized for (an 8-point sans
+// serif of narrow metrics).
+void setResultsWindowLook(QDialog* window);
+
+// Gives a window behind the results window its name, caption, the results window's look
+// (setResultsWindowLook) and its client size in twips, centres it on the screen and covers it
+// with a background panel, which it returns.
 Panel* setUpDetailWindow(QDialog* window, const char* name, const QString& caption, int width,
                          int height);
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ui/ResultsControls.h"
 #include "ui/platform/ChartView.h"
 #include "ui/platform/Panels.h"
 #include "ui/platform/Twips.h"
@@ -22,11 +23,7 @@ int screenWidthInTwips(const QWidget* window) {
 
 frmGraph::frmGraph(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmGraph"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setResultsWindowLook(this);
 
     const int windowWidth = screenWidthInTwips(this) - 200;
     const int panelWidth = windowWidth - 100;

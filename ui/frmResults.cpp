@@ -78,15 +78,10 @@ frmResults::~frmResults() = default;
 void frmResults::setUpWindow() {
     setObjectName(QStringLiteral("frmResults"));
     setWindowTitle(QStringLiteral("Calculation results"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setResultsWindowLook(this);
     // A click on the background panel (which takes no focus itself) gives the focus to the
     // window, so that Escape closes it from there too.
     setFocusPolicy(Qt::ClickFocus);
-    // The boxes and buttons are sized for an 8-point sans serif of narrow metrics.
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    setFont(font);
     fixSizeInTwips(this, 6795, 5730);
     m_decimalMark = userDecimalMark();
 }
