@@ -138,7 +138,7 @@ TEST(PlotProcedures, FrequencyLabelsAreTheAlternativesInFull) {
     frmResults results(state, dialogs, nullptr);
     RecordingChart chart;
     results.PlotFrequencyGraph(chart);
-    EXPECT_EQ(chart.labels, QStringList({"a1", "seventeen-and-a-half", "a3"}));
+    EXPECT_EQ(chart.points.labels, QStringList({"a1", "seventeen-and-a-half", "a3"}));
 }
 
 TEST(frmGraph, SizedFromTheScreenAndCentred) {

@@ -4,6 +4,23 @@
 
 namespace sequora::ui {
 
+void ChartPoints::reset(int count) {
+    values.assign(static_cast<std::size_t>(std::max(0, count)), 0);
+    labels = QStringList(static_cast<qsizetype>(values.size()), QString());
+}
+
+bool ChartPoints::setValue(int point, int value) {
+    if (point < 1 || point > count()) return false;
+    values[static_cast<std::size_t>(point - 1)] = value;
+    return true;
+}
+
+bool ChartPoints::setLabel(int point, const QString& label) {
+    if (point < 1 || point > count()) return false;
+    labels[point - 1] = label;
+    return true;
+}
+
 void RecordingChart::setCaption(const QString& text) {
     calls << QStringLiteral("caption ") + text;
     caption = text;
@@ -26,8 +43,7 @@ void RecordingChart::setSeries(int number) {
 
 void RecordingChart::setPointCount(int count) {
     calls << QStringLiteral("points %1").arg(count);
-    values.assign(static_cast<std::size_t>(std::max(0, count)), 0);
-    labels = QStringList(static_cast<qsizetype>(values.size()), QString());
+    points.reset(count);
 }
 
 void RecordingChart::setLabelSpacing(int every) {
@@ -37,13 +53,12 @@ void RecordingChart::setLabelSpacing(int every) {
 
 void RecordingChart::setPointValue(int point, int value) {
     calls << QStringLiteral("value %1 %2").arg(point).arg(value);
-    if (point >= 1 && point <= static_cast<int>(values.size()))
-        values[static_cast<std::size_t>(point - 1)] = value;
+    points.setValue(point, value);
 }
 
 void RecordingChart::setPointLabel(int point, const QString& label) {
     calls << QStringLiteral("label %1 ").arg(point) + label;
-    if (point >= 1 && point <= labels.size()) labels[point - 1] = label;
+    points.setLabel(point, label);
 }
 
 }  // namespace sequora::ui

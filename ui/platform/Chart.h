@@ -34,6 +34,19 @@ public:
     virtual void setPointLabel(int point, const QString& label) = 0;
 };
 
+// The points of a chart's series by the rules above, numbered from 1 and kept 0-based.
+struct ChartPoints {
+    // A fresh series of `count` points (none below 1), all 0 and unlabelled.
+    void reset(int count);
+    // False, changing nothing, for a point outside 1..count.
+    bool setValue(int point, int value);
+    bool setLabel(int point, const QString& label);
+    int count() const { return static_cast<int>(values.size()); }
+
+    std::vector<int> values;
+    QStringList labels;
+};
+
 // Records every call as one line ("caption Response Frequency Graph", "value 3 7", "label 3 -2")
 // and keeps the resulting state.
 class RecordingChart final : public Chart {
@@ -52,9 +65,8 @@ public:
     QString verticalTitle;
     QString horizontalTitle;
     int series = 0;
-    int labelSpacing = 0;     // 0: never set
-    std::vector<int> values;  // one per point, 0-based
-    QStringList labels;       // one per point, 0-based
+    int labelSpacing = 0;  // 0: never set
+    ChartPoints points;
 };
 
 }  // namespace sequora::ui

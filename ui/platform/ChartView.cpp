@@ -83,8 +83,7 @@ void ChartView::setHorizontalTitle(const QString& title) {
 void ChartView::setSeries(int number) { m_seriesNumber = number; }
 
 void ChartView::setPointCount(int count) {
-    m_values.assign(static_cast<std::size_t>(std::max(0, count)), 0);
-    m_labels = QStringList(static_cast<qsizetype>(m_values.size()), QString());
+    m_points.reset(count);
     changed();
 }
 
@@ -94,15 +93,11 @@ void ChartView::setLabelSpacing(int every) {
 }
 
 void ChartView::setPointValue(int point, int value) {
-    if (point < 1 || point > static_cast<int>(m_values.size())) return;
-    m_values[static_cast<std::size_t>(point - 1)] = value;
-    changed();
+    if (m_points.setValue(point, value)) changed();
 }
 
 void ChartView::setPointLabel(int point, const QString& label) {
-    if (point < 1 || point > m_labels.size()) return;
-    m_labels[point - 1] = label;
-    changed();
+    if (m_points.setLabel(point, label)) changed();
 }
 
 QList<qreal> ChartView::drawnValues() {
@@ -120,7 +115,7 @@ std::vector<ChartView::PlacedLabel> ChartView::placedLabels() {
 }
 
 int ChartView::pointAt(qreal x) const {
-    const int points = static_cast<int>(m_values.size());
+    const int points = m_points.count();
     const QRectF plot = chart()->plotArea();
     if (points == 0 || plot.width() <= 0 || x < plot.left() || x >= plot.right()) return 0;
     return std::clamp(static_cast<int>((x - plot.left()) / (plot.width() / points)) + 1, 1, points);
@@ -131,8 +126,8 @@ bool ChartView::viewportEvent(QEvent* event) {
     // The whole label of the point under the mouse, also where it is cut or not drawn.
     const auto* help = static_cast<QHelpEvent*>(event);
     const int point = pointAt(mapToScene(help->pos()).x());
-    if (point > 0 && !m_labels[point - 1].isEmpty())
-        QToolTip::showText(help->globalPos(), m_labels[point - 1], viewport());
+    if (point > 0 && !m_points.labels[point - 1].isEmpty())
+        QToolTip::showText(help->globalPos(), m_points.labels[point - 1], viewport());
     else
         QToolTip::hideText();
     return true;
@@ -162,10 +157,10 @@ void ChartView::rebuildIfChanged() {
     m_changed = false;
 
     QList<qreal> values;
-    values.reserve(static_cast<qsizetype>(m_values.size()));
+    values.reserve(static_cast<qsizetype>(m_points.values.size()));
     int highest = 0;
     int lowest = 0;
-    for (int value : m_values) {
+    for (int value : m_points.values) {
         values << value;
         highest = std::max(highest, value);
         lowest = std::min(lowest, value);
@@ -177,7 +172,7 @@ void ChartView::rebuildIfChanged() {
     m_bars->clear();
     m_bars->append(set);
 
-    const int points = static_cast<int>(m_values.size());
+    const int points = m_points.count();
     m_pointAxis->setRange(-0.5, std::max(points, 1) - 0.5);
     const int step = countStep(std::max(1, highest - lowest));
     const int top = std::max(step, (highest + step - 1) / step * step);
@@ -189,7 +184,7 @@ void ChartView::rebuildIfChanged() {
 
 void ChartView::layOutLabels() {
     m_placed.clear();
-    const int points = static_cast<int>(m_values.size());
+    const int points = m_points.count();
     const QRectF plot = chart()->plotArea();
     const QFontMetricsF metrics(sceneFont(m_countAxis->labelsFont()));
     const QFontMetricsF titleMetrics(sceneFont(m_countAxis->titleFont()));
@@ -199,7 +194,7 @@ void ChartView::layOutLabels() {
         int step = std::max(1, m_labelSpacing);
         qreal widest = 0;
         for (int point = 1; point <= points; point += step)
-            widest = std::max(widest, metrics.horizontalAdvance(m_labels[point - 1]));
+            widest = std::max(widest, metrics.horizontalAdvance(m_points.labels[point - 1]));
         const bool upright = widest + metrics.averageCharWidth() > step * slot;
         if (upright && m_labelSpacing == 0)
             while (step * slot < metrics.height() + kLabelGap && step < points) ++step;
@@ -211,8 +206,9 @@ void ChartView::layOutLabels() {
             label.upright = upright;
             // Cut in the middle: labels of one set often share their beginning, and differ at
             // their end ("alternative-7", "alternative-8").
-            label.text = upright ? metrics.elidedText(m_labels[point - 1], Qt::ElideMiddle, longest)
-                                 : m_labels[point - 1];
+            label.text =
+                upright ? metrics.elidedText(m_points.labels[point - 1], Qt::ElideMiddle, longest)
+                        : m_points.labels[point - 1];
             const qreal length = metrics.horizontalAdvance(label.text);
             const qreal centre = pointCentre(point);
             label.box =

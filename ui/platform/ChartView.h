@@ -76,8 +76,7 @@ private:
     QString m_horizontalTitle;
     int m_seriesNumber = 0;
     int m_labelSpacing = 0;
-    std::vector<int> m_values;
-    QStringList m_labels;
+    ChartPoints m_points;
     bool m_changed = true;
     bool m_rebuildPosted = false;
 
