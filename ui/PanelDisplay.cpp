@@ -11,7 +11,6 @@ namespace sequora::ui {
 
 namespace {
 constexpr qint64 kYieldIntervalMs = 5;
-constexpr qint64 kFrameMs = 16;
 }  // namespace
 
 PanelDisplay::PanelDisplay(StatusPanel* status, ProgressPanel* percent, Dialogs& dialogs)
@@ -28,9 +27,9 @@ void PanelDisplay::setStatus(std::string_view caption) {
     // The caption names the step that runs now, and the steps of a calculation do not yield: paint
     // it at once, but not more often than a screen frame, which no eye could follow anyway. The
     // two panels share that frame: painting one paints whatever else of the window has changed.
-    if (m_sincePanelPaint.isValid() && m_sincePanelPaint.elapsed() < kFrameMs) return;
+    if (!m_panelFrame.due()) return;
     m_status->repaint();
-    m_sincePanelPaint.start();
+    m_panelFrame.painted();
 }
 
 void PanelDisplay::setProgressVisible(bool visible) {
@@ -56,9 +55,9 @@ void PanelDisplay::setProgress(float percent) {
         m_percent->setPercent(percent);
         return;
     }
-    if (m_sincePanelPaint.isValid() && m_sincePanelPaint.elapsed() < kFrameMs) return;
+    if (!m_panelFrame.due()) return;
     m_percent->setPercent(percent);
-    m_sincePanelPaint.start();
+    m_panelFrame.painted();
 }
 
 void PanelDisplay::showProgress() {

@@ -12,6 +12,18 @@ class Dialogs;
 class ProgressPanel;
 class StatusPanel;
 
+// Lets a window paint something at most once a screen frame (16 ms), which is as often as an eye
+// can follow: due() holds until the first paint noted with painted(), then again a frame after it.
+class FrameGate {
+public:
+    bool due() const { return !m_since.isValid() || m_since.elapsed() >= kFrameMs; }
+    void painted() { m_since.start(); }
+
+private:
+    static constexpr qint64 kFrameMs = 16;
+    QElapsedTimer m_since;
+};
+
 class PanelDisplay final : public Display {
 public:
     // `percent` may be null; the percentage then only reads back.
@@ -41,7 +53,7 @@ private:
     float m_progress = 0;
     bool m_busy = false;
     QElapsedTimer m_sinceYield;
-    QElapsedTimer m_sincePanelPaint;
+    FrameGate m_panelFrame;  // the two panels share one frame
 };
 
 }  // namespace sequora::ui

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -444,15 +443,14 @@ void frmMain::MultiRandom() {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     // Every set is drawn into Responses and scored; the grid shows the newest set once a screen
     // frame (a set takes about a millisecond, faster than any eye can follow), and the last one.
-    constexpr qint64 kFrameMs = 16;
-    QElapsedTimer sinceShown;
+    FrameGate frame;
     bool lastShown = true;
     sequora::MultiRandom(m_state, pathBytes(*name), m_random, *m_display, userDecimalMark(),
                          [&](int) {
-                             lastShown = !sinceShown.isValid() || sinceShown.elapsed() >= kFrameMs;
+                             lastShown = frame.due();
                              if (!lastShown) return;
                              showGeneratedSet();
-                             sinceShown.start();
+                             frame.painted();
                          });
     if (!lastShown) showGeneratedSet();
     QApplication::restoreOverrideCursor();
