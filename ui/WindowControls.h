@@ -13,6 +13,8 @@
 #include <QString>
 #include <string>
 
+#include "ui/platform/Dialogs.h"
+
 namespace sequora::ui {
 
 inline const QString kItemFileOpenFilter =
@@ -21,9 +23,12 @@ inline const QString kItemFileSaveFilter = QStringLiteral("Text files (*.txt)|*.
 inline constexpr int kOpenFlags = 4100;  // file must exist, read-only box hidden
 inline constexpr int kSaveFlags =
     2054;  // ask before replacing, folder must exist, read-only box hidden
-// The results file is appended to, so choosing an existing one asks nothing.
-inline const QString kResultsFileTitle = QStringLiteral("Save to Result File");
-inline constexpr int kResultsFileFlags = 2052;  // folder must exist, read-only box hidden
+// The save dialog of every append to a results file. The file is appended to, so choosing an
+// existing one asks nothing: folder must exist, read-only box hidden.
+inline FileDialogRequest resultsFileRequest() {
+    return FileDialogRequest::save(QStringLiteral("Save to Result File"), kItemFileSaveFilter,
+                                   2052);
+}
 
 template <typename T>
 T* named(T* widget, const char* name) {

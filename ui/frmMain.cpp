@@ -432,10 +432,8 @@ void frmMain::MultiRandom() {
     if (m_state.MultiRandomIterations >= 1 &&
         !askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
         return;
-    const std::optional<QString> name = chooseFile(
-        m_dialogs,
-        FileDialogRequest::save(kResultsFileTitle, kItemFileSaveFilter, kResultsFileFlags),
-        m_resultsFileName);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs, resultsFileRequest(), m_resultsFileName);
     if (!name) return;
     m_commandRunning = true;
     // The hourglass stays up for the whole run; each calculation's own stacks on it and goes, so

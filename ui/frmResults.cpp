@@ -205,10 +205,8 @@ void frmResults::createStatusPanels() {
 }
 
 void frmResults::PrintToFile_Click() {
-    const std::optional<QString> name = chooseFile(
-        m_dialogs,
-        FileDialogRequest::save(kResultsFileTitle, kItemFileSaveFilter, kResultsFileFlags),
-        CommonDialog1.FileName);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs, resultsFileRequest(), CommonDialog1.FileName);
     if (!name) return;
     SaveResults(m_state, pathBytes(*name), 1, *m_display, m_decimalMark);
 }

@@ -80,7 +80,7 @@ inline std::vector<std::string> messageTexts(const ScriptedDialogs& dialogs) {
 
 // The save dialog that every append to a results file asks with: no replace question, since the
 // file is appended to.
-inline FileDialogRequest resultsFileRequest() {
+inline FileDialogRequest expectedResultsFileRequest() {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Save;
     request.title = QStringLiteral("Save to Result File");

@@ -222,7 +222,7 @@ TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
     EXPECT_EQ(otherModals, 0);  // the results window does not open
 
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
-    EXPECT_EQ(dialogs.fileRequests[0], resultsFileRequest());
+    EXPECT_EQ(dialogs.fileRequests[0], expectedResultsFileRequest());
 
     const std::vector<std::string> written = lines(readFile(results));
     ASSERT_EQ(written.size(), 3u);

@@ -74,7 +74,7 @@ TEST_F(PrintToFile, AsksForTheFileThenAppendsOneLineAndReportsSuccess) {
     window.PrintToFile->click();
 
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
-    EXPECT_EQ(dialogs.fileRequests[0], resultsFileRequest());  // no file-must-exist
+    EXPECT_EQ(dialogs.fileRequests[0], expectedResultsFileRequest());  // no file-must-exist
     const std::string line = BuildResultsLine(state, '.');
     EXPECT_EQ(readFile(file), "earlier line\r\n" + line);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 40 + 3 * 4);
