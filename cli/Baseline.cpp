@@ -200,9 +200,15 @@ void Baseline::finish() {
             const double mean = sum / n;
             double squares = 0;
             for (double v : values) squares += (v - mean) * (v - mean);
-            group.mean[s] = mean;
-            group.deviation[s] = values.size() > 1 ? std::sqrt(squares / (n - 1)) : 0.0;
             std::sort(values.begin(), values.end());
+            // A field equal in every line has no deviation, even where the sum of its values
+            // (0.3 ten times) does not divide back to the value exactly: the rounding left in the
+            // mean would otherwise give a deviation of 10^-17, and z-scores of about 1 for the
+            // value itself and of 10^16 for any other.
+            const bool constant = values.front() == values.back();
+            group.mean[s] = constant ? values.front() : mean;
+            group.deviation[s] =
+                values.size() > 1 && !constant ? std::sqrt(squares / (n - 1)) : 0.0;
         }
     }
 }

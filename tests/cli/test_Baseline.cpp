@@ -92,6 +92,29 @@ TEST_F(BaselineTest, PercentilesAndZScoresOfAHandMadeBaseline) {
     EXPECT_EQ(row.count("RepetitionGapMode_pct"), 0u);
 }
 
+// A field that holds the same value in every line has no deviation, also where that value's
+// sum over the lines does not divide back to it exactly (ten times 0.3000 gives a mean of
+// 0.29999999999999993): a pseudo-random baseline of short sets over many alternatives holds the
+// same NSQ in nearly every line.
+TEST_F(BaselineTest, AFieldEqualInEveryLineHasNoZScore) {
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text +=
+            resultsLine(10, 2, {{3, "0.3000"}, {4, "99.9778"}, {5, i < 9 ? "0.1000" : "0.2000"}});
+    const std::string baseline = file("baseline.txt", text);
+    const std::string set = file("set.txt", "1 2 1 1 2 2 1 2 1 2");
+    ASSERT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "csv", set}), 0)
+        << m_err.str();
+    const auto rows = csvRows();
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].at("RNG"), "0.6891");
+    EXPECT_EQ(rows[0].at("RNG_pct"), "100");
+    EXPECT_EQ(rows[0].at("RNG_z"), "");
+    EXPECT_EQ(rows[0].at("NSQ_z"), "");
+    // Nine lines of 0.1 and one of 0.2 still have their deviation.
+    EXPECT_FALSE(rows[0].at("RNG2_z").empty());
+}
+
 TEST_F(BaselineTest, JsonAndTextCarryTheComparison) {
     const std::string baseline = handMadeBaseline("");
     const std::string set = file("set.txt", "1 2 1 1 2 2 1 2 1 2");
