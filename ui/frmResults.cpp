@@ -244,8 +244,7 @@ void frmResults::ShowResults() {
         Label32->setText(toQString(FloatText(cell(results.RepetitionGapModes, 1), m_decimalMark)));
     }
 
-    m_repetitionPlotAllowed = lastRepetitionDistance() >= 2;
-    if (!m_repetitionPlotAllowed) cmdPlot[2]->setEnabled(false);
+    if (!repetitionPlotAllowed()) cmdPlot[2]->setEnabled(false);
 
     CreateLists();
 }

@@ -62,7 +62,7 @@ public:
 
     // Whether a repetition distance of 2 or more occurs, so that the repetition distance plot has
     // something to show; cmdPlot[2] is disabled when it is false.
-    bool repetitionPlotAllowed() const { return m_repetitionPlotAllowed; }
+    bool repetitionPlotAllowed() const { return lastRepetitionDistance() >= 2; }
 
     // The plot procedures: each puts the graph window's caption, the axis titles, series 1, the
     // number of points, the label spacing (only beyond 26 points, 25 for the differences) and
@@ -136,7 +136,6 @@ private:
     PrintSurface* m_printer = nullptr;
     std::unique_ptr<PanelDisplay> m_display;
     char m_decimalMark = '.';
-    bool m_repetitionPlotAllowed = false;
 };
 
 }  // namespace sequora::ui
