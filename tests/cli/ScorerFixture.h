@@ -1,8 +1,9 @@
 #pragma once
-// A temporary folder, files in it, and a run of the scorer with its output and errors kept, for
-// the tests of the scorer's options.
+// A temporary folder, files in it, a run of the scorer with its output and errors kept, and what
+// a descriptor holds, for the tests of the scorer.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,18 @@
 namespace sequora::cli::test {
 
 namespace fs = std::filesystem;
+
+// Everything that can be read from `fd` now (to its end, or up to what a non-blocking one holds);
+// closes it.
+inline std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
 
 inline std::vector<std::string> splitCsv(const std::string& line) {
     std::vector<std::string> cells;

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -135,10 +134,7 @@ TEST_F(ScorerTest, CsvHeaderOnceIntoAStreamThatIsNoFile) {
     ASSERT_GE(reader, 0);
     EXPECT_EQ(run({"--range", "1", "3", "--format", "csv", "--output", fifo, set, set}), 0)
         << m_err.str();
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-    ::close(reader);
+    const std::string text = test::ReadAll(reader);
     const std::string row = set + ",3,0.0000,0.0000,75.0000,";
     EXPECT_EQ(text.find(CsvHeader(3)), 0u) << text;
     EXPECT_EQ(text.find(CsvHeader(3), 1), std::string::npos) << text;

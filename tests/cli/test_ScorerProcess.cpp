@@ -17,11 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "ScorerFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sequora::cli::test::ReadAll;
 
 // How the child's standard output is set up (AppendFile: like a shell's `>>`).
 enum class Stdout { File, AppendFile, DevFull, Closed, Pipe };
@@ -77,15 +79,6 @@ Child Start(const std::vector<std::string>& args, Stdout target, const std::stri
     ::close(err[1]);
     if (out[1] >= 0) ::close(out[1]);
     return Child{pid, err[0], out[0]};
-}
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-    ::close(fd);
-    return text;
 }
 
 // The exit status, or minus the signal that killed the child (a shell shows both as 128 + N;
