@@ -398,26 +398,19 @@ public:
                 patterns.push_back(pattern);
             }
         }
-        // The chains go in groups of four, one group per vector of sums: chain c is the
-        // (c mod 4)-th of group c / 4, which is as long as its longest chain (the short orders
-        // make short chains), padded with +0 to a multiple of four steps.
-        int steps[kGroups] = {};
-        std::size_t start[kGroups + 1] = {};
-        for (int g = 0; g < kGroups; ++g) {
-            int longest = 0;
-            for (int c = 4 * g; c < 4 * g + 4; ++c) longest = std::max(longest, lengths[c]);
-            steps[g] = (longest + 3) / 4 * 4;
-            start[g + 1] = start[g] + 4 * static_cast<std::size_t>(steps[g]);
-        }
-        auto chainOf = [&](int c) {
-            return start[c / 4] + static_cast<std::size_t>(c % 4) * steps[c / 4];
-        };
+        int longest = 0;
+        for (int length : lengths) longest = std::max(longest, length);
+
+        // Chain c occupies cells c x stride .. c x stride + lengths[c] - 1, then +0 padding up
+        // to a multiple of four steps.
+        const int stride = (longest + 3) / 4 * 4;
         std::vector<float>& chains = m_scratch.chains;
-        if (chains.size() < start[kGroups]) chains.resize(start[kGroups]);
+        if (chains.size() < static_cast<std::size_t>(stride) * kChains)
+            chains.resize(static_cast<std::size_t>(stride) * kChains);
         int filled[kChains] = {};
         const std::uint64_t* present = m_scratch.present.data();
         for (const Pattern& pattern : patterns) {
-            float* chain = chains.data() + chainOf(pattern.chain);
+            float* chain = chains.data() + static_cast<std::size_t>(pattern.chain) * stride;
             int& next = filled[pattern.chain];
             const std::int16_t* left = m_counts.counts(pattern.rowA);
             const std::int16_t* right = m_counts.counts(pattern.rowB);
@@ -439,13 +432,12 @@ public:
             }
         }
         for (int c = 0; c < kChains; ++c) {
-            float* chain = chains.data() + chainOf(c);
-            std::fill(chain + filled[c], chain + steps[c / 4], 0.0f);
+            float* chain = chains.data() + static_cast<std::size_t>(c) * stride;
+            std::fill(chain + filled[c], chain + stride, 0.0f);
         }
 
         float sums[kChains] = {};
-        for (int g = 0; g < kGroups; ++g)
-            AddChains(chains.data() + start[g], steps[g], sums + 4 * g);
+        AddChains(chains.data(), stride, sums);
         for (int order = 2; order <= kMaxPhiOrder; ++order)
             for (int row = 0; row < 2; ++row)
                 tables[order].cells[row][1] = sums[ChainOf(order, row)];
@@ -454,7 +446,6 @@ public:
 
 private:
     static constexpr int kChains = 2 * (kMaxPhiOrder - 1);
-    static constexpr int kGroups = kChains / 4;
     static constexpr int ChainOf(int order, int row) { return 2 * (order - 2) + row; }
 
     void observe(int order, PhiTable& table) const {
@@ -497,27 +488,28 @@ private:
         return count;
     }
 
-    // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps - 1] for the four
-    // chains c = 0..3 of a group, chain c at chains + c x steps; steps is a multiple of four.
-    // The chains are independent, so they run side by side in one vector, four steps per
-    // 4 x 4 transpose, each lane performing exactly its chain's additions in order.
+    // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps - 1], each chain on
+    // its own; steps is a multiple of four. The chains are independent, so they run side by
+    // side: four chains per vector, four steps per 4 x 4 transpose.
     static void AddChains(const float* chains, int steps, float* sums) {
 #if defined(__SSE2__)
-        static_assert(kChains == 4 * kGroups, "groups of four chains");
-        __m128 sum = _mm_setzero_ps();
+        static_assert(kChains == 12, "three vectors of four chains");
+        __m128 sum[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
         for (int step = 0; step < steps; step += 4) {
-            const float* c0 = chains + step;
-            __m128 r0 = _mm_loadu_ps(c0), r1 = _mm_loadu_ps(c0 + steps);
-            __m128 r2 = _mm_loadu_ps(c0 + 2 * steps), r3 = _mm_loadu_ps(c0 + 3 * steps);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // r_i: step + i of the four chains
-            sum = _mm_add_ps(sum, r0);
-            sum = _mm_add_ps(sum, r1);
-            sum = _mm_add_ps(sum, r2);
-            sum = _mm_add_ps(sum, r3);
+            for (int group = 0; group < 3; ++group) {
+                const float* c0 = chains + static_cast<std::size_t>(4 * group) * steps + step;
+                __m128 r0 = _mm_loadu_ps(c0), r1 = _mm_loadu_ps(c0 + steps);
+                __m128 r2 = _mm_loadu_ps(c0 + 2 * steps), r3 = _mm_loadu_ps(c0 + 3 * steps);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // r_i: step + i of the four chains
+                sum[group] = _mm_add_ps(sum[group], r0);
+                sum[group] = _mm_add_ps(sum[group], r1);
+                sum[group] = _mm_add_ps(sum[group], r2);
+                sum[group] = _mm_add_ps(sum[group], r3);
+            }
         }
-        _mm_storeu_ps(sums, sum);
+        for (int group = 0; group < 3; ++group) _mm_storeu_ps(sums + 4 * group, sum[group]);
 #else
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < kChains; ++c) {
             float sum = 0;
             for (int step = 0; step < steps; ++step)
                 sum += chains[static_cast<std::size_t>(c) * steps + step];
