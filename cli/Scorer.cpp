@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "cli/Baseline.h"
@@ -242,6 +244,9 @@ public:
             return 2;
         }
         if (m_options.baseline && !readBaseline()) return 2;
+        if (m_options.format == Format::Csv && m_options.output &&
+            !outputHeaderFits(alternatives.AlternativeCount))
+            return 1;
         if (m_options.format == Format::Csv && !m_options.output)
             m_out << csvHeader(alternatives.AlternativeCount);
         int status =
@@ -269,6 +274,24 @@ private:
         const std::string warning = SkippedLinesText(*m_baseline, *m_options.baseline);
         if (!warning.empty()) m_err << warning << "\n";
         return true;
+    }
+
+    // A CSV file that already starts with other columns (other alternatives, or a run with or
+    // without --extended or --baseline) would get rows that do not fit its header: a reader
+    // would take the values for other scores. Such a file is refused before any set is scored.
+    // A new or empty file, and a stream that is no regular file, take the run's own header.
+    bool outputHeaderFits(int alternativeCount) {
+        const std::string& path = *m_options.output;
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(path, ignored)) return true;
+        std::ifstream in(path, std::ios::binary);
+        std::string first;
+        if (!std::getline(in, first)) return true;  // empty, or unreadable: the append reports it
+        if (first + "\n" == csvHeader(alternativeCount)) return true;
+        m_err << path
+              << ": its first line is not the header of these columns (other alternatives, or "
+                 "a run with or without --extended or --baseline): nothing appended\n";
+        return false;
     }
 
     std::string csvHeader(int alternativeCount) const {

@@ -123,6 +123,34 @@ TEST_F(ScorerTest, CsvHeaderOnceAndAppendedRows) {
     EXPECT_EQ(CsvField("a\"b"), "\"a\"\"b\"");
 }
 
+// Rows of other columns under a file's header would be read as other scores: a CSV file that
+// starts with another header, or with no header at all, is refused and left as it was.
+TEST_F(ScorerTest, CsvOutputStartingWithOtherColumnsIsRefused) {
+    const std::string set = file("set.txt", "1 2 3");
+    struct Case {
+        const char* name;
+        std::vector<std::string> first;  // the run that wrote the file
+    };
+    const std::vector<Case> cases = {
+        {"other alternatives", {"--range", "1", "4", "--format", "csv"}},
+        {"extended columns", {"--range", "1", "3", "--format", "csv", "--extended"}},
+        {"a results file", {"--range", "1", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string csv = (m_dir / (std::string(c.name) + ".csv")).string();
+        std::vector<std::string> first = c.first;
+        first.insert(first.end(), {"--output", csv, set});
+        ASSERT_EQ(run(first), 0) << m_err.str();
+        const std::string before = ReadBytes(csv);
+        EXPECT_EQ(run({"--range", "1", "3", "--format", "csv", "--output", csv, set}), 1);
+        EXPECT_EQ(ReadBytes(csv), before);
+        EXPECT_NE(m_err.str().find(csv + ": its first line is not the header of these columns"),
+                  std::string::npos)
+            << m_err.str();
+    }
+}
+
 // A FIFO, like a pipe or a terminal, has no earlier content to look at: the run writes the
 // header into it once, in front of its first row.
 TEST_F(ScorerTest, CsvHeaderOnceIntoAStreamThatIsNoFile) {
