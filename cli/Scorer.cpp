@@ -354,6 +354,7 @@ private:
                 progress.update(set, total);
             };
             hooks.stop = [&] { return stopRequested(); };
+            hooks.scope = scope();
             const int scored = RunRandomSets(state, sets, source, display, hooks);
             if (scored != std::max(sets, 0)) status = 1;
         }
@@ -383,10 +384,17 @@ private:
             state.Responses[i + 1] = std::move(contents.items[i]);
 
         CollectingDisplay display;
-        if (RunCalculationCommand(state, display) != CalculationOutcome::Calculated)
+        if (RunCalculationCommand(state, display, scope()) != CalculationOutcome::Calculated)
             return refuse(file, display.messages.empty() ? "Refused"
                                                          : display.messages.front().text);
         return emit(state, file);
+    }
+
+    // Only the JSON object lists the preferred pairs and triplets.
+    CalculationScope scope() const {
+        CalculationScope scope;
+        scope.preferredLists = m_options.format == Format::Json;
+        return scope;
     }
 
     bool refuse(const std::string& file, const std::string& text) {

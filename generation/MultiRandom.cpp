@@ -52,7 +52,7 @@ int RunRandomSets(SharedState& state, int sets, PseudoRandomSource& source, Disp
         state.ResponsesChanged = true;
         if (hooks.generated) hooks.generated(set);
         if (!CheckForGaps(state, display) || !CheckResponses(state, display)) break;
-        Calculate(state, display);
+        Calculate(state, display, hooks.scope);
         ++scored;
         if (hooks.scored) hooks.scored(set, sets);
     }

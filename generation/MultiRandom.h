@@ -20,6 +20,7 @@
 #include "core/Display.h"
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
+#include "run/CalculationRun.h"
 
 namespace sequora {
 
@@ -47,6 +48,8 @@ struct RandomSetHooks {
     std::function<void(int set, int sets)> scored;
     // Asked before each set is drawn; true ends the run there (the scorer's Ctrl+C).
     std::function<bool()> stop;
+    // What each set's calculation computes.
+    CalculationScope scope;
 };
 
 // The loop without the results file: for each of `sets` sets (none when below 1) draw

@@ -164,6 +164,48 @@ public:
         m_withA[a] = static_cast<std::int16_t>(withA);
     }
 
+    // True when a row holds one vector of sixteen cells (k up to 15): then countCrowded is the
+    // faster way to the rows of order 7.
+    bool crowded() const { return m_stride == 16; }
+
+    // The counts of rows 0, 1 and 7 of every alternative at once, for few alternatives: every
+    // longest window adds 1 to its pattern for each alternative, the patterns kept as shift
+    // registers of the last seven indicators. Without branches on the data, which the counting
+    // by occurrences has many of when every alternative occurs often. occurrences[a] is the
+    // count of a. Gives the same whole counts as countAlternative for every a.
+    void countCrowded(const std::int16_t* x, const int* occurrences) {
+        constexpr int kLongest = kMaxPhiOrder;
+        constexpr int kLanes = 16;
+        const int n = m_n;
+        const int k = m_k;
+        for (int a = 1; a <= k; ++a) {
+            cell(RowOf(0, 0), a) = static_cast<std::int16_t>(n);
+            cell(RowOf(1, 0), a) = static_cast<std::int16_t>(n - occurrences[a]);
+            cell(RowOf(1, 1), a) = static_cast<std::int16_t>(occurrences[a]);
+            m_alone[a] = 0;
+            m_withA[a] = 0;
+        }
+        const int windows = n - kLongest + 1;
+        if (windows < 1) return;
+        std::int16_t patterns[kLanes] = {};
+        auto shift = [&](int code) {
+            for (int a = 0; a < kLanes; ++a) {
+                patterns[a] = static_cast<std::int16_t>(((patterns[a] << 1) | (a == code)) &
+                                                        ((1 << kLongest) - 1));
+            }
+        };
+        for (int p = 1; p < kLongest; ++p) shift(x[p]);
+        std::int16_t* longest = row(RowOf(kLongest, 0));
+        for (int p = kLongest; p <= n; ++p) {
+            shift(x[p]);
+            for (int a = 1; a <= k; ++a) ++longest[patterns[a] * kLanes + a];
+        }
+        // The windows without a were counted in the zero row, which finish() writes from them.
+        for (int a = 1; a <= k; ++a)
+            m_withA[a] = static_cast<std::int16_t>(windows - longest[a]);
+        m_touched[0] = m_touched[1] = ~std::uint64_t{0};
+    }
+
     // Fills the dense rows of order 7, derives the shorter orders and fills the bit sets; call
     // once, after every alternative is counted. x is the coded sequence (x[1..N]).
     void finish(const std::int16_t* x) {
@@ -533,6 +575,7 @@ struct PhiWorkspace {
     std::vector<int> start;
     std::vector<int> positions;
     std::vector<int> next;
+    std::vector<int> occurrences;
 };
 
 }  // namespace
@@ -564,8 +607,15 @@ void GetPhiArray(SharedState& state, Display& display) {
 
     PhiCounts& counts = workspace.counts;
     counts.begin(n, k);
-    for (int a = 1; a <= k; ++a)
-        counts.countAlternative(a, positions.data() + start[a], start[a + 1] - start[a]);
+    if (counts.crowded()) {
+        std::vector<int>& occurrences = workspace.occurrences;
+        occurrences.resize(static_cast<std::size_t>(k) + 1);
+        for (int a = 1; a <= k; ++a) occurrences[a] = start[a + 1] - start[a];
+        counts.countCrowded(x, occurrences.data());
+    } else {
+        for (int a = 1; a <= k; ++a)
+            counts.countAlternative(a, positions.data() + start[a], start[a + 1] - start[a]);
+    }
     counts.finish(x);
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted
 

@@ -179,6 +179,7 @@ struct Step {
     const char* caption;
     void (*measure)(SharedState&, Display&);
     bool advances;
+    bool preferredList = false;  // left out when the scope has no preferred lists
 };
 
 template <void (*Measure)(SharedState&)>
@@ -191,8 +192,8 @@ void plain(SharedState& state, Display&) {
 // RNG2 table replaces the successive pairs before the second GetRNG.
 constexpr Step kSteps[] = {
     {"Status  :  Calculating Matrix", plain<GetMatrixAndTotals>, true},
-    {"Status  : Calculating Preferred Pairs", plain<GetPreferredPairs>, true},
-    {"Status  :  Calculating Preferred Triplets", plain<GetPreferredTriplets>, true},
+    {"Status  : Calculating Preferred Pairs", plain<GetPreferredPairs>, true, true},
+    {"Status  :  Calculating Preferred Triplets", plain<GetPreferredTriplets>, true, true},
     {"Status  :  Calculating Null Score Quotient", plain<GetNullScoreQuotient>, true},
     {"Status  :  Calculating Repetition Distances", plain<GetRepetitionDistances>, true},
     {"Status  :  Calculating Average Distances", plain<GetAverageDistances>, true},
@@ -212,7 +213,14 @@ constexpr Step kSteps[] = {
 
 }  // namespace
 
-void Calculate(SharedState& state, Display& display) {
+void Calculate(SharedState& state, Display& display, CalculationScope scope) {
+    if (!scope.preferredLists) {
+        MeasureResults& results = state.Results;
+        results.PreferredPairs.assign(1, PreferredPair{});
+        results.PreferredPairCount = 0;
+        results.PreferredTriplets.assign(1, PreferredTriplet{});
+        results.PreferredTripletCount = 0;
+    }
     state.ProgressStep = 2;
     float progress = 0;
     display.setProgressVisible(true);
@@ -220,7 +228,7 @@ void Calculate(SharedState& state, Display& display) {
     display.setBusy(true);
     for (const Step& step : kSteps) {
         display.setStatus(step.caption);
-        step.measure(state, display);
+        if (scope.preferredLists || !step.preferredList) step.measure(state, display);
         if (step.advances) {
             progress += state.ProgressStep;
             display.setProgress(progress);
@@ -235,7 +243,8 @@ Message InvalidSetMessage() {
             MessageIcon::Warning};
 }
 
-CalculationOutcome RunCalculationCommand(SharedState& state, Display& display) {
+CalculationOutcome RunCalculationCommand(SharedState& state, Display& display,
+                                         CalculationScope scope) {
     if (state.AlternativeCount <= 1) {
         display.showMessage(InvalidSetMessage());
         return CalculationOutcome::TooFewAlternatives;
@@ -246,7 +255,7 @@ CalculationOutcome RunCalculationCommand(SharedState& state, Display& display) {
         return CalculationOutcome::Refused;
     }
     if (!CheckResponses(state, display)) return CalculationOutcome::Refused;
-    Calculate(state, display);
+    Calculate(state, display, scope);
     return CalculationOutcome::Calculated;
 }
 

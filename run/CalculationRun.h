@@ -20,9 +20,17 @@ bool CheckForGaps(SharedState& state, Display& display);
 // "Invalid response") and gives false; the codes before it stay.
 bool CheckResponses(SharedState& state, Display& display);
 
+// What a calculation computes. The preferred pairs and triplets are read by the results window
+// and the scorer's JSON only, not by the results line, CSV row or summary; a caller that shows
+// none of them may leave them out (the lists then hold no entries).
+struct CalculationScope {
+    bool preferredLists = true;
+};
+
 // Runs every measure in order with its status caption and progress, and resets the display at
-// the end. Expects a coded sequence that passed the checks (N >= 1, k >= 2).
-void Calculate(SharedState& state, Display& display);
+// the end. Expects a coded sequence that passed the checks (N >= 1, k >= 2). A measure left out
+// by the scope still shows its caption and advances the progress.
+void Calculate(SharedState& state, Display& display, CalculationScope scope = {});
 
 // "Response Alternatives set must contain at least 2 alternatives", title "Invalid set": the
 // refusal of every command that needs a set of at least two alternatives.
@@ -37,6 +45,7 @@ enum class CalculationOutcome {
 // The Calculate command without its window: the check of the alternatives, CheckForGaps, the
 // check for an empty set, CheckResponses and Calculate, in that order. MeasureResults changes
 // only when the outcome is Calculated.
-CalculationOutcome RunCalculationCommand(SharedState& state, Display& display);
+CalculationOutcome RunCalculationCommand(SharedState& state, Display& display,
+                                         CalculationScope scope = {});
 
 }  // namespace sequora
