@@ -192,5 +192,28 @@ TEST(CalculationRunTest, WholeRunGivesTheResultsLineByteForByte) {
     EXPECT_EQ(BuildResultsLine(state), tabbed(fields));
 }
 
+// A run without the preferred lists: the same results line, captions and progress, and lists
+// that hold no entries, also where an earlier run had filled them.
+TEST(CalculationRunTest, LeavingOutThePreferredListsKeepsEverythingElse) {
+    SharedState full = stateWith(kOneToFive, words("2 5 1 4 3 2 5 1 4 3 1 2"));
+    test::RecordingDisplay fullDisplay;
+    ASSERT_EQ(RunCalculationCommand(full, fullDisplay), CalculationOutcome::Calculated);
+    ASSERT_GT(full.Results.PreferredPairCount, 0);
+    ASSERT_GT(full.Results.PreferredTripletCount, 0);
+
+    SharedState lean = full;
+    test::RecordingDisplay leanDisplay;
+    CalculationScope scope;
+    scope.preferredLists = false;
+    ASSERT_EQ(RunCalculationCommand(lean, leanDisplay, scope), CalculationOutcome::Calculated);
+    EXPECT_EQ(BuildResultsLine(lean), BuildResultsLine(full));
+    EXPECT_EQ(leanDisplay.statuses, fullDisplay.statuses);
+    EXPECT_EQ(leanDisplay.progressValues, fullDisplay.progressValues);
+    EXPECT_EQ(lean.Results.PreferredPairCount, 0);
+    EXPECT_EQ(lean.Results.PreferredPairs.size(), 1u);
+    EXPECT_EQ(lean.Results.PreferredTripletCount, 0);
+    EXPECT_EQ(lean.Results.PreferredTriplets.size(), 1u);
+}
+
 }  // namespace
 }  // namespace sequora
