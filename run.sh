@@ -8,8 +8,14 @@ cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
 sequora_ensure_packages "${SEQUORA_PACKAGES[@]}"
 
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+# The build is silent while it works; when it fails, its output says why.
+quietly() {
+  local log
+  log=$("$@" 2>&1) || { echo "$log" >&2; echo "run.sh: building Sequora failed (see above)" >&2; exit 1; }
+}
+[ -x build/release/app/sequora ] || echo "Building Sequora (the first time takes a few minutes) ..." >&2
+quietly cmake --preset release
+quietly cmake --build --preset release
 bin=build/release
 
 case "${1:-}" in
