@@ -284,10 +284,13 @@ private:
         const std::string& path = *m_options.output;
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(path, ignored)) return true;
+        // As many bytes as the header has, so that a large file of another kind is not read whole.
+        const std::string header = csvHeader(alternativeCount);
         std::ifstream in(path, std::ios::binary);
-        std::string first;
-        if (!std::getline(in, first)) return true;  // empty, or unreadable: the append reports it
-        if (first + "\n" == csvHeader(alternativeCount)) return true;
+        std::string start(header.size(), '\0');
+        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        start.resize(static_cast<std::size_t>(in.gcount()));
+        if (start.empty() || start == header) return true;  // empty or unreadable: the append says
         m_err << path
               << ": its first line is not the header of these columns (other alternatives, or "
                  "a run with or without --extended or --baseline): nothing appended\n";
