@@ -187,6 +187,34 @@ public:
         }
         const int windows = n - kLongest + 1;
         if (windows < 1) return;
+        // cells[a]: the cell of a's current pattern in the rows of order 7, 16 x pattern + a.
+        alignas(16) std::int16_t cells[kLanes];
+        std::int16_t* longest = row(RowOf(kLongest, 0));
+#if defined(__SSE2__)
+        const __m128i low = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i high = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i digits = _mm_set1_epi16((1 << kLongest) - 1);
+        __m128i patternsLow = _mm_setzero_si128();
+        __m128i patternsHigh = _mm_setzero_si128();
+        auto shift = [&](int code) {
+            const __m128i c = _mm_set1_epi16(static_cast<std::int16_t>(code));
+            patternsLow = _mm_and_si128(
+                _mm_or_si128(_mm_slli_epi16(patternsLow, 1),
+                             _mm_and_si128(_mm_cmpeq_epi16(low, c), one)),
+                digits);
+            patternsHigh = _mm_and_si128(
+                _mm_or_si128(_mm_slli_epi16(patternsHigh, 1),
+                             _mm_and_si128(_mm_cmpeq_epi16(high, c), one)),
+                digits);
+        };
+        auto place = [&] {
+            _mm_store_si128(reinterpret_cast<__m128i*>(cells),
+                            _mm_or_si128(_mm_slli_epi16(patternsLow, 4), low));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cells + 8),
+                            _mm_or_si128(_mm_slli_epi16(patternsHigh, 4), high));
+        };
+#else
         std::int16_t patterns[kLanes] = {};
         auto shift = [&](int code) {
             for (int a = 0; a < kLanes; ++a) {
@@ -194,11 +222,16 @@ public:
                                                         ((1 << kLongest) - 1));
             }
         };
+        auto place = [&] {
+            for (int a = 0; a < kLanes; ++a)
+                cells[a] = static_cast<std::int16_t>(patterns[a] * kLanes + a);
+        };
+#endif
         for (int p = 1; p < kLongest; ++p) shift(x[p]);
-        std::int16_t* longest = row(RowOf(kLongest, 0));
         for (int p = kLongest; p <= n; ++p) {
             shift(x[p]);
-            for (int a = 1; a <= k; ++a) ++longest[patterns[a] * kLanes + a];
+            place();
+            for (int a = 1; a <= k; ++a) ++longest[cells[a]];
         }
         // The windows without a were counted in the zero row, which finish() writes from them.
         for (int a = 1; a <= k; ++a)
