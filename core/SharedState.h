@@ -28,14 +28,15 @@ inline constexpr const char* kProgramName = "Sequora";
 // A square table of 16-bit counts with 1-based indices (a, b), a and b from 1 to size(), filled
 // one count at a time by add(). Beside the cells it keeps two bit sets over the cells in row
 // order (bit a x (size() + 1) + b): the cells above 0 and the cells above 1, so that the few
-// cells in use are found, in row order, without reading all k x k of them, and a rebuild
-// clears only those.
+// cells in use are found, in row order, without reading all k x k of them. A rebuild clears
+// only the cells in use, from a list of them in the order they were first counted.
 class CountTable {
 public:
     // Makes the table size x size with every cell 0.
     void rebuild(int size) {
         if (size == m_size && !m_cells.empty()) {
-            forEachBit(m_nonZero, [&](int index) { m_cells[static_cast<std::size_t>(index)] = 0; });
+            for (int j = 0; j < m_nonZeroCount; ++j)
+                m_cells[static_cast<std::size_t>(m_used[j])] = 0;
             std::fill(m_nonZero.begin(), m_nonZero.end(), 0);
             std::fill(m_repeated.begin(), m_repeated.end(), 0);
         } else {
@@ -44,6 +45,7 @@ public:
             m_cells.assign(cells, 0);
             m_nonZero.assign((cells + 63) / 64, 0);
             m_repeated.assign((cells + 63) / 64, 0);
+            m_used.resize(cells);
         }
         m_nonZeroCount = 0;
     }
@@ -56,7 +58,7 @@ public:
         const std::uint64_t bit = std::uint64_t{1} << (i % 64);
         if (count == 1) {
             m_nonZero[i / 64] |= bit;
-            ++m_nonZeroCount;
+            m_used[static_cast<std::size_t>(m_nonZeroCount++)] = static_cast<int>(i);
         } else if (count == 2) {
             m_repeated[i / 64] |= bit;
         }
@@ -93,6 +95,7 @@ private:
     std::vector<std::int16_t> m_cells;
     std::vector<std::uint64_t> m_nonZero;
     std::vector<std::uint64_t> m_repeated;
+    std::vector<int> m_used;  // the cells above 0 in the order they were first counted
 };
 
 struct PreferredPair {

@@ -199,14 +199,12 @@ public:
         __m128i patternsHigh = _mm_setzero_si128();
         auto shift = [&](int code) {
             const __m128i c = _mm_set1_epi16(static_cast<std::int16_t>(code));
-            patternsLow = _mm_and_si128(
-                _mm_or_si128(_mm_slli_epi16(patternsLow, 1),
-                             _mm_and_si128(_mm_cmpeq_epi16(low, c), one)),
-                digits);
-            patternsHigh = _mm_and_si128(
-                _mm_or_si128(_mm_slli_epi16(patternsHigh, 1),
-                             _mm_and_si128(_mm_cmpeq_epi16(high, c), one)),
-                digits);
+            patternsLow = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(patternsLow, 1),
+                                                     _mm_and_si128(_mm_cmpeq_epi16(low, c), one)),
+                                        digits);
+            patternsHigh = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(patternsHigh, 1),
+                                                      _mm_and_si128(_mm_cmpeq_epi16(high, c), one)),
+                                         digits);
         };
         auto place = [&] {
             _mm_store_si128(reinterpret_cast<__m128i*>(cells),
