@@ -91,11 +91,13 @@ private:
     std::chrono::steady_clock::time_point m_last{};
 };
 
-// The scorer's display: no window, the progress kept so that it reads back, messages collected
-// so that they can be printed with the file they concern.
+// The scorer's display: no window, the progress kept so that it reads back (without the calls
+// per response, which nothing would show), messages collected so that they can be printed with
+// the file they concern.
 class CollectingDisplay : public SilentDisplay {
 public:
     void showMessage(const Message& message) override { messages.push_back(message); }
+    bool wantsEachResponse() const override { return false; }
     std::vector<Message> messages;
 };
 
@@ -344,7 +346,8 @@ private:
         if (m_options.format == Format::Results && m_options.output) {
             const MultiRandomSummary summary = MultiRandom(
                 state, *m_options.output, source, display, '.',
-                [&](int set) { progress.update(set - 1, sets); }, [&] { return stopRequested(); });
+                [&](int set) { progress.update(set - 1, sets); }, [&] { return stopRequested(); },
+                false);
             m_setsDone = summary.setsScored;
             for (const Message& message : display.messages)
                 m_err << *m_options.output << ": " << message.text << "\n";
@@ -358,6 +361,7 @@ private:
             };
             hooks.stop = [&] { return stopRequested(); };
             hooks.scope = scope();
+            hooks.responseTexts = false;
             const int scored = RunRandomSets(state, sets, source, display, hooks);
             if (scored != std::max(sets, 0)) status = 1;
         }

@@ -38,6 +38,11 @@ public:
     virtual void yield() = 0;
     // A modal message box with an OK button; returns when it is dismissed.
     virtual void showMessage(const Message& message) = 0;
+    // False for a display that shows nothing between the steps of an operation (a run without a
+    // window): the checks and the draw then leave out their calls per response (the percentage
+    // before each response, the yield per cell). Every other call is made either way, so what
+    // the display reads back after each operation is the same.
+    virtual bool wantsEachResponse() const { return true; }
 };
 
 // A display without a window: keeps the progress value so that it reads back, and ignores the

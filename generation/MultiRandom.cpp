@@ -46,12 +46,18 @@ std::optional<Message> CheckMultiRandomSettings(const SharedState& state) {
 int RunRandomSets(SharedState& state, int sets, PseudoRandomSource& source, Display& display,
                   const RandomSetHooks& hooks) {
     int scored = 0;
+    DrawnSet drawn;
     for (int set = 1; set <= sets; ++set) {
         if (hooks.stop && hooks.stop()) break;
-        GenerateRandomNumbers(state, state.MultiRandomSampleSize, source, display);
+        DrawRandomSet(state, state.MultiRandomSampleSize, source, display, drawn,
+                      hooks.responseTexts);
         state.ResponsesChanged = true;
         if (hooks.generated) hooks.generated(set);
-        if (!CheckForGaps(state, display) || !CheckResponses(state, display)) break;
+        const bool passed = hooks.responseTexts ? CheckForGaps(state, display) &&
+                                                      CheckResponses(state, display)
+                                                : CheckForGaps(state, display, drawn.responses()) &&
+                                                      CheckResponses(state, display, drawn.responses());
+        if (!passed) break;
         Calculate(state, display, hooks.scope);
         ++scored;
         if (hooks.scored) hooks.scored(set, sets);
@@ -62,11 +68,12 @@ int RunRandomSets(SharedState& state, int sets, PseudoRandomSource& source, Disp
 MultiRandomSummary MultiRandom(SharedState& state, const std::string& Filename,
                                PseudoRandomSource& source, Display& display, char decimalMark,
                                const std::function<void(int set)>& generated,
-                               const std::function<bool()>& stop) {
+                               const std::function<bool()>& stop, bool responseTexts) {
     MultiRandomSummary summary;
     RandomSetHooks hooks;
     hooks.generated = generated;
     hooks.stop = stop;
+    hooks.responseTexts = responseTexts;
     hooks.scored = [&](int set, int sets) {
         if (SaveResults(state, Filename, set == sets ? 1 : 2, display, decimalMark)) {
             ++summary.linesSaved;

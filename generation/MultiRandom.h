@@ -50,6 +50,9 @@ struct RandomSetHooks {
     std::function<bool()> stop;
     // What each set's calculation computes.
     CalculationScope scope;
+    // False leaves the responses' texts out: Responses stays empty and each set is checked and
+    // coded from what was drawn, with the same outcome and scores. For a run that shows no grid.
+    bool responseTexts = true;
 };
 
 // The loop without the results file: for each of `sets` sets (none when below 1) draw
@@ -66,10 +69,10 @@ struct MultiRandomSummary {
 // MultiRandomIterations sets, each appended to `Filename` with SaveResults, Mode 1 for the last
 // set (its success message) and 2 for the others. A failed append shows its own message and the
 // run goes on with the next set. The results window is not opened. `stop` as in RandomSetHooks
-// (a stopped run shows no success message).
+// (a stopped run shows no success message). `responseTexts` as in RandomSetHooks.
 MultiRandomSummary MultiRandom(SharedState& state, const std::string& Filename,
                                PseudoRandomSource& source, Display& display, char decimalMark = '.',
                                const std::function<void(int set)>& generated = {},
-                               const std::function<bool()>& stop = {});
+                               const std::function<bool()>& stop = {}, bool responseTexts = true);
 
 }  // namespace sequora

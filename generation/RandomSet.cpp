@@ -43,6 +43,10 @@ void PseudoRandomSource::reseed() {
 
 float PseudoRandomSource::next() { return static_cast<float>(m_engine() >> 8) * 0x1p-24f; }
 
+void PseudoRandomSource::fill(std::uint32_t* raw, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) raw[i] = static_cast<std::uint32_t>(m_engine());
+}
+
 int AlternativeIndex(int k, float r) {
     // floor without the library call (the baseline x86-64 has no rounding instruction): the
     // truncation, one less where it rounded a negative value up.
@@ -83,23 +87,41 @@ GenerateCheck CheckGenerateRequest(const SharedState& state, std::string_view si
 
 void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& source,
                            Display& display) {
+    thread_local DrawnSet drawn;
+    DrawRandomSet(state, size, source, display, drawn, true);
+}
+
+void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, Display& display,
+                   DrawnSet& drawn, bool texts) {
     const int capacity =
         std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
     const int k =
         std::clamp<int>(state.AlternativeCount, 0, static_cast<int>(state.Alternatives.size()) - 1);
     display.setProgressVisible(true);
-    float progress = 0;
-    const float step = static_cast<float>(100.0 / size);
 
     ClearResponseList(state, display);
     display.setStatus("Status  :  Generating Pseudo-random Set");
     source.reseed();
-    const int count = std::min(GeneratedCount(size), capacity);
-    for (int i = 0; i < count; ++i) {
-        display.setProgress(progress);
-        progress += step;
-        const int j = std::max(1, AlternativeIndex(k, source.next()));
-        state.Responses[i + 1] = state.Alternatives[j];
+    const int count = std::max(0, std::min(GeneratedCount(size), capacity));
+    drawn.count = count;
+    drawn.from.resize(static_cast<std::size_t>(count) + 1);
+    thread_local std::vector<std::uint32_t> raw;
+    raw.resize(static_cast<std::size_t>(count));
+    source.fill(raw.data(), raw.size());
+    std::int16_t* from = drawn.from.data() + 1;
+    for (int i = 0; i < count; ++i) from[i] = static_cast<std::int16_t>(DrawnAlternative(k, raw[i]));
+    // The percentage before each response, as the response is written.
+    const bool eachResponse = display.wantsEachResponse();
+    if (eachResponse || texts) {
+        float progress = 0;
+        const float step = static_cast<float>(100.0 / size);
+        for (int i = 1; i <= count; ++i) {
+            if (eachResponse) {
+                display.setProgress(progress);
+                progress += step;
+            }
+            if (texts) state.Responses[i] = state.Alternatives[drawn.from[i]];
+        }
     }
     display.setStatus("");
     display.setProgressVisible(false);

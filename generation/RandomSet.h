@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include "core/Display.h"
 #include "core/SharedState.h"
@@ -27,6 +28,9 @@ public:
     // Uniform in [0, 1) as a 32-bit float; never 1 (24 random bits scaled by 2^-24, exactly
     // representable, rather than std::generate_canonical, which can round up to 1.0).
     float next();
+    // The next `count` raw outputs of the generator, those that `count` calls of next() would
+    // scale, in order.
+    void fill(std::uint32_t* raw, std::size_t count);
 
 private:
     std::mt19937 m_engine;
@@ -37,6 +41,13 @@ private:
 // every r below 1 (in float, k x r + 1 rounds up to k + 1 for the largest float below 1 when k
 // is a power of two).
 int AlternativeIndex(int k, float r);
+
+// AlternativeIndex(k, r) for the r that next() makes of the raw output `raw`, in whole numbers:
+// r is m x 2^-24 for m = raw >> 8, and for 0 <= k < 2^15 the double k x r + 1 is exact (at most
+// 40 significant bits), so its floor is 1 + (k x m) / 2^24 rounded down.
+inline int DrawnAlternative(int k, std::uint32_t raw) {
+    return static_cast<int>(1 + ((static_cast<std::uint64_t>(k) * (raw >> 8)) >> 24));
+}
 
 // The number of responses a size s asks for: the whole i with 0 <= i <= s - 1, so 10.7 gives 10
 // and anything below 1 gives 0.
@@ -72,6 +83,20 @@ GenerateCheck CheckGenerateRequest(const SharedState& state, std::string_view si
 // flag after it, and the next calculation run derives the rest.
 void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& source,
                            Display& display);
+
+// A drawn set: the alternative each response was drawn from, from[i] for response i = 1..count.
+struct DrawnSet {
+    std::vector<std::int16_t> from;
+    int count = 0;
+
+    DrawnResponses responses() const { return {from.data(), count}; }
+};
+
+// GenerateRandomNumbers, with the same draws and display calls, recording them in `drawn`. With
+// `texts` false the responses' texts are not written (Responses is only emptied): for a caller
+// that checks and codes the set from `drawn` and shows no grid.
+void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, Display& display,
+                   DrawnSet& drawn, bool texts);
 
 // The messages shared by the Generate button and the multi-random command.
 Message SampleSizeMissingMessage();

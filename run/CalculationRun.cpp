@@ -20,16 +20,21 @@ void resetDisplay(Display& display) {
 
 }  // namespace
 
-bool CheckForGaps(SharedState& state, Display& display) {
+namespace {
+
+// The gap check over the cells 1..MaxSampleSize, emptyAt(i) telling whether cell i is empty.
+template <class EmptyAt>
+bool CheckCells(SharedState& state, Display& display, EmptyAt emptyAt) {
     display.setStatus("Status  :  Checking responses");
     state.ResponseCount = 0;
+    const bool eachCell = display.wantsEachResponse();
     bool gapSeen = false;
     bool failed = false;
     int firstEmpty = 0;
     int lastFilled = 0;
     for (int i = 1; i <= state.MaxSampleSize; ++i) {
-        display.yield();
-        const bool empty = state.Responses[i].empty();
+        if (eachCell) display.yield();
+        const bool empty = emptyAt(i);
         if (empty && !gapSeen) {
             gapSeen = true;
             firstEmpty = i;
@@ -48,6 +53,32 @@ bool CheckForGaps(SharedState& state, Display& display) {
     display.showMessage({"Element " + SignedNumberText(firstEmpty) + " is empty", "Gap found",
                          MessageIcon::Warning});
     return false;
+}
+
+}  // namespace
+
+bool CheckForGaps(SharedState& state, Display& display) {
+    return CheckCells(state, display, [&](int i) { return state.Responses[i].empty(); });
+}
+
+bool CheckForGaps(SharedState& state, Display& display, const DrawnResponses& drawn) {
+    // A drawn cell is empty exactly when the alternative it was drawn from is.
+    thread_local std::vector<char> emptyOf;
+    emptyOf.resize(state.Alternatives.size());
+    bool anyEmpty = false;
+    for (std::size_t a = 1; a < emptyOf.size(); ++a) {
+        emptyOf[a] = state.Alternatives[a].empty();
+        anyEmpty = anyEmpty || emptyOf[a];
+    }
+    if (!anyEmpty && !display.wantsEachResponse()) {
+        // Cells 1..count filled and the rest empty: the scan would end with count.
+        display.setStatus("Status  :  Checking responses");
+        state.ResponseCount = static_cast<std::int16_t>(drawn.count);
+        display.setStatus("");
+        return true;
+    }
+    return CheckCells(state, display,
+                      [&](int i) { return i > drawn.count || emptyOf[drawn.from[i]]; });
 }
 
 namespace {
@@ -146,21 +177,34 @@ private:
 
 }  // namespace
 
-bool CheckResponses(SharedState& state, Display& display) {
+namespace {
+
+// The index of the alternatives' texts of this thread, built anew for the current ones.
+const AlternativeTexts& IndexOfAlternatives(const SharedState& state) {
+    thread_local AlternativeTexts alternatives;
+    alternatives.build(state.Alternatives, state.AlternativeCount);
+    return alternatives;
+}
+
+// The coding of responses 1..ResponseCount, codeAt(i) giving the code of response i.
+template <class CodeAt>
+bool CodeResponses(SharedState& state, Display& display, CodeAt codeAt) {
     state.CodedSequence.assign(static_cast<std::size_t>(state.MaxSampleSize) + 1, 0);
     display.setProgressVisible(true);
     display.setStatus("Status  :  Checking responses");
     const int n = state.ResponseCount;
-    thread_local AlternativeTexts alternatives;
-    alternatives.build(state.Alternatives, state.AlternativeCount);
+    const bool eachResponse = display.wantsEachResponse();
     const float step = 100.0f / static_cast<float>(n);
     float progress = 0;
+    std::int16_t* codes = state.CodedSequence.data();
     for (int i = 1; i <= n; ++i) {
-        display.setProgress(progress);
-        progress += step;
-        display.yield();
-        state.CodedSequence[i] = alternatives.find(state.Responses[i]);
-        if (state.CodedSequence[i] == 0) {
+        if (eachResponse) {
+            display.setProgress(progress);
+            progress += step;
+            display.yield();
+        }
+        codes[i] = codeAt(i);
+        if (codes[i] == 0) {
             display.showMessage({"Response " + SignedNumberText(i) + " is not valid",
                                  "Invalid response", MessageIcon::Warning});
             resetDisplay(display);
@@ -169,6 +213,28 @@ bool CheckResponses(SharedState& state, Display& display) {
     }
     resetDisplay(display);
     return true;
+}
+
+}  // namespace
+
+bool CheckResponses(SharedState& state, Display& display) {
+    const AlternativeTexts& alternatives = IndexOfAlternatives(state);
+    return CodeResponses(state, display,
+                         [&](int i) { return alternatives.find(state.Responses[i]); });
+}
+
+bool CheckResponses(SharedState& state, Display& display, const DrawnResponses& drawn) {
+    // A drawn response has its alternative's text, so its code is that text's: looked up once
+    // per alternative, not once per response.
+    const AlternativeTexts& alternatives = IndexOfAlternatives(state);
+    thread_local std::vector<std::int16_t> codeOf;
+    codeOf.resize(state.Alternatives.size());
+    const int k = std::clamp<int>(state.AlternativeCount, 0,
+                                  static_cast<int>(state.Alternatives.size()) - 1);
+    for (int a = 1; a <= k; ++a) codeOf[a] = alternatives.find(state.Alternatives[a]);
+    const std::int16_t* code = codeOf.data();
+    const std::int16_t* from = drawn.from;
+    return CodeResponses(state, display, [&](int i) { return code[from[i]]; });
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // the alternatives, and every measure in its fixed order, with status captions and progress shown
 // through the caller's Display.
 
+#include <cstdint>
+
 #include "core/Display.h"
 #include "core/SharedState.h"
 
@@ -19,6 +21,19 @@ bool CheckForGaps(SharedState& state, Display& display);
 // The first response that matches none shows "Response  <i> is not valid" (title
 // "Invalid response") and gives false; the codes before it stay.
 bool CheckResponses(SharedState& state, Display& display);
+
+// A set as a pseudo-random draw leaves it: response i (1..count) is the text of alternative
+// from[i], every later cell is empty. The texts need not be in Responses.
+struct DrawnResponses {
+    const std::int16_t* from = nullptr;  // from[1..count], each in 1..AlternativeCount
+    int count = 0;
+};
+
+// CheckForGaps and CheckResponses on a drawn set, from the alternatives' texts instead of the
+// responses': the same outcome, ResponseCount, CodedSequence, messages and display calls as on
+// the responses the draw wrote, each alternative's text looked up once.
+bool CheckForGaps(SharedState& state, Display& display, const DrawnResponses& drawn);
+bool CheckResponses(SharedState& state, Display& display, const DrawnResponses& drawn);
 
 // What a calculation computes. The preferred pairs and triplets are read by the results window
 // and the scorer's JSON only, not by the results line, CSV row or summary; a caller that shows

@@ -197,5 +197,87 @@ TEST(RunRandomSets, ShowsEachSetsCaptionsInTheRunOrder) {
     EXPECT_EQ(display.progress(), 0.0f);
 }
 
+// A recording display that asks for no calls per response, as the scorer's.
+class StepsOnlyDisplay : public RecordingDisplay {
+public:
+    bool wantsEachResponse() const override { return false; }
+};
+
+struct RunOutcome {
+    int scored = 0;
+    std::vector<std::string> lines;
+    std::vector<std::vector<std::int16_t>> codes;
+    std::vector<int> counts;
+};
+
+RunOutcome RunAndCollect(SharedState state, int sets, bool texts, Display& display) {
+    RunOutcome outcome;
+    PseudoRandomSource source(2024);
+    RandomSetHooks hooks;
+    hooks.responseTexts = texts;
+    hooks.scored = [&](int, int) {
+        outcome.lines.push_back(BuildResultsLine(state, '.'));
+        outcome.codes.push_back(state.CodedSequence);
+        outcome.counts.push_back(state.ResponseCount);
+    };
+    outcome.scored = RunRandomSets(state, sets, source, display, hooks);
+    return outcome;
+}
+
+struct TextlessCase {
+    const char* name;
+    std::vector<std::string> alternatives;
+    std::int16_t size;
+    int sets;
+    int scored;  // sets scored before a check refused one
+};
+
+class TextlessRun : public ::testing::TestWithParam<TextlessCase> {};
+
+TEST_P(TextlessRun, ScoresAndShowsWhatTheRunWithTextsDoes) {
+    const TextlessCase& c = GetParam();
+    SharedState state;
+    for (std::size_t a = 0; a < c.alternatives.size(); ++a) state.Alternatives[a + 1] = c.alternatives[a];
+    state.AlternativeCount = static_cast<std::int16_t>(c.alternatives.size());
+    state.MultiRandomSampleSize = c.size;
+
+    RecordingDisplay withTexts, withoutTexts;
+    StepsOnlyDisplay quiet;
+    const RunOutcome expected = RunAndCollect(state, c.sets, true, withTexts);
+    EXPECT_EQ(expected.scored, c.scored);
+    for (Display* display : std::initializer_list<Display*>{&withoutTexts, &quiet}) {
+        const RunOutcome outcome = RunAndCollect(state, c.sets, false, *display);
+        EXPECT_EQ(outcome.scored, expected.scored);
+        EXPECT_EQ(outcome.lines, expected.lines);
+        EXPECT_EQ(outcome.codes, expected.codes);
+        EXPECT_EQ(outcome.counts, expected.counts);
+    }
+    EXPECT_EQ(withoutTexts.events, withTexts.events);
+    EXPECT_EQ(withoutTexts.progressValues, withTexts.progressValues);
+    EXPECT_EQ(withoutTexts.yields, withTexts.yields);
+    EXPECT_EQ(quiet.events, withTexts.events) << "every call but those per response";
+    EXPECT_EQ(quiet.progress(), withTexts.progress());
+    EXPECT_EQ(quiet.yields, 0);
+}
+
+std::vector<std::string> Numbers(int k) {
+    std::vector<std::string> texts;
+    for (int a = 1; a <= k; ++a) texts.push_back(std::to_string(a));
+    return texts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, TextlessRun,
+    ::testing::Values(
+        TextlessCase{"TwoAlternatives", Numbers(2), 5, 3, 3},
+        TextlessCase{"TenAlternatives", Numbers(10), 1000, 2, 2},
+        TextlessCase{"ManyAlternatives", Numbers(150), 1000, 2, 2},
+        TextlessCase{"OneResponse", Numbers(150), 1, 2, 2},
+        // Equal texts code as the last of them; case and blanks keep texts apart.
+        TextlessCase{"EqualTexts", {"a", "b", "a", "A", "a ", "b"}, 300, 3, 3},
+        // A drawn empty text is an empty cell: a gap once a filled cell follows it.
+        TextlessCase{"EmptyText", {"x", "", "y"}, 50, 2, 0}),
+    [](const ::testing::TestParamInfo<TextlessCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace sequora

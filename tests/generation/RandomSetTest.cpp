@@ -39,6 +39,22 @@ TEST(AlternativeIndex, StaysWithinOneToK) {
     for (const auto& c : cases) EXPECT_EQ(AlternativeIndex(c.k, c.r), c.j) << c.k << " " << c.r;
 }
 
+TEST(DrawnAlternative, EqualsAlternativeIndexOnBothSidesOfEveryStep) {
+    // The index steps up where k x m crosses a multiple of 2^24: m just below, at and above
+    // each step, for k up to the largest the draw allows. The low eight bits are not used.
+    for (const int k : {1, 2, 3, 7, 10, 128, 149, 150, 1000, 32767}) {
+        for (std::int64_t j = 0; j <= k; ++j) {
+            const std::int64_t step = (j * (std::int64_t{1} << 24) + k - 1) / k;
+            for (std::int64_t m = step - 1; m <= step + 1; ++m) {
+                if (m < 0 || m >= (std::int64_t{1} << 24)) continue;
+                const auto raw = static_cast<std::uint32_t>(m << 8 | 0xA5);
+                const float r = static_cast<float>(raw >> 8) * 0x1p-24f;  // as next() makes it
+                ASSERT_EQ(DrawnAlternative(k, raw), AlternativeIndex(k, r)) << k << " " << m;
+            }
+        }
+    }
+}
+
 TEST(GeneratedCount, WholeNumbersUpToSizeMinusOne) {
     const struct {
         double s;
@@ -158,6 +174,39 @@ TEST(GenerateRandomNumbers, ClockSeededSetsDifferSeededRunsRepeat) {
     EXPECT_EQ(a.Responses, b.Responses);
     GenerateRandomNumbers(b, 1000, other, display);
     EXPECT_NE(a.Responses, b.Responses) << "a seeded source goes on, it does not restart";
+}
+
+// A recording display that asks for no calls per response.
+class StepsOnlyDisplay : public RecordingDisplay {
+public:
+    bool wantsEachResponse() const override { return false; }
+};
+
+TEST(DrawRandomSet, RecordsTheDrawsOfGenerateWithOrWithoutTexts) {
+    for (const int k : {2, 10, 150}) {
+        SharedState generated = WithAlternatives(k), withTexts = generated, bare = generated;
+        for (int i = 1; i <= 900; ++i) bare.Responses[i] = "old";
+        PseudoRandomSource one(3), two(3), three(3);
+        RecordingDisplay shown, recorded;
+        StepsOnlyDisplay quiet;
+        DrawnSet drawn, drawnBare;
+        for (const double size : {1000.0, 10.7, 1.0}) {
+            GenerateRandomNumbers(generated, size, one, shown);
+            DrawRandomSet(withTexts, size, two, recorded, drawn, true);
+            DrawRandomSet(bare, size, three, quiet, drawnBare, false);
+            EXPECT_EQ(withTexts.Responses, generated.Responses);
+            ASSERT_EQ(drawn.count, GeneratedCount(size));
+            EXPECT_EQ(drawnBare.from, drawn.from);
+            EXPECT_EQ(drawnBare.count, drawn.count);
+            for (int i = 1; i <= drawn.count; ++i)
+                ASSERT_EQ(generated.Responses[i], generated.Alternatives[drawn.from[i]]) << i;
+            EXPECT_EQ(FilledCells(bare), 0) << "without texts Responses is only emptied";
+        }
+        EXPECT_EQ(recorded.events, shown.events);
+        EXPECT_EQ(recorded.progressValues, shown.progressValues);
+        EXPECT_EQ(quiet.events, shown.events);
+        EXPECT_EQ(quiet.progressValues, std::vector<float>(3, 0.0f)) << "only the final reset";
+    }
 }
 
 TEST(GenerateRandomNumbers, ShowsStatusAndProgressInOrder) {
