@@ -6,7 +6,9 @@
 //   BM_ScoreFile/<N>/<k>           reading a response file, the command and the results line,
 //                                  as the scorer does for each file;
 //   BM_MultiRandomSet/<N>/<k>      one set of the multi-random run: the draw, the checks, the
-//                                  measures and the results line.
+//                                  measures and the results line;
+//   BM_ScorerRandomSet/<N>/<k>     the same as sequora-score --random scores it: no response
+//                                  texts, no calls per response, no preferred lists.
 // The sets are fixed by their seed so runs compare.
 
 #include <benchmark/benchmark.h>
@@ -122,6 +124,32 @@ void BM_MultiRandomSet(benchmark::State& bench) {
     }
 }
 
+// The scorer's --random: the same set without the response texts, with a display that takes no
+// calls per response, and without the preferred lists, which its results line does not hold.
+void BM_ScorerRandomSet(benchmark::State& bench) {
+    class Quiet : public sequora::SilentDisplay {
+    public:
+        bool wantsEachResponse() const override { return false; }
+    };
+    sequora::SharedState state = FromArgs(bench);
+    state.MultiRandomSampleSize = state.ResponseCount;
+    sequora::PseudoRandomSource source(1);
+    Quiet display;
+    std::string line;
+    sequora::RandomSetHooks hooks;
+    hooks.scored = [&](int, int) { line = sequora::BuildResultsLine(state, '.'); };
+    hooks.scope.preferredLists = false;
+    hooks.responseTexts = false;
+    for (auto _ : bench) {
+        if (sequora::RunRandomSets(state, 1, source, display, hooks) != 1) {
+            bench.SkipWithError("the set was refused");
+            break;
+        }
+        benchmark::DoNotOptimize(line.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void SizeGrid(benchmark::internal::Benchmark* bench) {
     bench->ArgNames({"", ""})->Unit(benchmark::kMicrosecond);
     for (int n : {10, 100, 1000})
@@ -134,5 +162,6 @@ BENCHMARK(BM_Calculate)->Apply(SizeGrid);
 BENCHMARK(BM_CalculationCommand)->Apply(SizeGrid);
 BENCHMARK(BM_ScoreFile)->Apply(SizeGrid);
 BENCHMARK(BM_MultiRandomSet)->Apply(SizeGrid);
+BENCHMARK(BM_ScorerRandomSet)->Apply(SizeGrid);
 
 BENCHMARK_MAIN();
