@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <random>
 
 #include "core/LeadingNumber.h"
 #include "core/NumberText.h"
@@ -12,7 +13,7 @@ namespace sequora {
 
 namespace {
 
-std::mt19937 ClockSeeded() {
+MersenneTwister ClockSeeded() {
     static std::uint32_t counter = 0;
     const auto ticks =
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -20,7 +21,7 @@ std::mt19937 ClockSeeded() {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
                        static_cast<std::uint32_t>(steady), ++counter};
-    return std::mt19937(seed);
+    return MersenneTwister(seed);
 }
 
 Message ErrorMessage(std::string text) {
@@ -44,7 +45,7 @@ void PseudoRandomSource::reseed() {
 float PseudoRandomSource::next() { return static_cast<float>(m_engine() >> 8) * 0x1p-24f; }
 
 void PseudoRandomSource::fill(std::uint32_t* raw, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) raw[i] = static_cast<std::uint32_t>(m_engine());
+    m_engine.generate(raw, count);
 }
 
 int AlternativeIndex(int k, float r) {

@@ -3,14 +3,15 @@
 // alternatives, as a baseline to score like any entered set. The Generate button's checks and the
 // drawing itself; the window adds the save prompt, the grid and the caption above it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <vector>
 
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "generation/MersenneTwister.h"
 #include "run/CalculationRun.h"
 
 namespace sequora {
@@ -33,7 +34,7 @@ public:
     void fill(std::uint32_t* raw, std::size_t count);
 
 private:
-    std::mt19937 m_engine;
+    MersenneTwister m_engine;
     bool m_fixed = false;
 };
 
