@@ -77,8 +77,6 @@ std::string PathName(Path path) {
     return "Unknown";
 }
 
-void PrintTo(Path path, std::ostream* out) { *out << PathName(path); }
-
 class TwisterSequence : public ::testing::TestWithParam<std::tuple<SeedCase, Path>> {};
 
 // Over three million numbers, drawn in blocks of the sizes that cross the state's boundaries
