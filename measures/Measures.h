@@ -24,7 +24,8 @@ void GetPreferredTriplets(SharedState& state);
 void GetNullScoreQuotient(SharedState& state);
 // Counts of repetition distances and the largest distance that occurs.
 void GetRepetitionDistances(SharedState& state);
-// Repetition gap: mean, median and modes of the distances.
+// Repetition gap: mean, median and modes of the distances. Reads the counts and the largest
+// distance that GetRepetitionDistances left.
 void GetAverageDistances(SharedState& state);
 // First-order uncertainty and redundancy R.
 void GetHandR(SharedState& state);

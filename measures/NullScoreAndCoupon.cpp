@@ -28,24 +28,26 @@ void GetCoupon(SharedState& state) {
     // "Every one of the k flags is set" is "k distinct alternatives seen since the stretch
     // began". A flag is set when it holds the number of the current stretch, so clearing all
     // flags is starting the next number.
-    std::vector<int> seenInStretch(static_cast<std::size_t>(k) + 1, 0);
+    // The stretches follow one another from the first response, so their lengths add up to
+    // the end of the last one.
+    thread_local std::vector<int> seenInStretch;
+    seenInStretch.assign(static_cast<std::size_t>(k) + 1, 0);
+    int* flags = seenInStretch.data();
     int stretch = 1;
     int distinct = 0;
-    int start = 1;
-    long long total = 0;
-    int sets = 0;
+    int end = 0;
     for (int i = 1; i <= n; ++i) {
-        int& flag = seenInStretch[x[i]];
+        int& flag = flags[x[i]];
         distinct += flag != stretch;
         flag = stretch;
         if (distinct == k) {
-            total += i - start + 1;
-            start = i + 1;
-            ++sets;
+            end = i;
             ++stretch;
             distinct = 0;
         }
     }
+    const int total = end;
+    const int sets = stretch - 1;
     if (total > 0)
         state.Results.CouponScore = static_cast<float>(static_cast<double>(total) / sets);
 }

@@ -18,18 +18,19 @@ void GetRepetitionDistances(SharedState& state) {
     std::int16_t* counts = results.RepetitionDistanceCounts.data();
     // One pass: the last position of every alternative pairs each occurrence with the
     // previous occurrence of the same alternative.
-    std::vector<int> lastPosition(static_cast<std::size_t>(k) + 1, 0);
+    thread_local std::vector<int> lastPosition;
+    lastPosition.assign(static_cast<std::size_t>(k) + 1, 0);
+    int* last = lastPosition.data();
+    int largest = 0;
     for (int j = 1; j <= n; ++j) {
-        int& previous = lastPosition[x[j]];
-        if (previous != 0) ++counts[j - previous];
-        previous = j;
+        const int previous = last[x[j]];
+        last[x[j]] = j;
+        if (previous == 0) continue;
+        const int d = j - previous;
+        ++counts[d];
+        largest = std::max(largest, d);
     }
-    for (int d = n; d >= 1; --d) {
-        if (counts[d] > 0) {
-            results.MaxRepetitionDistance = static_cast<std::int16_t>(d);
-            break;
-        }
-    }
+    results.MaxRepetitionDistance = static_cast<std::int16_t>(largest);
 }
 
 void GetAverageDistances(SharedState& state) {
@@ -39,15 +40,18 @@ void GetAverageDistances(SharedState& state) {
     results.RepetitionGapMean = 0;
     results.RepetitionGapMedian = 0;
 
+    // No distance beyond the largest one occurs: the scans end there.
     const std::vector<std::int16_t>& counts = results.RepetitionDistanceCounts;
-    const int last = std::min<int>(state.ResponseCount, static_cast<int>(counts.size()) - 1);
-    long long total = 0;     // T
-    long long weighted = 0;  // W, up to k x (N - 1): beyond 16 bits
-    int largest = 0;         // M
+    const int last = std::min({static_cast<int>(state.ResponseCount),
+                               static_cast<int>(counts.size()) - 1,
+                               static_cast<int>(results.MaxRepetitionDistance)});
+    int total = 0;     // T, at most N - 1
+    int weighted = 0;  // W, at most N x (N - 1): beyond 16 bits
+    int largest = 0;   // M
     for (int d = 1; d <= last; ++d) {
         total += counts[d];
-        weighted += static_cast<long long>(d) * counts[d];
-        if (counts[d] > largest) largest = counts[d];
+        weighted += d * counts[d];
+        largest = std::max<int>(largest, counts[d]);
     }
     if (total == 0) return;
 
@@ -64,8 +68,8 @@ void GetAverageDistances(SharedState& state) {
     results.RepetitionGapMean =
         static_cast<float>(static_cast<double>(weighted) / static_cast<double>(total));
 
-    const long long middle = total % 2 == 1 ? (total + 1) / 2 : total / 2;
-    long long running = 0;
+    const int middle = total % 2 == 1 ? (total + 1) / 2 : total / 2;
+    int running = 0;
     for (int d = 1; d <= last; ++d) {
         running += counts[d];
         if (running < middle) continue;

@@ -3,8 +3,10 @@
 // A repetition neither turns nor ends a phase, so the observed phases are those of the series
 // with repetitions skipped, while the expected counts are those of N distinct random values.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "measures/Measures.h"
 
@@ -28,36 +30,51 @@ void GetTurningPointIndex(SharedState& state) {
 
     // The direction is the sign of the last step that was not a repetition; a turning point
     // is a step whose sign is the opposite of it. Written without branches on the data,
-    // because the signs of a random sequence are unpredictable.
+    // because the signs of a random sequence are unpredictable: the position of every step is
+    // written to the list of turns, and kept when the step turns.
     const std::int16_t* x = state.CodedSequence.data();
     std::int16_t* phases = results.ObservedPhaseCounts.data();
+    thread_local std::vector<int> buffer;
+    buffer.resize(2 * static_cast<std::size_t>(n) + 2);
+    int* turns = buffer.data();
+    int* longer = turns + n + 1;  // the phases of 3 and more
     int turningPoints = 0;
-    int lastTurn = 0;   // position of the last turning point, 0 while there is none
     int direction = 0;  // +1 rising, -1 falling, 0 before the first change
     for (int i = 2; i <= n; ++i) {
         const int sign = (x[i] > x[i - 1]) - (x[i] < x[i - 1]);
         const int turn = sign * direction < 0;
-        if (sign != 0) direction = sign;
-        // A turn at i - 1 ends the phase since the last one (none before the first turn);
-        // the cell is written in any case, adding 0 when there is no turn.
-        const int position = i - 1;
+        direction = sign | (direction & -(sign == 0));  // kept on a repetition
+        turns[turningPoints] = i - 1;  // a turn at i - 1
         turningPoints += turn;
-        phases[position - lastTurn] =
-            static_cast<std::int16_t>(phases[position - lastTurn] + (turn & (lastTurn != 0)));
-        lastTurn = turn ? position : lastTurn;
     }
+
+    // A phase runs from one turning point to the next. Most phases of a random sequence are
+    // of length 1 or 2: those are counted in registers, the others listed first, so that
+    // the counting does not wait on the cell it wrote just before.
+    int ones = 0;
+    int twos = 0;
+    int others = 0;
+    int longest = 0;
+    for (int j = 1; j < turningPoints; ++j) {
+        const int length = turns[j] - turns[j - 1];
+        ones += length == 1;
+        twos += length == 2;
+        longer[others] = length;
+        others += length > 2;
+        longest = std::max(longest, length);
+    }
+    for (int j = 0; j < others; ++j) ++phases[longer[j]];
+    if (turningPoints > 1) {
+        phases[1] = static_cast<std::int16_t>(ones);
+        phases[2] = static_cast<std::int16_t>(twos);
+    }
+    results.LongestPhase = static_cast<std::int16_t>(longest);
 
     results.TurningPointCount = static_cast<std::int16_t>(turningPoints);
     if (turningPoints > 0) {
         const int twiceLessFour = 2 * n - 4;  // never 0: a turning point needs N of at least 3
         results.TurningPointIndex = static_cast<float>(
             static_cast<double>(turningPoints) / (static_cast<double>(twiceLessFour) / 3) * 100);
-    }
-    for (int d = n; d >= 1; --d) {
-        if (phases[d] > 0) {
-            results.LongestPhase = static_cast<std::int16_t>(d);
-            break;
-        }
     }
 }
 
