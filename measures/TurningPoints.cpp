@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "measures/CountScan.h"
 #include "measures/Measures.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sequora {
 
@@ -20,6 +26,42 @@ double Factorial(int n) {
     return product;
 }
 
+namespace {
+
+// Bit j of `rises` (of `falls`) is set where x[j + 1] > x[j] (x[j + 1] < x[j]), for the 64
+// steps from x[0]; reads x[0..64].
+void RiseAndFallBits(const std::int16_t* x, std::uint64_t& rises, std::uint64_t& falls) {
+#if defined(__SSE2__)
+    for (int part = 0; part < 4; ++part) {
+        const std::int16_t* p = x + 16 * part;
+        const __m128i before0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i before1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i after0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i after1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 9));
+        const auto up = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_cmpgt_epi16(after0, before0), _mm_cmpgt_epi16(after1, before1))));
+        const auto down = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_cmpgt_epi16(before0, after0), _mm_cmpgt_epi16(before1, after1))));
+        rises |= std::uint64_t{up} << (16 * part);
+        falls |= std::uint64_t{down} << (16 * part);
+    }
+#else
+    for (int j = 0; j < 64; ++j) {
+        rises |= std::uint64_t{x[j + 1] > x[j]} << j;
+        falls |= std::uint64_t{x[j + 1] < x[j]} << j;
+    }
+#endif
+}
+
+// The bits of `repeats` in the runs that start just above a bit of `sources` (or at bit 0
+// when `before` is 1): adding the lowest bit of such a run carries through it and clears it.
+std::uint64_t FollowingRun(std::uint64_t sources, std::uint64_t before, std::uint64_t repeats) {
+    const std::uint64_t starts = (sources << 1 | before) & repeats;
+    return repeats & ~(repeats + starts);
+}
+
+}  // namespace
+
 void GetTurningPointIndex(SharedState& state) {
     const int n = state.ResponseCount;
     MeasureResults& results = state.Results;
@@ -28,45 +70,84 @@ void GetTurningPointIndex(SharedState& state) {
     results.TurningPointCount = 0;
     results.TurningPointIndex = 0;
 
-    // The direction is the sign of the last step that was not a repetition; a turning point
-    // is a step whose sign is the opposite of it. Written without branches on the data,
-    // because the signs of a random sequence are unpredictable: the position of every step is
-    // written to the list of turns, and kept when the step turns.
+    if (n < 3) return;
+
+    // The steps 2..N, 64 to a word: bit j of word w is the step from position 64w + j + 1 to
+    // the next. Rises and falls are found by comparing the sequence with itself shifted by one.
     const std::int16_t* x = state.CodedSequence.data();
-    std::int16_t* phases = results.ObservedPhaseCounts.data();
-    thread_local std::vector<int> buffer;
-    buffer.resize(2 * static_cast<std::size_t>(n) + 2);
-    int* turns = buffer.data();
-    int* longer = turns + n + 1;  // the phases of 3 and more
+    const int steps = n - 1;
+    const int words = (steps + 63) / 64;
+    // The words read the codes up to position 64 x words + 1 (those beyond N are masked off):
+    // from a copy when the sequence ends before that.
+    const std::int16_t* codes = x + 1;
+    const std::size_t read = static_cast<std::size_t>(words) * 64 + 2;
+    thread_local std::vector<std::int16_t> padded;
+    if (state.CodedSequence.size() < read) {
+        padded.assign(read, 0);
+        std::copy(x + 1, x + n + 1, padded.begin());
+        codes = padded.data();
+    }
+    thread_local std::vector<std::uint64_t> turnBits;
+    if (turnBits.size() < static_cast<std::size_t>(words) + 1)
+        turnBits.resize(static_cast<std::size_t>(words) + 1);
+    std::uint64_t* turns = turnBits.data();
+    turns[words] = 0;  // a last word of 0 after them
+
+    // The direction is the sign of the last step that was not a repetition; a turning point
+    // is a step whose sign is the opposite of it. Written over whole words: a repetition keeps
+    // the direction, so the steps in the "rising" direction are the rises and the repetitions
+    // that follow a rise, found as the runs of repetitions that a carry clears when a bit is
+    // added below them.
     int turningPoints = 0;
-    int direction = 0;  // +1 rising, -1 falling, 0 before the first change
-    for (int i = 2; i <= n; ++i) {
-        const int sign = (x[i] > x[i - 1]) - (x[i] < x[i - 1]);
-        const int turn = sign * direction < 0;
-        direction = sign | (direction & -(sign == 0));  // kept on a repetition
-        turns[turningPoints] = i - 1;  // a turn at i - 1
-        turningPoints += turn;
+    std::uint64_t risingBefore = 0;   // 1: the direction before the word is rising
+    std::uint64_t fallingBefore = 0;  // 1: falling
+    for (int w = 0; w < words; ++w) {
+        std::uint64_t rises = 0;
+        std::uint64_t falls = 0;
+        RiseAndFallBits(codes + 64 * w, rises, falls);
+        if (w == words - 1 && steps % 64 != 0) {
+            const std::uint64_t inside = (std::uint64_t{1} << (steps % 64)) - 1;
+            rises &= inside;
+            falls &= inside;
+        }
+        const std::uint64_t repeats = ~(rises | falls);
+        const std::uint64_t rising = rises | FollowingRun(rises, risingBefore, repeats);
+        const std::uint64_t falling = falls | FollowingRun(falls, fallingBefore, repeats);
+        turns[w] = (rises & (falling << 1 | fallingBefore)) | (falls & (rising << 1 | risingBefore));
+        turningPoints += detail::BitCount(turns[w]);
+        risingBefore = rising >> 63;
+        fallingBefore = falling >> 63;
     }
 
-    // A phase runs from one turning point to the next. Most phases of a random sequence are
-    // of length 1 or 2: those are counted in registers, the others listed first, so that
-    // the counting does not wait on the cell it wrote just before.
+    // A phase runs from one turning point to the next: of length 1 where two turning points
+    // are neighbours, of 2 where one is skipped. Those (most phases of a random sequence) are
+    // counted whole words at a time, the longer ones one by one.
+    std::int16_t* phases = results.ObservedPhaseCounts.data();
     int ones = 0;
     int twos = 0;
-    int others = 0;
     int longest = 0;
-    for (int j = 1; j < turningPoints; ++j) {
-        const int length = turns[j] - turns[j - 1];
-        ones += length == 1;
-        twos += length == 2;
-        longer[others] = length;
-        others += length > 2;
-        longest = std::max(longest, length);
+    for (int w = 0; w < words; ++w) {
+        const std::uint64_t here = turns[w];
+        const std::uint64_t next1 = here >> 1 | turns[w + 1] << 63;
+        const std::uint64_t next2 = here >> 2 | turns[w + 1] << 62;
+        ones += detail::BitCount(here & next1);
+        twos += detail::BitCount(here & ~next1 & next2);
+        for (std::uint64_t longer = here & ~next1 & ~next2; longer != 0; longer &= longer - 1) {
+            const int from = __builtin_ctzll(longer);
+            // The next turning point, 3 or more steps on, if there is one.
+            int v = w;
+            std::uint64_t rest = from + 1 < 64 ? here >> (from + 1) << (from + 1) : 0;
+            while (rest == 0 && ++v < words) rest = turns[v];
+            if (rest == 0) break;
+            const int length = (v - w) * 64 + __builtin_ctzll(rest) - from;
+            ++phases[length];
+            longest = std::max(longest, length);
+        }
     }
-    for (int j = 0; j < others; ++j) ++phases[longer[j]];
     if (turningPoints > 1) {
         phases[1] = static_cast<std::int16_t>(ones);
         phases[2] = static_cast<std::int16_t>(twos);
+        if (longest == 0) longest = twos > 0 ? 2 : 1;
     }
     results.LongestPhase = static_cast<std::int16_t>(longest);
 

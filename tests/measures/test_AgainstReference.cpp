@@ -41,12 +41,31 @@ Sequence WalkSequence(int n, int k, unsigned seed) {
     return {"Walk" + std::to_string(n) + "x" + std::to_string(k), codes, k};
 }
 
+// Stretches of one code, 1 to `longest` long: long runs of repetitions, which keep the
+// direction of the last change across them.
+Sequence PlateauSequence(int n, int k, int longest, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::vector<int> codes;
+    while (static_cast<int>(codes.size()) < n) {
+        const int code = static_cast<int>(generator() % static_cast<unsigned>(k)) + 1;
+        const int length = static_cast<int>(generator() % static_cast<unsigned>(longest)) + 1;
+        codes.insert(codes.end(), static_cast<std::size_t>(length), code);
+    }
+    codes.resize(static_cast<std::size_t>(n));
+    return {"Plateaus" + std::to_string(n) + "x" + std::to_string(k) + "s" + std::to_string(seed),
+            codes, k};
+}
+
 std::vector<Sequence> Sequences() {
     std::vector<Sequence> list = {
         RandomSequence(1000, 150, 1), RandomSequence(1000, 150, 2), RandomSequence(1000, 10, 3),
         RandomSequence(100, 10, 4),   RandomSequence(1000, 2, 5),   RandomSequence(999, 3, 6),
         RandomSequence(37, 150, 7),   RandomSequence(7, 2, 8),      RandomSequence(3, 2, 9),
         WalkSequence(1000, 150, 10),  WalkSequence(500, 20, 11),    WalkSequence(1000, 5, 12),
+        // Sizes around multiples of 64 steps, and repetitions across them.
+        RandomSequence(64, 3, 13),    RandomSequence(65, 2, 14),    RandomSequence(129, 10, 15),
+        RandomSequence(193, 150, 16), PlateauSequence(1000, 10, 100, 17),
+        PlateauSequence(1000, 150, 8, 18), PlateauSequence(130, 2, 70, 19),
     };
     list.push_back({"One", {4}, 5});
     list.push_back({"Two", {2, 1}, 2});
