@@ -64,9 +64,11 @@ bool CheckForGaps(SharedState& state, Display& display) {
 bool CheckForGaps(SharedState& state, Display& display, const DrawnResponses& drawn) {
     // A drawn cell is empty exactly when the alternative it was drawn from is.
     thread_local std::vector<char> emptyOf;
-    emptyOf.resize(state.Alternatives.size());
+    emptyOf.assign(state.Alternatives.size(), 0);
+    const int k = std::clamp<int>(state.AlternativeCount, 0,
+                                  static_cast<int>(state.Alternatives.size()) - 1);
     bool anyEmpty = false;
-    for (std::size_t a = 1; a < emptyOf.size(); ++a) {
+    for (int a = 1; a <= k; ++a) {
         emptyOf[a] = state.Alternatives[a].empty();
         anyEmpty = anyEmpty || emptyOf[a];
     }
