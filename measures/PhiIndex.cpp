@@ -20,6 +20,10 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define SEQUORA_PHI_AVX2 1
+#endif
 
 namespace sequora {
 
@@ -64,12 +68,57 @@ std::string DecToBin(int value) {
 
 namespace {
 
+// The terms of order n read the counts of the windows of length n - 1 and n - 2, and the
+// observed totals come from the sequence itself, so the longest windows counted are one
+// shorter than the longest order.
+constexpr int kLongest = kMaxPhiOrder - 1;
+constexpr int kPatterns = 1 << kLongest;  // patterns of a longest window
 constexpr int RowOf(int length, int pattern) { return (1 << length) - 1 + pattern; }
-constexpr int kRows = RowOf(kMaxPhiOrder + 1, 0);
+constexpr int kRows = RowOf(kLongest + 1, 0);
 
-// The counts C_m(v, a) of every window length m = 0..7 in one table of rows, row (m, v) at
+// Up to this many cells in a row (15 alternatives), the longest windows are counted for every
+// alternative at every place; beyond, most occurrences stand alone in their longest windows
+// (no other occurrence of the same alternative within kLongest - 1 places), and the counting
+// branches on that.
+constexpr int kLaneStride = 16;
+
+#if defined(SEQUORA_PHI_AVX2)
+// True when the processor has the 256-bit integer vectors; the kernels below give the same
+// whole numbers either way.
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// counts[v] += the sum over chunks from..to-1 of table[of[c x stride]][v], v = 0..63, each sum
+// at most 255.
+__attribute__((target("avx2"))) void AddChunkCountsAvx2(const std::uint16_t* of,
+                                                        std::size_t stride, int from, int to,
+                                                        const std::uint8_t (*table)[64],
+                                                        std::int16_t* counts) {
+    __m256i low = _mm256_setzero_si256();
+    __m256i high = low;
+    for (int c = from; c < to; ++c) {
+        const __m256i* add = reinterpret_cast<const __m256i*>(table[of[c * stride]]);
+        low = _mm256_add_epi8(low, _mm256_load_si256(add));
+        high = _mm256_add_epi8(high, _mm256_load_si256(add + 1));
+    }
+    __m256i* out = reinterpret_cast<__m256i*>(counts);
+    const __m256i widened[4] = {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(low)),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(low, 1)),
+                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(high)),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(high, 1))};
+    for (int i = 0; i < 4; ++i)
+        _mm256_storeu_si256(out + i, _mm256_add_epi16(_mm256_loadu_si256(out + i), widened[i]));
+}
+#endif
+
+// The counts C_m(v, a) of every window length m = 0..6 in one table of rows, row (m, v) at
 // 2^m - 1 + v, each row indexed by the alternative: m = 0 is a single row holding N (the
-// divisor of order 2), m = 1 the indicator counts (pattern 0: N - f, pattern 1: f), m = 2..7
+// divisor of order 2), m = 1 the indicator counts (pattern 0: N - f, pattern 1: f), m = 2..6
 // the window patterns. Beside each row, a bit set of the alternatives whose count in it is
 // above 0.
 //
@@ -77,192 +126,251 @@ constexpr int kRows = RowOf(kMaxPhiOrder + 1, 0);
 // first m digits of the window of length m + 1 at p, for p = 1..N-m; only the last window of
 // length m, at N - m + 1, has no longer window starting with it. So
 //   C_m(v, a) = C_(m+1)(2v, a) + C_(m+1)(2v + 1, a) + [the last window of length m has v],
-// and the shorter orders follow from order 7 by adding pairs of neighbouring rows, all
+// and the shorter orders follow from the longest by adding pairs of neighbouring rows, all
 // alternatives at once. Whole counts, so the order of the additions does not matter.
 //
-// The counts of order 7 for alternative a come from its positions alone. A window without a
-// has pattern 0, so C_7(0, a) is the number of windows less those holding a. Each window
-// holding a is counted at its first occurrence q of a: with R the pattern of the window that
-// starts at q, the window starting d places earlier has the pattern R >> d. An occurrence
-// that stands clear by 7 places of the previous and the next one and of both ends lies alone
-// in its seven windows, once in each position: it adds 1 to each of the seven one-digit
-// patterns, which are added for all alternatives at once.
+// The longest windows are counted in one of two ways. For few alternatives (countLanes) every
+// alternative keeps a shift register of its indicators and four windows at a time are counted
+// through a table. For many alternatives (countAlone) one pass over the sequence counts each
+// window holding a at the last occurrence q of a in it: with L the pattern of a's occurrences
+// in the kLongest places ending at q (q itself the last digit), the window ending j places
+// after q has the pattern L << j, cut to kLongest digits, as long as the next occurrence of a
+// comes later. So the windows of q are counted when the next occurrence of a (or the end) is
+// reached, and the windows without a are the others. An occurrence with no other one of its
+// alternative within kLongest - 1 places, clear of both ends, lies alone in each of its
+// windows, once in each position: it adds 1 to each of the one-digit patterns, which are
+// added for all alternatives at once.
 class PhiCounts {
 public:
-    // Prepares the table for a sequence of n responses and k alternatives. The rows of order 7
-    // keep their cells between runs (every cell 0 after end()), so that a run does not clear
-    // or allocate some hundred kilobytes; the shorter rows are written whole by every run. A
-    // run that stopped before end() leaves the table to be cleared whole.
-    void begin(int n, int k) {
-        if (!m_clean || m_k != k) {
+    // Counts every row for the sequence x[1..n] of k alternatives.
+    void count(const std::int16_t* x, int n, int k) {
+        if (m_k != k) {
             // Rows padded to whole vectors of sixteen cells, the cells beyond k always 0.
             m_stride = (k + 1 + 15) / 16 * 16;
             m_words = (m_stride + 63) / 64;
             m_counts.assign(static_cast<std::size_t>(kRows) * m_stride, 0);
             m_present.assign(static_cast<std::size_t>(kRows) * m_words, 0);
+            m_state.assign(static_cast<std::size_t>(m_stride), 0);
             m_alone.assign(static_cast<std::size_t>(m_stride), 0);
             m_withA.assign(static_cast<std::size_t>(m_stride), 0);
             m_all.assign(static_cast<std::size_t>(m_words), 0);
             for (int a = 1; a <= k; ++a) m_all[a / 64] |= std::uint64_t{1} << (a % 64);
-            m_touched[0] = m_touched[1] = 0;
+            m_k = k;
         }
-        m_clean = false;
         m_n = n;
-        m_k = k;
+        if (m_stride > kLaneStride)
+            countAlone(x);
+        else
+            countLanes(x);
+        derive(x);
     }
 
-    // Clears the rows of order 7 that this run wrote.
-    void end() {
-        for (int v = 0; v < (1 << kMaxPhiOrder); ++v) {
-            if (!touched(v)) continue;
-            std::fill_n(row(RowOf(kMaxPhiOrder, v)), m_stride, std::int16_t{0});
-            std::fill_n(&m_present[static_cast<std::size_t>(RowOf(kMaxPhiOrder, v)) * m_words],
-                        m_words, 0);
-        }
-        m_touched[0] = m_touched[1] = 0;
-        m_clean = true;
+    const std::int16_t* counts(int r) const {
+        return &m_counts[static_cast<std::size_t>(r) * m_stride];
+    }
+    const std::uint64_t* present(int r) const {
+        return &m_present[static_cast<std::size_t>(r) * m_words];
+    }
+    int words() const { return m_words; }
+
+private:
+    std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
+    std::uint64_t* presentRow(int r) { return &m_present[static_cast<std::size_t>(r) * m_words]; }
+
+    // Per alternative a: its last occurrence q so far (0 before the first) and the pattern of
+    // its occurrences in q - kLongest + 1..q, bit j for q - j. The next occurrence of a is at
+    // p (n + 1 past the end); returns q and that pattern.
+    std::uint32_t reach(int a, int p) {
+        const std::uint32_t s = m_state[a];
+        const int q = static_cast<int>(s & 0xFFFF);
+        const int before = static_cast<int>(s >> 16);
+        const int after = 1 | ((before << std::min(p - q, kLongest)) & (kPatterns - 1));
+        m_state[a] = static_cast<std::uint32_t>(p) | static_cast<std::uint32_t>(after) << 16;
+        return s;
     }
 
-    void countAlternative(int a, const int* positions, int occurrences) {
-        constexpr int kLongest = kMaxPhiOrder;
-        constexpr int kTop = 1 << (kLongest - 1);  // the first digit of a longest window
+    // The rows of the longest windows for many alternatives, where most occurrences stand
+    // alone: those are only tallied.
+    void countAlone(const std::int16_t* x) {
         const int n = m_n;
-        cell(RowOf(0, 0), a) = static_cast<std::int16_t>(n);
-        cell(RowOf(1, 0), a) = static_cast<std::int16_t>(n - occurrences);
-        cell(RowOf(1, 1), a) = static_cast<std::int16_t>(occurrences);
+        const int k = m_k;
+        const std::size_t stride = static_cast<std::size_t>(m_stride);
+        std::int16_t* longest = row(RowOf(kLongest, 0));
+        std::fill_n(longest, kPatterns * stride, std::int16_t{0});
+        std::int16_t* alone = m_alone.data();
+        std::int16_t* withA = m_withA.data();
+        std::fill_n(m_state.data(), k + 1, 0u);
+        std::fill_n(alone, k + 1, std::int16_t{0});
+        std::fill_n(withA, k + 1, std::int16_t{0});
+        auto windows = [&](int a, int p) {
+            const std::uint32_t s = reach(a, p);
+            const int q = static_cast<int>(s & 0xFFFF);
+            const int before = static_cast<int>(s >> 16);
+            // The windows in which q is the last occurrence of a end at q + first..q + last.
+            const int first = std::max(0, kLongest - q);
+            const int last = std::min(kLongest - 1, p - q - 1);
+            if (before == 1 && first == 0 && last == kLongest - 1) {
+                ++alone[a];
+                return;
+            }
+            std::int16_t* cell = longest + a;
+            for (int j = first; j <= last; ++j)
+                ++cell[static_cast<std::size_t>((before << j) & (kPatterns - 1)) * stride];
+            withA[a] = static_cast<std::int16_t>(withA[a] + std::max(0, last - first + 1));
+        };
+        for (int p = 1; p <= n; ++p) windows(x[p], p);
+        const int all = std::max(0, n - kLongest + 1);
+        for (int a = 1; a <= k; ++a) {
+            windows(a, n + 1);
+            longest[a] = static_cast<std::int16_t>(all - withA[a] - kLongest * alone[a]);
+        }
+        for (int digit = 0; digit < kLongest; ++digit) {
+            std::int16_t* single = row(RowOf(kLongest, 1 << digit));
+            AddRows(single, alone, single, m_stride);
+        }
+    }
 
-        const int lastStart = n - kLongest + 1;  // start of the last longest window
-        int alone = 0;
-        int withA = 0;
-        std::uint64_t touched[2] = {m_touched[0], m_touched[1]};  // kept in registers
-        if (lastStart >= 1) {
-            for (int i = 0; i < occurrences; ++i) {
-                const int q = positions[i];
-                int pattern = kTop;
-                for (int j = i + 1; j < occurrences && positions[j] - q < kLongest; ++j)
-                    pattern |= kTop >> (positions[j] - q);
-                // Windows starting at q - d, after the previous occurrence, inside 1..lastStart.
-                int earliest = std::min(kLongest - 1, q - 1);
-                if (i > 0) earliest = std::min(earliest, q - positions[i - 1] - 1);
-                const int latest = std::max(0, q - lastStart);
-                if (pattern == kTop && earliest == kLongest - 1 && latest == 0) {
-                    ++alone;
+    // The rows of the longest windows for few alternatives, without branches on the data.
+    // Every alternative keeps a shift register of its indicators, one lane per alternative,
+    // bit i for the place i before the current one. Four successive windows are counted at a
+    // time: every fourth place the register's last nine bits (a chunk) hold the patterns of
+    // the four windows ending there and at the three places before, and a table gives the
+    // chunk's count of each pattern, added for all patterns at once as bytes.
+    void countLanes(const std::int16_t* x) {
+        const int n = m_n;
+        const int k = m_k;
+        const std::size_t stride = static_cast<std::size_t>(m_stride);
+        std::int16_t* longest = row(RowOf(kLongest, 0));
+        const int windows = std::max(0, n - kLongest + 1);
+        const int chunks = windows / kChunkWindows;
+        const int tail = windows % kChunkWindows;  // the windows ending after the last chunk
+        if (m_laneCodes != k) {
+            m_oneHot.assign(static_cast<std::size_t>(k + 1) * stride, 0);
+            for (int a = 1; a <= k; ++a) m_oneHot[static_cast<std::size_t>(a) * stride + a] = 1;
+            m_laneCodes = k;
+        }
+        m_chunks.resize(static_cast<std::size_t>(chunks) * stride);
+        m_registers.resize(stride);
+        std::uint16_t* chunk = m_chunks.data();
+        const std::uint16_t* oneHot = m_oneHot.data();
+#if defined(__SSE2__)
+        // Sixteen lanes: the rows hold one vector of cells.
+        static_assert(kLaneStride == 16, "two vectors of eight lanes");
+        __m128i low = _mm_setzero_si128();
+        __m128i high = _mm_setzero_si128();
+        auto shift = [&](int p) {
+            const std::uint16_t* hot = oneHot + static_cast<std::size_t>(x[p]) * kLaneStride;
+            low = _mm_or_si128(_mm_slli_epi16(low, 1),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(hot)));
+            high = _mm_or_si128(_mm_slli_epi16(high, 1),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(hot + 8)));
+        };
+        const __m128i nine = _mm_set1_epi16((1 << kChunkBits) - 1);
+        int p = 1;
+        for (; p < kLongest && p <= n; ++p) shift(p);
+        for (int c = 0; c < chunks; ++c, p += kChunkWindows) {
+            shift(p);
+            shift(p + 1);
+            shift(p + 2);
+            shift(p + 3);
+            __m128i* out = reinterpret_cast<__m128i*>(chunk + c * kLaneStride);
+            _mm_storeu_si128(out, _mm_and_si128(low, nine));
+            _mm_storeu_si128(out + 1, _mm_and_si128(high, nine));
+        }
+        for (; p <= n; ++p) shift(p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_registers.data()), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_registers.data() + 8), high);
+#else
+        for (std::size_t lane = 0; lane < stride; ++lane) {
+            unsigned r = 0;
+            int p = 1;
+            auto shift = [&](int q) { r = (r << 1) | oneHot[x[q] * stride + lane]; };
+            for (; p < kLongest && p <= n; ++p) shift(p);
+            for (int c = 0; c < chunks; ++c, p += kChunkWindows) {
+                shift(p);
+                shift(p + 1);
+                shift(p + 2);
+                shift(p + 3);
+                chunk[c * stride + lane] = static_cast<std::uint16_t>(r & ((1 << kChunkBits) - 1));
+            }
+            for (; p <= n; ++p) shift(p);
+            m_registers[lane] = static_cast<std::uint16_t>(r);
+        }
+#endif
+        const ChunkTable& table = Chunks();
+#if defined(SEQUORA_PHI_AVX2)
+        const bool avx2 = HasAvx2();
+#endif
+        for (int a = 1; a <= k; ++a) {
+            alignas(32) std::int16_t counts[kPatterns] = {};
+            // Bytes count up to four per chunk: widened every 63 chunks.
+            for (int from = 0; from < chunks; from += 63) {
+                const int to = std::min(chunks, from + 63);
+#if defined(SEQUORA_PHI_AVX2)
+                if (avx2) {
+                    AddChunkCountsAvx2(chunk + a, stride, from, to, table.counts, counts);
                     continue;
                 }
-                for (int d = latest; d <= earliest; ++d) {
-                    const int v = pattern >> d;
-                    ++cell(RowOf(kLongest, v), a);
-                    touched[v / 64] |= std::uint64_t{1} << (v % 64);
+#endif
+#if defined(__SSE2__)
+                static_assert(kPatterns == 64, "four vectors of sixteen bytes");
+                __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
+                const std::uint16_t* of = chunk + a;
+                for (int c = from; c < to; ++c) {
+                    const __m128i* add =
+                        reinterpret_cast<const __m128i*>(table.counts[of[c * stride]]);
+                    s0 = _mm_add_epi8(s0, _mm_load_si128(add));
+                    s1 = _mm_add_epi8(s1, _mm_load_si128(add + 1));
+                    s2 = _mm_add_epi8(s2, _mm_load_si128(add + 2));
+                    s3 = _mm_add_epi8(s3, _mm_load_si128(add + 3));
                 }
-                withA += std::max(0, earliest - latest + 1);
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i sums[4] = {s0, s1, s2, s3};
+                for (int i = 0; i < 4; ++i) {
+                    __m128i* out = reinterpret_cast<__m128i*>(counts + 16 * i);
+                    out[0] = _mm_add_epi16(out[0], _mm_unpacklo_epi8(sums[i], zero));
+                    out[1] = _mm_add_epi16(out[1], _mm_unpackhi_epi8(sums[i], zero));
+                }
+#else
+                for (int c = from; c < to; ++c) {
+                    const std::uint8_t* add = table.counts[chunk[c * stride + a]];
+                    for (int v = 0; v < kPatterns; ++v) counts[v] += add[v];
+                }
+#endif
             }
-            withA += alone * kLongest;
+            const unsigned last = m_registers[a];
+            for (int i = 0; i < tail; ++i) ++counts[(last >> i) & (kPatterns - 1)];
+            for (int v = 0; v < kPatterns; ++v) longest[v * stride + a] = counts[v];
         }
-        m_touched[0] = touched[0];
-        m_touched[1] = touched[1];
-        m_alone[a] = static_cast<std::int16_t>(alone);
-        m_withA[a] = static_cast<std::int16_t>(withA);
     }
 
-    // True when a row holds one vector of sixteen cells (k up to 15): then countCrowded is the
-    // faster way to the rows of order 7.
-    bool crowded() const { return m_stride == 16; }
+    static constexpr int kChunkWindows = 4;
+    static constexpr int kChunkBits = kLongest + kChunkWindows - 1;
+    // counts[c][v]: how many of the four windows in chunk c have the pattern v.
+    struct ChunkTable {
+        alignas(64) std::uint8_t counts[1 << kChunkBits][kPatterns];
+    };
+    static const ChunkTable& Chunks() {
+        static const ChunkTable table = [] {
+            ChunkTable t{};
+            for (int c = 0; c < (1 << kChunkBits); ++c)
+                for (int i = 0; i < kChunkWindows; ++i) ++t.counts[c][(c >> i) & (kPatterns - 1)];
+            return t;
+        }();
+        return table;
+    }
 
-    // The counts of rows 0, 1 and 7 of every alternative at once, for few alternatives: every
-    // longest window adds 1 to its pattern for each alternative, the patterns kept as shift
-    // registers of the last seven indicators. Without branches on the data, which the counting
-    // by occurrences has many of when every alternative occurs often. occurrences[a] is the
-    // count of a. Gives the same whole counts as countAlternative for every a.
-    void countCrowded(const std::int16_t* x, const int* occurrences) {
-        constexpr int kLongest = kMaxPhiOrder;
-        constexpr int kLanes = 16;
+    // The bit sets of the longest rows, then the shorter rows and their bit sets.
+    void derive(const std::int16_t* x) {
         const int n = m_n;
         const int k = m_k;
-        for (int a = 1; a <= k; ++a) {
-            cell(RowOf(0, 0), a) = static_cast<std::int16_t>(n);
-            cell(RowOf(1, 0), a) = static_cast<std::int16_t>(n - occurrences[a]);
-            cell(RowOf(1, 1), a) = static_cast<std::int16_t>(occurrences[a]);
-            m_alone[a] = 0;
-            m_withA[a] = 0;
-        }
-        const int windows = n - kLongest + 1;
-        if (windows < 1) return;
-        // cells[a]: the cell of a's current pattern in the rows of order 7, 16 x pattern + a.
-        alignas(16) std::int16_t cells[kLanes];
-        std::int16_t* longest = row(RowOf(kLongest, 0));
-#if defined(__SSE2__)
-        const __m128i low = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m128i high = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i one = _mm_set1_epi16(1);
-        const __m128i digits = _mm_set1_epi16((1 << kLongest) - 1);
-        __m128i patternsLow = _mm_setzero_si128();
-        __m128i patternsHigh = _mm_setzero_si128();
-        auto shift = [&](int code) {
-            const __m128i c = _mm_set1_epi16(static_cast<std::int16_t>(code));
-            patternsLow = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(patternsLow, 1),
-                                                     _mm_and_si128(_mm_cmpeq_epi16(low, c), one)),
-                                        digits);
-            patternsHigh = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(patternsHigh, 1),
-                                                      _mm_and_si128(_mm_cmpeq_epi16(high, c), one)),
-                                         digits);
-        };
-        auto place = [&] {
-            _mm_store_si128(reinterpret_cast<__m128i*>(cells),
-                            _mm_or_si128(_mm_slli_epi16(patternsLow, 4), low));
-            _mm_store_si128(reinterpret_cast<__m128i*>(cells + 8),
-                            _mm_or_si128(_mm_slli_epi16(patternsHigh, 4), high));
-        };
-#else
-        std::int16_t patterns[kLanes] = {};
-        auto shift = [&](int code) {
-            for (int a = 0; a < kLanes; ++a) {
-                patterns[a] = static_cast<std::int16_t>(((patterns[a] << 1) | (a == code)) &
-                                                        ((1 << kLongest) - 1));
-            }
-        };
-        auto place = [&] {
-            for (int a = 0; a < kLanes; ++a)
-                cells[a] = static_cast<std::int16_t>(patterns[a] * kLanes + a);
-        };
-#endif
-        for (int p = 1; p < kLongest; ++p) shift(x[p]);
-        for (int p = kLongest; p <= n; ++p) {
-            shift(x[p]);
-            place();
-            for (int a = 1; a <= k; ++a) ++longest[cells[a]];
-        }
-        // The windows without a were counted in the zero row, which finish() writes from them.
-        for (int a = 1; a <= k; ++a)
-            m_withA[a] = static_cast<std::int16_t>(windows - longest[a]);
-        m_touched[0] = m_touched[1] = ~std::uint64_t{0};
-    }
-
-    // Fills the dense rows of order 7, derives the shorter orders and fills the bit sets; call
-    // once, after every alternative is counted. x is the coded sequence (x[1..N]).
-    void finish(const std::int16_t* x) {
-        constexpr int kLongest = kMaxPhiOrder;
-        const int k = m_k;
-        const int windows = m_n - kLongest + 1;
-        if (windows > 0) {
-            std::int16_t* zero = row(RowOf(kLongest, 0));
-            for (int a = 1; a <= k; ++a) zero[a] = static_cast<std::int16_t>(windows - m_withA[a]);
-            markTouched(0);
-            for (int digit = 0; digit < kLongest; ++digit) {
-                std::int16_t* single = row(RowOf(kLongest, 1 << digit));
-                for (int a = 1; a <= k; ++a)
-                    single[a] = static_cast<std::int16_t>(single[a] + m_alone[a]);
-                markTouched(1 << digit);
-            }
-        }
-        for (int r = 0; r < RowOf(2, 0); ++r) markPresent(r);
-        for (int v = 0; v < (1 << kLongest); ++v)
-            if (touched(v)) markPresent(RowOf(kLongest, v));
+        for (int v = 0; v < kPatterns; ++v) markPresent(RowOf(kLongest, v));
         // The counts are never negative, so a sum of rows is above 0 exactly where one of them
         // is: the bit sets of the shorter rows are the unions of those they are summed from.
-        for (int m = kLongest - 1; m >= 2; --m) {
+        for (int m = kLongest - 1; m >= 1; --m) {
             const std::int16_t* longer = row(RowOf(m + 1, 0));
             std::int16_t* shorter = row(RowOf(m, 0));
-            const std::uint64_t* longerBits = present(RowOf(m + 1, 0));
+            const std::uint64_t* longerBits = presentRow(RowOf(m + 1, 0));
             std::uint64_t* shorterBits = presentRow(RowOf(m, 0));
             for (int v = 0; v < (1 << m); ++v) {
                 const std::int16_t* first = longer + static_cast<std::size_t>(2 * v) * m_stride;
@@ -275,14 +383,14 @@ public:
                 std::uint64_t* outBits = shorterBits + static_cast<std::size_t>(v) * m_words;
                 for (int w = 0; w < m_words; ++w) outBits[w] = firstBits[w] | secondBits[w];
             }
-            const int last = m_n - m + 1;  // the window of length m with no longer one
+            const int last = n - m + 1;  // the window of length m with no longer one
             if (last < 1) continue;
             std::int16_t* zero = shorter;
             for (int a = 1; a <= k; ++a) ++zero[a];
             for (int w = 0; w < m_words; ++w) shorterBits[w] |= m_all[w];
             // Its pattern for each alternative in it, counted once per alternative.
-            int patterns[kMaxPhiOrder] = {};
-            int codes[kMaxPhiOrder] = {};
+            int patterns[kLongest] = {};
+            int codes[kLongest] = {};
             int distinct = 0;
             for (int t = 0; t < m; ++t) {
                 const int a = x[last + t];
@@ -299,30 +407,14 @@ public:
                 const std::uint64_t bit = std::uint64_t{1} << (a % 64);
                 // The zero row of a in the last window: above 0 only through the longer rows.
                 if (--zero[a] == 0) shorterBits[a / 64] &= ~bit;
-                ++cell(RowOf(m, patterns[slot]), a);
+                ++row(RowOf(m, patterns[slot]))[a];
                 presentRow(RowOf(m, patterns[slot]))[a / 64] |= bit;
             }
         }
+        std::int16_t* all = row(RowOf(0, 0));
+        for (int a = 1; a <= k; ++a) all[a] = static_cast<std::int16_t>(n);
+        std::copy_n(m_all.data(), m_words, presentRow(RowOf(0, 0)));
     }
-
-    const std::int16_t* counts(int r) const {
-        return &m_counts[static_cast<std::size_t>(r) * m_stride];
-    }
-    const std::uint64_t* present(int r) const {
-        return &m_present[static_cast<std::size_t>(r) * m_words];
-    }
-    std::uint64_t* presentRow(int r) { return &m_present[static_cast<std::size_t>(r) * m_words]; }
-    int words() const { return m_words; }
-
-private:
-    std::int16_t& cell(int r, int a) {
-        return m_counts[static_cast<std::size_t>(r) * m_stride + a];
-    }
-    std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
-
-    // Row v of order 7 written by this run.
-    bool touched(int v) const { return (m_touched[v / 64] >> (v % 64)) & 1; }
-    void markTouched(int v) { m_touched[v / 64] |= std::uint64_t{1} << (v % 64); }
 
     // out[a] = first[a] + second[a] for a = 0..cells-1, cells a multiple of sixteen.
     static void AddRows(const std::int16_t* first, const std::int16_t* second, std::int16_t* out,
@@ -341,7 +433,7 @@ private:
     // The bit set of row r: the alternatives whose count is above 0 (cell 0 is always 0).
     void markPresent(int r) {
         const std::int16_t* cells = counts(r);
-        std::uint64_t* bits = &m_present[static_cast<std::size_t>(r) * m_words];
+        std::uint64_t* bits = presentRow(r);
         for (int w = 0; w < m_words; ++w) bits[w] = 0;
         int a = 0;
 #if defined(__SSE2__)
@@ -358,31 +450,38 @@ private:
             if (cells[a] > 0) bits[a / 64] |= std::uint64_t{1} << (a % 64);
     }
 
-    bool m_clean = false;
     int m_n = 0;
     int m_k = 0;
     int m_stride = 0;
     int m_words = 0;
     std::vector<std::int16_t> m_counts;
     std::vector<std::uint64_t> m_present;
-    std::vector<std::uint64_t> m_all;     // the bits of the alternatives 1..k
-    std::vector<std::int16_t> m_alone;    // a: occurrences of a alone in their longest windows
-    std::vector<std::int16_t> m_withA;    // a: longest windows holding a
-    std::uint64_t m_touched[2] = {0, 0};  // rows of order 7 written by this run, by pattern
+    std::vector<std::uint64_t> m_all;    // the bits of the alternatives 1..k
+    std::vector<std::uint32_t> m_state;  // a: its last occurrence and the pattern there
+    std::vector<std::int16_t> m_alone;   // a: occurrences of a alone in their longest windows
+    std::vector<std::int16_t> m_withA;   // a: the other longest windows holding a
+    // countLanes: the indicator of each code per lane (for m_laneCodes codes), the chunks of
+    // every lane and the registers at the end.
+    std::vector<std::uint16_t> m_oneHot;
+    std::vector<std::uint16_t> m_chunks;
+    std::vector<std::uint16_t> m_registers;
+    int m_laneCodes = 0;
 };
 
-// quotients[a] = left[a] x right[a] / middle[a] in single precision for a = 0..count-1, 0
-// where middle[a] is 0. Eight alternatives at a time where the processor allows.
+// Every count is at most N, so the products of two counts are whole numbers below 2^24, exact
+// as floats.
+static_assert(static_cast<long long>(kMaxSampleSize) * kMaxSampleSize < (1LL << 24));
+
+// quotients[a] = left[a] x right[a] / middle[a] in single precision for a = 0..count-1, +0
+// where middle[a] is 0 (then left[a] is 0 as well: a window of the middle pattern lies inside
+// every window of the left one). Eight alternatives at a time where the processor allows.
 void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std::int16_t* middle,
                   int count, float* quotients) {
     int a = 0;
 #if defined(__SSE2__)
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
     auto quotient = [&](__m128i product, __m128i divisor) {
-        const __m128 d = _mm_cvtepi32_ps(divisor);
-        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(product), _mm_max_ps(d, one));
-        return _mm_and_ps(q, _mm_cmpgt_ps(d, zero));
+        return _mm_div_ps(_mm_cvtepi32_ps(product), _mm_max_ps(_mm_cvtepi32_ps(divisor), one));
     };
     for (; a + 8 <= count; a += 8) {
         const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + a));
@@ -390,17 +489,16 @@ void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(middle + a));
         const __m128i low = _mm_mullo_epi16(l, r);
         const __m128i high = _mm_mulhi_epi16(l, r);
-        const __m128i middleLow = _mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16);
-        const __m128i middleHigh = _mm_srai_epi32(_mm_unpackhi_epi16(m, m), 16);
-        _mm_storeu_ps(quotients + a, quotient(_mm_unpacklo_epi16(low, high), middleLow));
-        _mm_storeu_ps(quotients + a + 4, quotient(_mm_unpackhi_epi16(low, high), middleHigh));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_ps(quotients + a,
+                      quotient(_mm_unpacklo_epi16(low, high), _mm_unpacklo_epi16(m, zero)));
+        _mm_storeu_ps(quotients + a + 4,
+                      quotient(_mm_unpackhi_epi16(low, high), _mm_unpackhi_epi16(m, zero)));
     }
 #endif
     for (; a < count; ++a) {
-        const int divisor = middle[a];
-        quotients[a] = divisor > 0
-                           ? static_cast<float>(left[a] * right[a]) / static_cast<float>(divisor)
-                           : 0.0f;
+        const int divisor = std::max(1, static_cast<int>(middle[a]));
+        quotients[a] = static_cast<float>(left[a] * right[a]) / static_cast<float>(divisor);
     }
 }
 
@@ -414,103 +512,79 @@ void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std
 // additions, pattern by pattern and, within a pattern, alternative by alternative. A term
 // whose expectation is 0 (one of its counts is 0) leaves a float sum unchanged, so sparse
 // patterns contribute only the alternatives present in all three rows. Each term is
-// A x B / D computed in double and rounded to float; when A x B is below 2^24 (N up to 4096)
-// the float quotient of the exact float operands is the same number (a double quotient
-// rounded to float is correctly rounded, as 53 >= 2 x 24 + 2), which lets a dense pattern
-// compute the terms of all alternatives at once. The terms of the twelve chains are laid out
-// side by side and added in lockstep, one chain per lane, each lane performing exactly its
-// chain's additions in order; shorter chains are padded with +0.
+// A x B / D computed in double and rounded to float; as A x B is below 2^24 the float
+// quotient of the exact float operands is the same number (a double quotient rounded to float
+// is correctly rounded, as 53 >= 2 x 24 + 2), which lets a dense pattern compute the terms of
+// all alternatives at once. The terms of the twelve chains are laid out side by side and
+// added in lockstep, one chain per lane, each lane performing exactly its chain's additions in
+// order; shorter chains are padded with +0.
 class ExpectedSums {
 public:
-    struct Pattern {
-        int chain = 0;
-        int rowA = 0, rowB = 0, rowD = 0;
-        bool dense = false;
-    };
-    // Working lists kept from run to run.
-    struct Scratch {
-        std::vector<Pattern> patterns;
-        std::vector<float> chains;
-        std::vector<std::uint64_t> present;  // per listed pattern, the bits of presentInAll
-    };
-
-    ExpectedSums(const PhiCounts& counts, Scratch& scratch, const std::int16_t* x, int n, int k)
-        : m_counts(counts),
-          m_scratch(scratch),
-          m_x(x),
-          m_n(n),
-          m_k(k),
-          m_floatQuotients(static_cast<long long>(n) * n < (1LL << 24)) {}
+    ExpectedSums(const PhiCounts& counts, std::vector<float>& chains, const std::int16_t* x,
+                 int n, int k)
+        : m_counts(counts), m_chains(chains), m_x(x), m_n(n), m_k(k) {}
 
     // tables[n] for n = 2..7.
     std::array<PhiTable, kMaxPhiOrder + 1> tables() {
         std::array<PhiTable, kMaxPhiOrder + 1> tables{};
         for (int order = 2; order <= kMaxPhiOrder; ++order) observe(order, tables[order]);
 
-        // Which patterns add terms, and how many, so that the chains can be laid out.
-        int lengths[kChains] = {};
-        std::vector<Pattern>& patterns = m_scratch.patterns;
-        patterns.clear();
+        // Chain c occupies cells c x stride .. c x stride + its length - 1, then +0 padding up
+        // to a multiple of four steps. A chain takes at most 2^(order - 1) patterns of k terms.
+        const int stride = ((1 << (kMaxPhiOrder - 1)) * m_k + 3) / 4 * 4;
+        if (m_chains.size() < static_cast<std::size_t>(stride) * kChains)
+            m_chains.resize(static_cast<std::size_t>(stride) * kChains);
+        float* chains = m_chains.data();
+        int filled[kChains] = {};
+        const int words = m_counts.words();
         for (int order = 2; order <= kMaxPhiOrder; ++order) {
             const int lastDigits = (1 << (order - 1)) - 1;
             for (int v = 0; v < (1 << order); ++v) {
-                Pattern pattern;
-                pattern.chain = ChainOf(order, ((v >> (order - 1)) ^ v) & 1);
+                const int c = ChainOf(order, ((v >> (order - 1)) ^ v) & 1);
                 const int s1 = v >> 1;
-                pattern.rowA = RowOf(order - 1, s1);
-                pattern.rowB = RowOf(order - 1, v & lastDigits);
-                pattern.rowD = RowOf(order - 2, s1 & (lastDigits >> 1));
-                const std::size_t slot =
-                    patterns.size() * static_cast<std::size_t>(m_counts.words());
-                if (m_scratch.present.size() < slot + m_counts.words())
-                    m_scratch.present.resize(slot + m_counts.words());
-                const int present = presentInAll(pattern, m_scratch.present.data() + slot);
+                const int rowA = RowOf(order - 1, s1);
+                const int rowB = RowOf(order - 1, v & lastDigits);
+                const int rowD = RowOf(order - 2, s1 & (lastDigits >> 1));
+                // The alternatives present in the rows of A and B (then also in that of D).
+                const std::uint64_t* bitsA = m_counts.present(rowA);
+                const std::uint64_t* bitsB = m_counts.present(rowB);
+                std::uint64_t bits[(kMaxAlternatives + 1 + 63) / 64];
+                int present = 0;
+                for (int w = 0; w < words; ++w) {
+                    bits[w] = bitsA[w] & bitsB[w];
+                    present += detail::BitCount(bits[w]);
+                }
                 if (present == 0) continue;
-                pattern.dense = m_floatQuotients && 2 * present >= m_k;
-                lengths[pattern.chain] += pattern.dense ? m_k : present;
-                patterns.push_back(pattern);
-            }
-        }
-        int longest = 0;
-        for (int length : lengths) longest = std::max(longest, length);
-
-        // Chain c occupies cells c x stride .. c x stride + lengths[c] - 1, then +0 padding up
-        // to a multiple of four steps.
-        const int stride = (longest + 3) / 4 * 4;
-        std::vector<float>& chains = m_scratch.chains;
-        if (chains.size() < static_cast<std::size_t>(stride) * kChains)
-            chains.resize(static_cast<std::size_t>(stride) * kChains);
-        int filled[kChains] = {};
-        const std::uint64_t* present = m_scratch.present.data();
-        for (const Pattern& pattern : patterns) {
-            float* chain = chains.data() + static_cast<std::size_t>(pattern.chain) * stride;
-            int& next = filled[pattern.chain];
-            const std::int16_t* left = m_counts.counts(pattern.rowA);
-            const std::int16_t* right = m_counts.counts(pattern.rowB);
-            const std::int16_t* middle = m_counts.counts(pattern.rowD);
-            if (pattern.dense) {
-                // Every alternative, absent ones adding +0.
-                AllQuotients(left + 1, right + 1, middle + 1, m_k, chain + next);
-                next += m_k;
-                continue;
-            }
-            const std::uint64_t* bitsOf =
-                present + static_cast<std::size_t>(&pattern - patterns.data()) * m_counts.words();
-            for (int w = 0; w < m_counts.words(); ++w) {
-                for (std::uint64_t bits = bitsOf[w]; bits != 0; bits &= bits - 1) {
-                    const int a = w * 64 + __builtin_ctzll(bits);
-                    const int product = left[a] * right[a];  // up to 10^6: beyond 16 bits
-                    chain[next++] = static_cast<float>(static_cast<double>(product) / middle[a]);
+                float* chain = chains + static_cast<std::size_t>(c) * stride;
+                int& next = filled[c];
+                const std::int16_t* left = m_counts.counts(rowA);
+                const std::int16_t* right = m_counts.counts(rowB);
+                const std::int16_t* middle = m_counts.counts(rowD);
+                if (2 * present >= m_k) {
+                    // Every alternative, absent ones adding +0.
+                    AllQuotients(left + 1, right + 1, middle + 1, m_k, chain + next);
+                    next += m_k;
+                    continue;
+                }
+                for (int w = 0; w < words; ++w) {
+                    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+                        const int a = w * 64 + __builtin_ctzll(b);
+                        chain[next++] = static_cast<float>(left[a] * right[a]) /
+                                        static_cast<float>(middle[a]);
+                    }
                 }
             }
         }
+        int longest = 0;
+        for (int length : filled) longest = std::max(longest, length);
+        const int steps = (longest + 3) / 4 * 4;
         for (int c = 0; c < kChains; ++c) {
-            float* chain = chains.data() + static_cast<std::size_t>(c) * stride;
-            std::fill(chain + filled[c], chain + stride, 0.0f);
+            float* chain = chains + static_cast<std::size_t>(c) * stride;
+            std::fill(chain + filled[c], chain + steps, 0.0f);
         }
 
         float sums[kChains] = {};
-        AddChains(chains.data(), stride, sums);
+        AddChains(chains, stride, steps, sums);
         for (int order = 2; order <= kMaxPhiOrder; ++order)
             for (int row = 0; row < 2; ++row)
                 tables[order].cells[row][1] = sums[ChainOf(order, row)];
@@ -546,33 +620,20 @@ private:
         table.cells[1][0] = static_cast<float>(2 * endsDiffer);
     }
 
-    // Number of alternatives present in the three rows of the pattern; their bit set is
-    // written to out when it is given.
-    int presentInAll(const Pattern& pattern, std::uint64_t* out) const {
-        const std::uint64_t* a = m_counts.present(pattern.rowA);
-        const std::uint64_t* b = m_counts.present(pattern.rowB);
-        const std::uint64_t* d = m_counts.present(pattern.rowD);
-        int count = 0;
-        for (int w = 0; w < m_counts.words(); ++w) {
-            const std::uint64_t bits = a[w] & b[w] & d[w];
-            if (out != nullptr) out[w] = bits;
-            count += detail::BitCount(bits);
-        }
-        return count;
-    }
-
     // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps - 1], each chain on
-    // its own; steps is a multiple of four. The chains are independent, so they run side by
-    // side: four chains per vector, four steps per 4 x 4 transpose.
-    static void AddChains(const float* chains, int steps, float* sums) {
+    // its own, chain c from chains + c x stride; steps is a multiple of four. The chains are
+    // independent, so they run side by side: four chains per vector, four steps per 4 x 4
+    // transpose.
+    static void AddChains(const float* chains, int stride, int steps, float* sums) {
 #if defined(__SSE2__)
         static_assert(kChains == 12, "three vectors of four chains");
+        const std::size_t s = static_cast<std::size_t>(stride);
         __m128 sum[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
         for (int step = 0; step < steps; step += 4) {
             for (int group = 0; group < 3; ++group) {
-                const float* c0 = chains + static_cast<std::size_t>(4 * group) * steps + step;
-                __m128 r0 = _mm_loadu_ps(c0), r1 = _mm_loadu_ps(c0 + steps);
-                __m128 r2 = _mm_loadu_ps(c0 + 2 * steps), r3 = _mm_loadu_ps(c0 + 3 * steps);
+                const float* c0 = chains + 4 * group * s + step;
+                __m128 r0 = _mm_loadu_ps(c0), r1 = _mm_loadu_ps(c0 + s);
+                __m128 r2 = _mm_loadu_ps(c0 + 2 * s), r3 = _mm_loadu_ps(c0 + 3 * s);
                 _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // r_i: step + i of the four chains
                 sum[group] = _mm_add_ps(sum[group], r0);
                 sum[group] = _mm_add_ps(sum[group], r1);
@@ -585,28 +646,23 @@ private:
         for (int c = 0; c < kChains; ++c) {
             float sum = 0;
             for (int step = 0; step < steps; ++step)
-                sum += chains[static_cast<std::size_t>(c) * steps + step];
+                sum += chains[static_cast<std::size_t>(c) * stride + step];
             sums[c] = sum;
         }
 #endif
     }
 
     const PhiCounts& m_counts;
-    Scratch& m_scratch;
+    std::vector<float>& m_chains;
     const std::int16_t* m_x;
     int m_n;
     int m_k;
-    bool m_floatQuotients;
 };
 
 // The working tables of the phi index, kept per thread from run to run.
 struct PhiWorkspace {
     PhiCounts counts;
-    ExpectedSums::Scratch sums;
-    std::vector<int> start;
-    std::vector<int> positions;
-    std::vector<int> next;
-    std::vector<int> occurrences;
+    std::vector<float> chains;
 };
 
 }  // namespace
@@ -624,34 +680,11 @@ void GetPhiArray(SharedState& state, Display& display) {
     results.PhiIndex.fill(0);
 
     thread_local PhiWorkspace workspace;
-
-    // The positions of each alternative, ascending: a counting sort of 1..N by code.
-    std::vector<int>& start = workspace.start;
-    start.assign(static_cast<std::size_t>(k) + 2, 0);
-    for (int j = 1; j <= n; ++j) ++start[x[j] + 1];
-    for (int a = 1; a <= k + 1; ++a) start[a] += start[a - 1];
-    std::vector<int>& positions = workspace.positions;
-    positions.resize(static_cast<std::size_t>(n));
-    std::vector<int>& next = workspace.next;
-    next.assign(start.begin(), start.end() - 1);
-    for (int j = 1; j <= n; ++j) positions[next[x[j]]++] = j;
-
     PhiCounts& counts = workspace.counts;
-    counts.begin(n, k);
-    if (counts.crowded()) {
-        std::vector<int>& occurrences = workspace.occurrences;
-        occurrences.resize(static_cast<std::size_t>(k) + 1);
-        for (int a = 1; a <= k; ++a) occurrences[a] = start[a + 1] - start[a];
-        counts.countCrowded(x, occurrences.data());
-    } else {
-        for (int a = 1; a <= k; ++a)
-            counts.countAlternative(a, positions.data() + start[a], start[a + 1] - start[a]);
-    }
-    counts.finish(x);
+    counts.count(x, n, k);
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted
 
-    const auto tables = ExpectedSums(counts, workspace.sums, x, n, k).tables();
-    counts.end();
+    const auto tables = ExpectedSums(counts, workspace.chains, x, n, k).tables();
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const PhiTable& table = tables[order];
         float phi = PhiFromChiSquared(GetChiSquared(table), n, k);

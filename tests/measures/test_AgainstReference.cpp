@@ -56,16 +56,38 @@ Sequence PlateauSequence(int n, int k, int longest, unsigned seed) {
             codes, k};
 }
 
+// Two alternatives of the k, drawn at random, mixed at random.
+Sequence TwoOfSequence(int n, int k, unsigned seed) {
+    std::mt19937 generator(seed);
+    const int first = static_cast<int>(generator() % static_cast<unsigned>(k)) + 1;
+    const int second = first % k + 1;
+    std::vector<int> codes(n);
+    for (int& code : codes) code = generator() % 2 == 0 ? first : second;
+    return {"TwoOf" + std::to_string(n) + "x" + std::to_string(k), codes, k};
+}
+
 std::vector<Sequence> Sequences() {
     std::vector<Sequence> list = {
-        RandomSequence(1000, 150, 1), RandomSequence(1000, 150, 2), RandomSequence(1000, 10, 3),
-        RandomSequence(100, 10, 4),   RandomSequence(1000, 2, 5),   RandomSequence(999, 3, 6),
-        RandomSequence(37, 150, 7),   RandomSequence(7, 2, 8),      RandomSequence(3, 2, 9),
-        WalkSequence(1000, 150, 10),  WalkSequence(500, 20, 11),    WalkSequence(1000, 5, 12),
+        RandomSequence(1000, 150, 1),
+        RandomSequence(1000, 150, 2),
+        RandomSequence(1000, 10, 3),
+        RandomSequence(100, 10, 4),
+        RandomSequence(1000, 2, 5),
+        RandomSequence(999, 3, 6),
+        RandomSequence(37, 150, 7),
+        RandomSequence(7, 2, 8),
+        RandomSequence(3, 2, 9),
+        WalkSequence(1000, 150, 10),
+        WalkSequence(500, 20, 11),
+        WalkSequence(1000, 5, 12),
         // Sizes around multiples of 64 steps, and repetitions across them.
-        RandomSequence(64, 3, 13),    RandomSequence(65, 2, 14),    RandomSequence(129, 10, 15),
-        RandomSequence(193, 150, 16), PlateauSequence(1000, 10, 100, 17),
-        PlateauSequence(1000, 150, 8, 18), PlateauSequence(130, 2, 70, 19),
+        RandomSequence(64, 3, 13),
+        RandomSequence(65, 2, 14),
+        RandomSequence(129, 10, 15),
+        RandomSequence(193, 150, 16),
+        PlateauSequence(1000, 10, 100, 17),
+        PlateauSequence(1000, 150, 8, 18),
+        PlateauSequence(130, 2, 70, 19),
     };
     list.push_back({"One", {4}, 5});
     list.push_back({"Two", {2, 1}, 2});
@@ -79,6 +101,19 @@ std::vector<Sequence> Sequences() {
     longPhase.insert(longPhase.end(), 400, 2);
     longPhase.resize(1000, 1);
     list.push_back({"LongPhase", longPhase, 2});
+    // Seeded sets across the sizes the phi index counts in different ways: fewer responses
+    // than its windows are long, few alternatives (one vector of cells) or many, every
+    // alternative frequent or most of them absent.
+    unsigned seed = 100;
+    for (const int n : {1, 5, 6, 7, 12, 100, 1000})
+        for (const int k : {2, 3, 15, 16, 40, 64, 150})
+            list.push_back(RandomSequence(n, k, ++seed));
+    for (const int n : {7, 100, 1000}) {
+        for (const int k : {2, 15, 16, 150}) {
+            list.push_back(PlateauSequence(n, k, 40, ++seed));
+            list.push_back(TwoOfSequence(n, k, ++seed));
+        }
+    }
     return list;
 }
 
