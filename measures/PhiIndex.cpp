@@ -95,8 +95,8 @@ bool HasAvx2() {
 
 // counts[v] += the sum over chunks from..to-1 of table[of[c x stride]][v], v = 0..63, each sum
 // at most 255.
-__attribute__((target("avx2"))) void AddChunkCountsAvx2(const std::uint16_t* of,
-                                                        std::size_t stride, int from, int to,
+__attribute__((target("avx2"))) void AddChunkCountsAvx2(const std::uint16_t* of, std::size_t stride,
+                                                        int from, int to,
                                                         const std::uint8_t (*table)[64],
                                                         std::int16_t* counts) {
     __m256i low = _mm256_setzero_si256();
@@ -520,8 +520,8 @@ void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std
 // order; shorter chains are padded with +0.
 class ExpectedSums {
 public:
-    ExpectedSums(const PhiCounts& counts, std::vector<float>& chains, const std::int16_t* x,
-                 int n, int k)
+    ExpectedSums(const PhiCounts& counts, std::vector<float>& chains, const std::int16_t* x, int n,
+                 int k)
         : m_counts(counts), m_chains(chains), m_x(x), m_n(n), m_k(k) {}
 
     // tables[n] for n = 2..7.
@@ -569,8 +569,8 @@ public:
                 for (int w = 0; w < words; ++w) {
                     for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
                         const int a = w * 64 + __builtin_ctzll(b);
-                        chain[next++] = static_cast<float>(left[a] * right[a]) /
-                                        static_cast<float>(middle[a]);
+                        chain[next++] =
+                            static_cast<float>(left[a] * right[a]) / static_cast<float>(middle[a]);
                     }
                 }
             }
