@@ -17,14 +17,19 @@ inline float Log2Uncached(int n) {
     return static_cast<float>(std::log(static_cast<double>(n)) / std::log(2.0));
 }
 
-// Log2(n) for n = 0..1000; computed directly outside that range.
-inline float CachedLog2(int n) {
+// Log2(n) for n = 0..1000, indexed by n.
+inline const std::array<float, kLogTableSize>& Log2Table() {
     static const std::array<float, kLogTableSize> table = [] {
         std::array<float, kLogTableSize> values{};
         for (int i = 0; i < kLogTableSize; ++i) values[i] = Log2Uncached(i);
         return values;
     }();
-    return n >= 0 && n < kLogTableSize ? table[n] : Log2Uncached(n);
+    return table;
+}
+
+// Log2(n) for n = 0..1000; computed directly outside that range.
+inline float CachedLog2(int n) {
+    return n >= 0 && n < kLogTableSize ? Log2Table()[n] : Log2Uncached(n);
 }
 
 // t x ln(t) in double for t = 0..1000 (0 for t = 0); computed directly outside that range.
