@@ -33,28 +33,31 @@ int significantDigits(std::string_view text) {
 
 }  // namespace
 
-std::string FormatPattern(float value, int decimals, char decimalMark) {
-    if (!std::isfinite(value)) return ShortestFloatText(value);
+char* WritePattern(char* out, float value, int decimals, char decimalMark) {
+    if (!std::isfinite(value)) return std::to_chars(out, out + kPatternRoom, value).ptr;
     if (decimals < 0) decimals = 0;
     if (decimals > 9) decimals = 9;
     // A float has 24 significant bits and 10^d at most 14 more for d <= 6, so the product is
-    // exact in double and std::round sees the stored value itself.
-    const double scaled =
-        std::round(std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals]);
-    // The digits of the whole number `scaled`, at least decimals + 1 of them (leading zeros);
-    // below 10^18 through the integer conversion, which gives the same digits faster.
+    // exact in double and the rounding sees the stored value itself.
+    const double scaled = std::fabs(static_cast<double>(value)) * kPowersOfTen[decimals];
+    // The digits of the whole number `scaled` rounded half away from zero, at least
+    // decimals + 1 of them (leading zeros). Below 10^18 through the integer conversion, which
+    // gives the same digits faster: the conversion drops the fraction, which is exact as
+    // scaled minus the dropped part, so rounding is adding 1 when that is a half or more.
+    // From 10^18 on every double is a whole number.
     char digits[72];
     const std::size_t minimum = static_cast<std::size_t>(decimals) + 1;
     char* const begin = digits + minimum;  // room for the leading zeros in front
     char* end = nullptr;
-    if (scaled < 1e18)
-        end = std::to_chars(begin, digits + sizeof digits, static_cast<std::uint64_t>(scaled)).ptr;
-    else
+    if (scaled < 1e18) {
+        std::uint64_t whole = static_cast<std::uint64_t>(scaled);
+        whole += scaled - static_cast<double>(whole) >= 0.5;
+        end = std::to_chars(begin, digits + sizeof digits, whole).ptr;
+    } else {
         end = std::to_chars(begin, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr;
+    }
     char* first = begin;
     while (static_cast<std::size_t>(end - first) < minimum) *--first = '0';
-    char text[80];
-    char* out = text;
     if (value < 0) *out++ = '-';
     char* const point = end - decimals;
     out = std::copy(first, point, out);
@@ -62,7 +65,12 @@ std::string FormatPattern(float value, int decimals, char decimalMark) {
         *out++ = decimalMark;
         out = std::copy(point, end, out);
     }
-    return std::string(text, out);
+    return out;
+}
+
+std::string FormatPattern(float value, int decimals, char decimalMark) {
+    char text[kPatternRoom];
+    return std::string(text, WritePattern(text, value, decimals, decimalMark));
 }
 
 std::string IntegerText(long value) { return std::to_string(value); }

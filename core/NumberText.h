@@ -11,6 +11,10 @@ namespace sequora {
 // its minus sign even when it rounds to zero ("-0.000000").
 std::string FormatPattern(float value, int decimals, char decimalMark = '.');
 
+// The same text written to `out`, which has room for kPatternRoom characters; returns its end.
+inline constexpr int kPatternRoom = 80;
+char* WritePattern(char* out, float value, int decimals, char decimalMark = '.');
+
 // Plain digits with a leading "-" for negatives: "25", "-3".
 std::string IntegerText(long value);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/NumberText.h"
@@ -11,19 +13,20 @@ namespace sequora {
 
 namespace {
 
+// Cell i of a list of counts, 0 outside it.
+long Cell(const std::vector<std::int16_t>& list, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[i] : 0;
+}
+
 // Hands every field of the line to the sink in order: sink.count(value) for a number written
 // without a pattern (a blank in the place of a plus sign, or "-", the digits, one trailing
-// blank), sink.text(field) for the others.
+// blank), sink.counts(list, from, to) for a run of them from a list, sink.pattern(value,
+// decimals, mark) for a score in its pattern, sink.text(field) for the others.
 template <class Sink>
 void EachResultsField(const SharedState& state, char decimalMark, Sink& sink) {
     const MeasureResults& r = state.Results;
     const int k = state.AlternativeCount;
-    auto pattern = [&](float value, int decimals) {
-        sink.text(std::string_view(FormatPattern(value, decimals, decimalMark)));
-    };
-    auto cell = [](const std::vector<std::int16_t>& list, int i) -> long {
-        return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[i] : 0;
-    };
+    auto pattern = [&](float value, int decimals) { sink.pattern(value, decimals, decimalMark); };
 
     sink.count(state.ResponseCount);
     pattern(r.Redundancy, 4);
@@ -37,16 +40,19 @@ void EachResultsField(const SharedState& state, char decimalMark, Sink& sink) {
     pattern(r.AdjacencyDescending, 2);
     // The combined adjacency is not stored: the sum of the two stored percentages, in float.
     pattern(r.AdjacencyAscending + r.AdjacencyDescending, 2);
-    for (int a = 1; a <= k; ++a) sink.count(cell(r.ResponseFrequencies, a));
-    for (int i = 1; i <= 2 * k - 1; ++i) sink.count(cell(r.DifferenceCounts, i));
+    sink.counts(r.ResponseFrequencies, 1, k);
+    sink.counts(r.DifferenceCounts, 1, 2 * k - 1);
 
     const int maxDistance = r.MaxRepetitionDistance;
     const int shown = std::min(maxDistance, 20);
-    for (int d = 1; d <= 20; ++d) sink.count(d <= shown ? cell(r.RepetitionDistanceCounts, d) : 0);
-    std::int16_t beyond = 0;
-    for (int d = 21; d <= maxDistance; ++d)
-        beyond = static_cast<std::int16_t>(beyond + cell(r.RepetitionDistanceCounts, d));
-    sink.count(beyond);
+    sink.counts(r.RepetitionDistanceCounts, 1, shown);
+    for (int d = std::max(shown, 0) + 1; d <= 20; ++d) sink.count(0);
+    // Summed as a 16-bit count: the whole sum taken modulo 2^16 at the end is the same.
+    const int lastDistance =
+        std::min(maxDistance, static_cast<int>(r.RepetitionDistanceCounts.size()) - 1);
+    int beyond = 0;
+    for (int d = 21; d <= lastDistance; ++d) beyond += r.RepetitionDistanceCounts[d];
+    sink.count(static_cast<std::int16_t>(beyond));
 
     pattern(r.RepetitionGapMean, 2);
     pattern(r.RepetitionGapMedian, 2);
@@ -81,7 +87,31 @@ struct FieldList {
         char text[24];
         fields.emplace_back(text, CountText(value, text));
     }
+    // count() for the cells from..to of a list.
+    void counts(const std::vector<std::int16_t>& list, int from, int to) {
+        for (int i = from; i <= to; ++i) count(Cell(list, i));
+    }
+    void pattern(float value, int decimals, char decimalMark) {
+        fields.push_back(FormatPattern(value, decimals, decimalMark));
+    }
     void text(std::string_view field) { fields.emplace_back(field); }
+};
+
+// The count fields of 0..kCountTexts - 1, TAB included, each in one 64-bit word: its at most
+// 7 bytes in memory order, and its length in the last byte (a line's counts are nearly all in
+// that range).
+constexpr int kCountTexts = kMaxSampleSize + 1;
+struct CountTexts {
+    std::uint64_t words[kCountTexts] = {};
+    CountTexts() {
+        for (int value = 0; value < kCountTexts; ++value) {
+            char text[8] = {};
+            char* out = CountText(value, text);
+            *out++ = '\t';
+            text[7] = static_cast<char>(out - text);
+            std::memcpy(&words[value], text, 8);
+        }
+    }
 };
 
 // The whole line, each field followed by a TAB, in a buffer kept from line to line: the counts
@@ -96,6 +126,35 @@ struct LineBuffer {
     }
     void count(long value) {
         char* out = CountText(value, room(26));
+        *out++ = '\t';
+        used = static_cast<std::size_t>(out - buffer.data());
+    }
+    // count() for the cells from..to of a list, written through one pointer after one check
+    // of the room.
+    void counts(const std::vector<std::int16_t>& list, int from, int to) {
+        if (to < from) return;
+        static const CountTexts table;
+        char* const start = room(static_cast<std::size_t>(to - from + 1) * 26 + 8);
+        char* out = start;
+        const std::int16_t* cells = list.data();
+        const int size = static_cast<int>(list.size());
+        for (int i = from; i <= to; ++i) {
+            const long value = i >= 0 && i < size ? cells[i] : 0;
+            if (value >= 0 && value < kCountTexts) {
+                // All 8 bytes are written (the room has 8 to spare); the next field writes
+                // over the length byte.
+                const std::uint64_t word = table.words[value];
+                std::memcpy(out, &word, 8);
+                out += word >> 56;
+            } else {
+                out = CountText(value, out);
+                *out++ = '\t';
+            }
+        }
+        used += static_cast<std::size_t>(out - start);
+    }
+    void pattern(float value, int decimals, char decimalMark) {
+        char* out = WritePattern(room(kPatternRoom + 1), value, decimals, decimalMark);
         *out++ = '\t';
         used = static_cast<std::size_t>(out - buffer.data());
     }

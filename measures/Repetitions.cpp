@@ -42,9 +42,9 @@ void GetAverageDistances(SharedState& state) {
 
     // No distance beyond the largest one occurs: the scans end there.
     const std::vector<std::int16_t>& counts = results.RepetitionDistanceCounts;
-    const int last = std::min({static_cast<int>(state.ResponseCount),
-                               static_cast<int>(counts.size()) - 1,
-                               static_cast<int>(results.MaxRepetitionDistance)});
+    const int last =
+        std::min({static_cast<int>(state.ResponseCount), static_cast<int>(counts.size()) - 1,
+                  static_cast<int>(results.MaxRepetitionDistance)});
     int total = 0;     // T, at most N - 1
     int weighted = 0;  // W, at most N x (N - 1): beyond 16 bits
     int largest = 0;   // M

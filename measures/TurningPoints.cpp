@@ -38,10 +38,10 @@ void RiseAndFallBits(const std::int16_t* x, std::uint64_t& rises, std::uint64_t&
         const __m128i before1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
         const __m128i after0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
         const __m128i after1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 9));
-        const auto up = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(
-            _mm_cmpgt_epi16(after0, before0), _mm_cmpgt_epi16(after1, before1))));
-        const auto down = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(
-            _mm_cmpgt_epi16(before0, after0), _mm_cmpgt_epi16(before1, after1))));
+        const auto up = static_cast<std::uint16_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpgt_epi16(after0, before0), _mm_cmpgt_epi16(after1, before1))));
+        const auto down = static_cast<std::uint16_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpgt_epi16(before0, after0), _mm_cmpgt_epi16(before1, after1))));
         rises |= std::uint64_t{up} << (16 * part);
         falls |= std::uint64_t{down} << (16 * part);
     }
@@ -113,7 +113,8 @@ void GetTurningPointIndex(SharedState& state) {
         const std::uint64_t repeats = ~(rises | falls);
         const std::uint64_t rising = rises | FollowingRun(rises, risingBefore, repeats);
         const std::uint64_t falling = falls | FollowingRun(falls, fallingBefore, repeats);
-        turns[w] = (rises & (falling << 1 | fallingBefore)) | (falls & (rising << 1 | risingBefore));
+        turns[w] =
+            (rises & (falling << 1 | fallingBefore)) | (falls & (rising << 1 | risingBefore));
         turningPoints += detail::BitCount(turns[w]);
         risingBefore = rising >> 63;
         fallingBefore = falling >> 63;

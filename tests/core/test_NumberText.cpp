@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "core/NumberText.h"
@@ -48,6 +52,40 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// The whole number of scaled units rounded by std::round and written by printf, against the
+// pattern's own rounding, on random floats: many of them halves (few significant bits), the
+// others of every size up to the largest float, and the non-finite ones.
+TEST(FormatPatternTest, AgreesWithRoundingByTheLibraryOnRandomFloats) {
+    std::mt19937 generator(20261220);
+    auto expected = [](float value, int decimals) {
+        if (!std::isfinite(value)) return ShortestFloatText(value);
+        const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        char digits[96];
+        std::snprintf(digits, sizeof digits, "%0*.0f", decimals + 1,
+                      std::round(std::fabs(static_cast<double>(value)) * powers[decimals]));
+        std::string whole(digits);
+        std::string text = value < 0 ? "-" : "";
+        text += whole.substr(0, whole.size() - static_cast<std::size_t>(decimals));
+        if (decimals > 0)
+            text += "." + whole.substr(whole.size() - static_cast<std::size_t>(decimals));
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        float value = 0;
+        if (i % 2 == 0) {
+            // A few significant bits over a power of two: exact halves at some decimals.
+            const int mantissa = static_cast<int>(generator() % 64) - 32;
+            value = std::ldexp(static_cast<float>(mantissa), -static_cast<int>(generator() % 12));
+        } else {
+            const std::uint32_t bits = generator();
+            std::memcpy(&value, &bits, sizeof value);
+        }
+        for (int decimals : {0, 1, 2, 4, 6, 9})
+            ASSERT_EQ(FormatPattern(value, decimals), expected(value, decimals))
+                << value << " with " << decimals << " decimals";
+    }
+}
 
 TEST(FormatPatternTest, UsesTheCallersDecimalMark) {
     EXPECT_EQ(FormatPattern(1.5f, 2, ','), "1,50");
