@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "measures/Measures.h"
+#include "measures/StepBits.h"
 
 namespace sequora {
 namespace {
@@ -17,19 +18,30 @@ double RoundHalfEven(double value) {
     return shifted - kNoFraction;
 }
 
-// The lengths of the runs in order, into `lengths` (room for n + 1). Cell 0 of the sequence
-// holds 0, so the first response always extends the empty first run. Written without branches
-// on the data: whether a step rises is unpredictable in a random sequence.
-int RunLengths(const std::int16_t* x, int n, int* lengths) {
+// The lengths of the runs in order, into `lengths` (room for n + 1). A run ends before every
+// position i (1..N) whose code does not rise above the one before it (cell 0 holds 0, so the
+// first response rises and extends the empty first run), and the last run at N. Those
+// positions are found 64 at a time as the bits of the steps that do not rise.
+int RunLengths(const std::vector<std::int16_t>& sequence, int n, int* lengths) {
+    const int words = (n + 63) / 64;
+    thread_local std::vector<std::int16_t> copy;
+    const std::int16_t* codes =
+        detail::ReadableCodes(sequence, 0, n, static_cast<std::size_t>(words) * 64 + 1, copy);
     int runs = 0;
-    int current = 0;
-    for (int i = 1; i <= n; ++i) {
-        const bool rising = x[i - 1] < x[i];
-        lengths[runs] = current;  // kept only when the run ends here
-        runs += !rising;
-        current = rising ? current + 1 : 1;
+    int start = 1;  // the position where the current run began
+    for (int w = 0; w < words; ++w) {
+        std::uint64_t rises = 0;
+        std::uint64_t falls = 0;
+        detail::RiseAndFallBits(codes + 64 * w, rises, falls);
+        std::uint64_t ends = ~rises;  // bit j: position 64w + j + 1 does not rise
+        if (w == words - 1 && n % 64 != 0) ends &= (std::uint64_t{1} << (n % 64)) - 1;
+        for (; ends != 0; ends &= ends - 1) {
+            const int position = 64 * w + __builtin_ctzll(ends) + 1;
+            lengths[runs++] = position - start;
+            start = position;
+        }
     }
-    if (current > 0) lengths[runs++] = current;
+    lengths[runs++] = n + 1 - start;
     return runs;
 }
 
@@ -38,11 +50,9 @@ int RunLengths(const std::int16_t* x, int n, int* lengths) {
 void GetRuns(SharedState& state) {
     const int n = state.ResponseCount;
     state.Results.RunsScore = 0;
-    const std::int16_t* x = state.CodedSequence.data();
-
     thread_local std::vector<int> lengths;
     lengths.resize(static_cast<std::size_t>(n) + 1);
-    const int runs = RunLengths(x, n, lengths.data());
+    const int runs = RunLengths(state.CodedSequence, n, lengths.data());
     const float mean = static_cast<float>(static_cast<double>(n) / runs);
 
     // Whole numbers only, far beyond the 16-bit range that six runs of 150 among 1000

@@ -11,10 +11,7 @@
 
 #include "measures/CountScan.h"
 #include "measures/Measures.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "measures/StepBits.h"
 
 namespace sequora {
 
@@ -27,31 +24,6 @@ double Factorial(int n) {
 }
 
 namespace {
-
-// Bit j of `rises` (of `falls`) is set where x[j + 1] > x[j] (x[j + 1] < x[j]), for the 64
-// steps from x[0]; reads x[0..64].
-void RiseAndFallBits(const std::int16_t* x, std::uint64_t& rises, std::uint64_t& falls) {
-#if defined(__SSE2__)
-    for (int part = 0; part < 4; ++part) {
-        const std::int16_t* p = x + 16 * part;
-        const __m128i before0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i before1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-        const __m128i after0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i after1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 9));
-        const auto up = static_cast<std::uint16_t>(_mm_movemask_epi8(
-            _mm_packs_epi16(_mm_cmpgt_epi16(after0, before0), _mm_cmpgt_epi16(after1, before1))));
-        const auto down = static_cast<std::uint16_t>(_mm_movemask_epi8(
-            _mm_packs_epi16(_mm_cmpgt_epi16(before0, after0), _mm_cmpgt_epi16(before1, after1))));
-        rises |= std::uint64_t{up} << (16 * part);
-        falls |= std::uint64_t{down} << (16 * part);
-    }
-#else
-    for (int j = 0; j < 64; ++j) {
-        rises |= std::uint64_t{x[j + 1] > x[j]} << j;
-        falls |= std::uint64_t{x[j + 1] < x[j]} << j;
-    }
-#endif
-}
 
 // The bits of `repeats` in the runs that start just above a bit of `sources` (or at bit 0
 // when `before` is 1): adding the lowest bit of such a run carries through it and clears it.
@@ -74,19 +46,12 @@ void GetTurningPointIndex(SharedState& state) {
 
     // The steps 2..N, 64 to a word: bit j of word w is the step from position 64w + j + 1 to
     // the next. Rises and falls are found by comparing the sequence with itself shifted by one.
-    const std::int16_t* x = state.CodedSequence.data();
     const int steps = n - 1;
     const int words = (steps + 63) / 64;
-    // The words read the codes up to position 64 x words + 1 (those beyond N are masked off):
-    // from a copy when the sequence ends before that.
-    const std::int16_t* codes = x + 1;
-    const std::size_t read = static_cast<std::size_t>(words) * 64 + 2;
-    thread_local std::vector<std::int16_t> padded;
-    if (state.CodedSequence.size() < read) {
-        padded.assign(read, 0);
-        std::copy(x + 1, x + n + 1, padded.begin());
-        codes = padded.data();
-    }
+    // The words read the codes up to position 64 x words + 1 (those beyond N are masked off).
+    thread_local std::vector<std::int16_t> copy;
+    const std::int16_t* codes = detail::ReadableCodes(
+        state.CodedSequence, 1, n, static_cast<std::size_t>(words) * 64 + 1, copy);
     thread_local std::vector<std::uint64_t> turnBits;
     if (turnBits.size() < static_cast<std::size_t>(words) + 1)
         turnBits.resize(static_cast<std::size_t>(words) + 1);
@@ -104,7 +69,7 @@ void GetTurningPointIndex(SharedState& state) {
     for (int w = 0; w < words; ++w) {
         std::uint64_t rises = 0;
         std::uint64_t falls = 0;
-        RiseAndFallBits(codes + 64 * w, rises, falls);
+        detail::RiseAndFallBits(codes + 64 * w, rises, falls);
         if (w == words - 1 && steps % 64 != 0) {
             const std::uint64_t inside = (std::uint64_t{1} << (steps % 64)) - 1;
             rises &= inside;
