@@ -114,6 +114,64 @@ __attribute__((target("avx2"))) void AddChunkCountsAvx2(const std::uint16_t* of,
     for (int i = 0; i < 4; ++i)
         _mm256_storeu_si256(out + i, _mm256_add_epi16(_mm256_loadu_si256(out + i), widened[i]));
 }
+
+// out[a] = first[a] + second[a] for a = 0..cells-1, cells a multiple of sixteen.
+__attribute__((target("avx2"))) void AddRowsAvx2(const std::int16_t* first,
+                                                 const std::int16_t* second, std::int16_t* out,
+                                                 int cells) {
+    for (int a = 0; a < cells; a += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + a));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + a));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + a), _mm256_add_epi16(x, y));
+    }
+}
+
+// bits |= the cells above 0 among cells[0..count-1], count a multiple of sixteen; bits is
+// cleared first.
+__attribute__((target("avx2"))) void MarkPresentAvx2(const std::int16_t* cells, int count,
+                                                     std::uint64_t* bits, int words) {
+    for (int w = 0; w < words; ++w) bits[w] = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    int a = 0;
+    for (; a + 32 <= count; a += 32) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + a));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + a + 16));
+        // packs works within the 128-bit halves: put the quarters back in cell order.
+        const __m256i packed = _mm256_permute4x64_epi64(
+            _mm256_packs_epi16(_mm256_cmpgt_epi16(low, zero), _mm256_cmpgt_epi16(high, zero)),
+            0xD8);
+        const auto above = static_cast<std::uint32_t>(_mm256_movemask_epi8(packed));
+        bits[a / 64] |= static_cast<std::uint64_t>(above) << (a % 64);
+    }
+    if (a < count) {
+        const __m128i zero128 = _mm_setzero_si128();
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a + 8));
+        const auto above = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpgt_epi16(low, zero128), _mm_cmpgt_epi16(high, zero128))));
+        bits[a / 64] |= static_cast<std::uint64_t>(above) << (a % 64);
+    }
+}
+
+// Eight counts as floats.
+__attribute__((target("avx2"))) inline __m256 CountsAsFloats(const std::int16_t* cells) {
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells))));
+}
+
+// quotients[a] = left[a] x right[a] / max(middle[a], 1) in single precision, count a multiple
+// of eight; the counts are at most N, so the product is exact in single precision.
+__attribute__((target("avx2"))) void AllQuotientsAvx2(const std::int16_t* left,
+                                                      const std::int16_t* right,
+                                                      const std::int16_t* middle, int count,
+                                                      float* quotients) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int a = 0; a < count; a += 8) {
+        const __m256 product = _mm256_mul_ps(CountsAsFloats(left + a), CountsAsFloats(right + a));
+        _mm256_storeu_ps(quotients + a,
+                         _mm256_div_ps(product, _mm256_max_ps(CountsAsFloats(middle + a), one)));
+    }
+}
 #endif
 
 // The counts C_m(v, a) of every window length m = 0..6 in one table of rows, row (m, v) at
@@ -148,7 +206,9 @@ public:
             // Rows padded to whole vectors of sixteen cells, the cells beyond k always 0.
             m_stride = (k + 1 + 15) / 16 * 16;
             m_words = (m_stride + 63) / 64;
-            m_counts.assign(static_cast<std::size_t>(kRows) * m_stride, 0);
+            // Eight cells more: a dense pattern reads whole vectors of eight from cell 1 on, the
+            // cells beyond k being 0.
+            m_counts.assign(static_cast<std::size_t>(kRows) * m_stride + 8, 0);
             m_present.assign(static_cast<std::size_t>(kRows) * m_words, 0);
             m_state.assign(static_cast<std::size_t>(m_stride), 0);
             m_alone.assign(static_cast<std::size_t>(m_stride), 0);
@@ -158,6 +218,9 @@ public:
             m_k = k;
         }
         m_n = n;
+#if defined(SEQUORA_PHI_AVX2)
+        m_avx2 = HasAvx2();
+#endif
         if (m_stride > kLaneStride)
             countAlone(x);
         else
@@ -177,51 +240,53 @@ private:
     std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
     std::uint64_t* presentRow(int r) { return &m_present[static_cast<std::size_t>(r) * m_words]; }
 
-    // Per alternative a: its last occurrence q so far (0 before the first) and the pattern of
-    // its occurrences in q - kLongest + 1..q, bit j for q - j. The next occurrence of a is at
-    // p (n + 1 past the end); returns q and that pattern.
-    std::uint32_t reach(int a, int p) {
-        const std::uint32_t s = m_state[a];
-        const int q = static_cast<int>(s & 0xFFFF);
-        const int before = static_cast<int>(s >> 16);
-        const int after = 1 | ((before << std::min(p - q, kLongest)) & (kPatterns - 1));
-        m_state[a] = static_cast<std::uint32_t>(p) | static_cast<std::uint32_t>(after) << 16;
-        return s;
-    }
-
     // The rows of the longest windows for many alternatives, where most occurrences stand
-    // alone: those are only tallied.
+    // alone: those are only tallied. Per alternative a, m_state holds its last occurrence q so
+    // far (0 before the first, bits 0-10), the pattern of its occurrences in q - 5..q (bit j
+    // for q - j, bits 11-16) and the number of its occurrences alone so far (from bit 17).
     void countAlone(const std::int16_t* x) {
+        constexpr unsigned kPlaceBits = 11;
+        constexpr unsigned kAloneShift = kPlaceBits + kLongest;
+        static_assert(kMaxSampleSize + 1 < (1 << kPlaceBits));
         const int n = m_n;
         const int k = m_k;
         const std::size_t stride = static_cast<std::size_t>(m_stride);
         std::int16_t* longest = row(RowOf(kLongest, 0));
         std::fill_n(longest, kPatterns * stride, std::int16_t{0});
-        std::int16_t* alone = m_alone.data();
+        std::uint32_t* state = m_state.data();
         std::int16_t* withA = m_withA.data();
-        std::fill_n(m_state.data(), k + 1, 0u);
-        std::fill_n(alone, k + 1, std::int16_t{0});
+        std::fill_n(state, k + 1, 0u);
         std::fill_n(withA, k + 1, std::int16_t{0});
-        auto windows = [&](int a, int p) {
-            const std::uint32_t s = reach(a, p);
-            const int q = static_cast<int>(s & 0xFFFF);
-            const int before = static_cast<int>(s >> 16);
+        // The next occurrence of a is at p (n + 1: none).
+        auto reach = [&](int a, int p) {
+            const std::uint32_t s = state[a];
+            const int q = static_cast<int>(s & ((1u << kPlaceBits) - 1));
+            const int before = static_cast<int>((s >> kPlaceBits) & (kPatterns - 1));
+            const int gap = p - q;
+            const int after = 1 | ((gap < kLongest ? before << gap : 0) & (kPatterns - 1));
+            // The common cases: q alone (clear of both ends and of the other occurrences of
+            // a), or no q.
+            const bool alone = (before == 1) & (q >= kLongest) & (gap >= kLongest);
+            const bool common = alone | (q == 0);
+            state[a] = (s & ~((1u << kAloneShift) - 1)) +
+                       (static_cast<std::uint32_t>(alone) << kAloneShift) +
+                       static_cast<std::uint32_t>(p) +
+                       (static_cast<std::uint32_t>(after) << kPlaceBits);
+            if (common) return;
             // The windows in which q is the last occurrence of a end at q + first..q + last.
             const int first = std::max(0, kLongest - q);
-            const int last = std::min(kLongest - 1, p - q - 1);
-            if (before == 1 && first == 0 && last == kLongest - 1) {
-                ++alone[a];
-                return;
-            }
+            const int last = std::min(kLongest - 1, gap - 1);
             std::int16_t* cell = longest + a;
             for (int j = first; j <= last; ++j)
                 ++cell[static_cast<std::size_t>((before << j) & (kPatterns - 1)) * stride];
             withA[a] = static_cast<std::int16_t>(withA[a] + std::max(0, last - first + 1));
         };
-        for (int p = 1; p <= n; ++p) windows(x[p], p);
+        for (int p = 1; p <= n; ++p) reach(x[p], p);
         const int all = std::max(0, n - kLongest + 1);
+        std::int16_t* alone = m_alone.data();
         for (int a = 1; a <= k; ++a) {
-            windows(a, n + 1);
+            reach(a, n + 1);
+            alone[a] = static_cast<std::int16_t>(state[a] >> kAloneShift);
             longest[a] = static_cast<std::int16_t>(all - withA[a] - kLongest * alone[a]);
         }
         for (int digit = 0; digit < kLongest; ++digit) {
@@ -417,8 +482,14 @@ private:
     }
 
     // out[a] = first[a] + second[a] for a = 0..cells-1, cells a multiple of sixteen.
-    static void AddRows(const std::int16_t* first, const std::int16_t* second, std::int16_t* out,
-                        int cells) {
+    void AddRows(const std::int16_t* first, const std::int16_t* second, std::int16_t* out,
+                 int cells) const {
+#if defined(SEQUORA_PHI_AVX2)
+        if (m_avx2) {
+            AddRowsAvx2(first, second, out, cells);
+            return;
+        }
+#endif
         int a = 0;
 #if defined(__SSE2__)
         for (; a + 8 <= cells; a += 8) {
@@ -434,6 +505,12 @@ private:
     void markPresent(int r) {
         const std::int16_t* cells = counts(r);
         std::uint64_t* bits = presentRow(r);
+#if defined(SEQUORA_PHI_AVX2)
+        if (m_avx2) {
+            MarkPresentAvx2(cells, m_stride, bits, m_words);
+            return;
+        }
+#endif
         for (int w = 0; w < m_words; ++w) bits[w] = 0;
         int a = 0;
 #if defined(__SSE2__)
@@ -450,6 +527,7 @@ private:
             if (cells[a] > 0) bits[a / 64] |= std::uint64_t{1} << (a % 64);
     }
 
+    bool m_avx2 = false;
     int m_n = 0;
     int m_k = 0;
     int m_stride = 0;
@@ -502,6 +580,50 @@ void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std
     }
 }
 
+// The patterns of the orders 2..7, pattern v of order n at 2^n - 4 + v.
+constexpr int PatternOf(int order, int pattern) { return RowOf(order, pattern) - RowOf(2, 0); }
+constexpr int kAllPatterns = PatternOf(kMaxPhiOrder + 1, 0);
+
+// For every pattern, the alternatives present in the rows of its A and B (then also in that
+// of D): their bit set (words per pattern) and their number.
+template <bool hardwareCount>
+inline __attribute__((always_inline)) void ClassifyPatterns(const PhiCounts& counts,
+                                                            std::uint64_t* bits, int* present) {
+    const int words = counts.words();
+    for (int order = 2; order <= kMaxPhiOrder; ++order) {
+        const int lastDigits = (1 << (order - 1)) - 1;
+        for (int v = 0; v < (1 << order); ++v) {
+            const std::uint64_t* a = counts.present(RowOf(order - 1, v >> 1));
+            const std::uint64_t* b = counts.present(RowOf(order - 1, v & lastDigits));
+            std::uint64_t* out = bits + static_cast<std::size_t>(PatternOf(order, v)) * words;
+            int count = 0;
+            for (int w = 0; w < words; ++w) {
+                out[w] = a[w] & b[w];
+                if constexpr (hardwareCount)
+                    count += __builtin_popcountll(out[w]);
+                else
+                    count += detail::BitCount(out[w]);
+            }
+            present[PatternOf(order, v)] = count;
+        }
+    }
+}
+
+#if defined(SEQUORA_PHI_AVX2)
+bool HasPopcnt() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return has;
+}
+
+__attribute__((target("popcnt"))) void ClassifyPatternsPopcnt(const PhiCounts& counts,
+                                                              std::uint64_t* bits, int* present) {
+    ClassifyPatterns<true>(counts, bits, present);
+}
+#endif
+
 // The 2 x 2 tables of every order.
 //
 // Observed: a window adds 1 to the pattern of every alternative; its pattern's ends differ
@@ -520,9 +642,14 @@ void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std
 // order; shorter chains are padded with +0.
 class ExpectedSums {
 public:
-    ExpectedSums(const PhiCounts& counts, std::vector<float>& chains, const std::int16_t* x, int n,
-                 int k)
-        : m_counts(counts), m_chains(chains), m_x(x), m_n(n), m_k(k) {}
+    // Working lists kept from run to run.
+    struct Scratch {
+        std::vector<float> chains;
+        std::vector<std::uint64_t> bits;  // per pattern, the bits of the alternatives present
+    };
+
+    ExpectedSums(const PhiCounts& counts, Scratch& scratch, const std::int16_t* x, int n, int k)
+        : m_counts(counts), m_scratch(scratch), m_x(x), m_n(n), m_k(k) {}
 
     // tables[n] for n = 2..7.
     std::array<PhiTable, kMaxPhiOrder + 1> tables() {
@@ -530,13 +657,29 @@ public:
         for (int order = 2; order <= kMaxPhiOrder; ++order) observe(order, tables[order]);
 
         // Chain c occupies cells c x stride .. c x stride + its length - 1, then +0 padding up
-        // to a multiple of four steps. A chain takes at most 2^(order - 1) patterns of k terms.
-        const int stride = ((1 << (kMaxPhiOrder - 1)) * m_k + 3) / 4 * 4;
-        if (m_chains.size() < static_cast<std::size_t>(stride) * kChains)
-            m_chains.resize(static_cast<std::size_t>(stride) * kChains);
-        float* chains = m_chains.data();
+        // to a multiple of four steps. A chain takes at most 2^(order - 1) patterns of k terms;
+        // a dense pattern writes whole vectors, up to seven cells beyond its terms, which the
+        // next terms or the padding overwrite.
+        const int vectors = (m_k + 7) / 8 * 8;
+        const int stride = ((1 << (kMaxPhiOrder - 1)) * m_k + 8 + 3) / 4 * 4;
+        std::vector<float>& chainCells = m_scratch.chains;
+        if (chainCells.size() < static_cast<std::size_t>(stride) * kChains)
+            chainCells.resize(static_cast<std::size_t>(stride) * kChains);
+        float* chains = chainCells.data();
         int filled[kChains] = {};
         const int words = m_counts.words();
+        std::vector<std::uint64_t>& patternBits = m_scratch.bits;
+        patternBits.resize(static_cast<std::size_t>(kAllPatterns) * words);
+        int patternPresent[kAllPatterns];
+#if defined(SEQUORA_PHI_AVX2)
+        const bool avx2 = HasAvx2();
+#endif
+#if defined(SEQUORA_PHI_AVX2)
+        if (HasPopcnt())
+            ClassifyPatternsPopcnt(m_counts, patternBits.data(), patternPresent);
+        else
+#endif
+            ClassifyPatterns<false>(m_counts, patternBits.data(), patternPresent);
         for (int order = 2; order <= kMaxPhiOrder; ++order) {
             const int lastDigits = (1 << (order - 1)) - 1;
             for (int v = 0; v < (1 << order); ++v) {
@@ -545,15 +688,9 @@ public:
                 const int rowA = RowOf(order - 1, s1);
                 const int rowB = RowOf(order - 1, v & lastDigits);
                 const int rowD = RowOf(order - 2, s1 & (lastDigits >> 1));
-                // The alternatives present in the rows of A and B (then also in that of D).
-                const std::uint64_t* bitsA = m_counts.present(rowA);
-                const std::uint64_t* bitsB = m_counts.present(rowB);
-                std::uint64_t bits[(kMaxAlternatives + 1 + 63) / 64];
-                int present = 0;
-                for (int w = 0; w < words; ++w) {
-                    bits[w] = bitsA[w] & bitsB[w];
-                    present += detail::BitCount(bits[w]);
-                }
+                const int present = patternPresent[PatternOf(order, v)];
+                const std::uint64_t* bits =
+                    patternBits.data() + static_cast<std::size_t>(PatternOf(order, v)) * words;
                 if (present == 0) continue;
                 float* chain = chains + static_cast<std::size_t>(c) * stride;
                 int& next = filled[c];
@@ -562,7 +699,12 @@ public:
                 const std::int16_t* middle = m_counts.counts(rowD);
                 if (2 * present >= m_k) {
                     // Every alternative, absent ones adding +0.
-                    AllQuotients(left + 1, right + 1, middle + 1, m_k, chain + next);
+#if defined(SEQUORA_PHI_AVX2)
+                    if (avx2)
+                        AllQuotientsAvx2(left + 1, right + 1, middle + 1, vectors, chain + next);
+                    else
+#endif
+                        AllQuotients(left + 1, right + 1, middle + 1, vectors, chain + next);
                     next += m_k;
                     continue;
                 }
@@ -653,7 +795,7 @@ private:
     }
 
     const PhiCounts& m_counts;
-    std::vector<float>& m_chains;
+    Scratch& m_scratch;
     const std::int16_t* m_x;
     int m_n;
     int m_k;
@@ -662,7 +804,7 @@ private:
 // The working tables of the phi index, kept per thread from run to run.
 struct PhiWorkspace {
     PhiCounts counts;
-    std::vector<float> chains;
+    ExpectedSums::Scratch sums;
 };
 
 }  // namespace
@@ -684,7 +826,7 @@ void GetPhiArray(SharedState& state, Display& display) {
     counts.count(x, n, k);
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted
 
-    const auto tables = ExpectedSums(counts, workspace.chains, x, n, k).tables();
+    const auto tables = ExpectedSums(counts, workspace.sums, x, n, k).tables();
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const PhiTable& table = tables[order];
         float phi = PhiFromChiSquared(GetChiSquared(table), n, k);
