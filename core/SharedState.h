@@ -26,10 +26,12 @@ inline constexpr int kPrintMeasureCount = 17;       // measure flags of the prin
 inline constexpr const char* kProgramName = "Sequora";
 
 // A square table of 16-bit counts with 1-based indices (a, b), a and b from 1 to size(), filled
-// one count at a time by add(). Beside the cells it keeps two bit sets over the cells in row
-// order (bit a x (size() + 1) + b): the cells above 0 and the cells above 1, so that the few
-// cells in use are found, in row order, without reading all k x k of them. A rebuild clears
-// only the cells in use, from a list of them in the order they were first counted.
+// one count at a time by add(). Beside the cells it lists the cells in use in the order they
+// reached 1 and the order they reached 2, and from those lists, when first asked, two bit sets
+// over the cells in row order (bit a x (size() + 1) + b): the cells above 0 and the cells above
+// 1, so that the few cells in use are found, in row order, without reading all k x k of them.
+// The counting itself writes no bits: a run builds the tables far more often than it scans
+// them in row order. A rebuild clears only the cells in use, from their list.
 class CountTable {
 public:
     // Makes the table size x size with every cell 0.
@@ -37,8 +39,8 @@ public:
         if (size == m_size && !m_cells.empty()) {
             for (int j = 0; j < m_nonZeroCount; ++j)
                 m_cells[static_cast<std::size_t>(m_used[j])] = 0;
-            std::fill(m_nonZero.begin(), m_nonZero.end(), 0);
-            std::fill(m_repeated.begin(), m_repeated.end(), 0);
+            if (m_nonZeroBits) ClearBits(m_nonZero, m_used, m_nonZeroCount);
+            if (m_repeatedBits) ClearBits(m_repeated, m_twice, m_repeatedCount);
         } else {
             m_size = size;
             const std::size_t cells = static_cast<std::size_t>(size + 1) * (size + 1);
@@ -46,8 +48,12 @@ public:
             m_nonZero.assign((cells + 63) / 64, 0);
             m_repeated.assign((cells + 63) / 64, 0);
             m_used.resize(cells);
+            m_twice.resize(cells);
         }
         m_nonZeroCount = 0;
+        m_repeatedCount = 0;
+        m_nonZeroBits = false;
+        m_repeatedBits = false;
     }
     int size() const { return m_size; }
     std::int16_t operator()(int a, int b) const { return m_cells[index(a, b)]; }
@@ -55,13 +61,30 @@ public:
     void add(int a, int b) {
         const std::size_t i = index(a, b);
         const int count = ++m_cells[i];
-        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-        if (count == 1) {
-            m_nonZero[i / 64] |= bit;
+        if (count == 1)
             m_used[static_cast<std::size_t>(m_nonZeroCount++)] = static_cast<int>(i);
-        } else if (count == 2) {
-            m_repeated[i / 64] |= bit;
+        else if (count == 2)
+            m_twice[static_cast<std::size_t>(m_repeatedCount++)] = static_cast<int>(i);
+    }
+    // Adds 1 to cell (first[j], second[j]) for j from 0 to count - 1, as add() would one at a
+    // time, with the lists' ends in registers.
+    void addPairs(const std::int16_t* first, const std::int16_t* second, int count) {
+        const int stride = m_size + 1;
+        std::int16_t* cells = m_cells.data();
+        int* used = m_used.data();
+        int* twice = m_twice.data();
+        int nonZeroCount = m_nonZeroCount;
+        int repeatedCount = m_repeatedCount;
+        for (int j = 0; j < count; ++j) {
+            const int i = first[j] * stride + second[j];
+            const int reached = ++cells[i];
+            if (reached == 1)
+                used[nonZeroCount++] = i;
+            else if (reached == 2)
+                twice[repeatedCount++] = i;
         }
+        m_nonZeroCount = nonZeroCount;
+        m_repeatedCount = repeatedCount;
     }
     // Row a as contiguous cells; cell b of the row is rowData(a)[b].
     const std::int16_t* rowData(int a) const { return &m_cells[index(a, 0)]; }
@@ -74,10 +97,14 @@ public:
     // Calls visit(cell index) for every cell above 0 (or above 1), in row order.
     template <class Visit>
     void forEachNonZero(Visit&& visit) const {
+        if (!m_nonZeroBits) SetBits(m_nonZero, m_used, m_nonZeroCount);
+        m_nonZeroBits = true;
         forEachBit(m_nonZero, visit);
     }
     template <class Visit>
     void forEachRepeated(Visit&& visit) const {
+        if (!m_repeatedBits) SetBits(m_repeated, m_twice, m_repeatedCount);
+        m_repeatedBits = true;
         forEachBit(m_repeated, visit);
     }
 
@@ -89,13 +116,31 @@ private:
             for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
                 visit(static_cast<int>(w * 64) + __builtin_ctzll(word));
     }
+    // Out of line, so that the scans stay small enough to be inlined into their callers.
+    [[gnu::noinline]] static void SetBits(std::vector<std::uint64_t>& bits,
+                                          const std::vector<int>& cells, int count) {
+        for (int j = 0; j < count; ++j) {
+            const auto cell = static_cast<std::size_t>(cells[static_cast<std::size_t>(j)]);
+            bits[cell / 64] |= std::uint64_t{1} << (cell % 64);
+        }
+    }
+    static void ClearBits(std::vector<std::uint64_t>& bits, const std::vector<int>& cells,
+                          int count) {
+        for (int j = 0; j < count; ++j)
+            bits[static_cast<std::size_t>(cells[static_cast<std::size_t>(j)]) / 64] = 0;
+    }
 
     int m_size = 0;
     int m_nonZeroCount = 0;
+    int m_repeatedCount = 0;
     std::vector<std::int16_t> m_cells;
-    std::vector<std::uint64_t> m_nonZero;
-    std::vector<std::uint64_t> m_repeated;
-    std::vector<int> m_used;  // the cells above 0 in the order they were first counted
+    std::vector<int> m_used;   // the cells above 0 in the order they were first counted
+    std::vector<int> m_twice;  // the cells above 1 in the order they reached 2
+    // The bit sets, set from the lists when first scanned after a rebuild.
+    mutable std::vector<std::uint64_t> m_nonZero;
+    mutable std::vector<std::uint64_t> m_repeated;
+    mutable bool m_nonZeroBits = false;
+    mutable bool m_repeatedBits = false;
 };
 
 struct PreferredPair {

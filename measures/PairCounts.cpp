@@ -22,13 +22,14 @@ void GetMatrixAndTotals(SharedState& state) {
     const std::int16_t* x = state.CodedSequence.data();
     std::int16_t* frequencies = results.ResponseFrequencies.data();
     std::int16_t* differences = results.DifferenceCounts.data();
-    auto countStep = [&](int current, int next) {
-        state.TransitionCounts.add(current, next);
-        ++frequencies[current];
-        ++differences[k + next - current];
-    };
-    for (int i = 1; i < n; ++i) countStep(x[i], x[i + 1]);
-    countStep(x[n], x[1]);  // the circular step
+    state.TransitionCounts.addPairs(x + 1, x + 2, n - 1);
+    state.TransitionCounts.add(x[n], x[1]);  // the circular step
+    for (int i = 1; i < n; ++i) {
+        ++frequencies[x[i]];
+        ++differences[k + x[i + 1] - x[i]];
+    }
+    ++frequencies[x[n]];
+    ++differences[k + x[1] - x[n]];
 
     // Percentages of N, formed in double and rounded once.
     const int ascending = differences[k + 1];

@@ -29,7 +29,7 @@ void GetRng2Matrix(SharedState& state) {
     state.TransitionCounts.rebuild(state.AlternativeCount);
     state.Results.Rng2Index = 0;
     const std::int16_t* x = state.CodedSequence.data();
-    for (int i = 1; i <= n - 2; ++i) state.TransitionCounts.add(x[i], x[i + 2]);
+    if (n > 2) state.TransitionCounts.addPairs(x + 1, x + 3, n - 2);
 }
 
 }  // namespace sequora
