@@ -81,6 +81,9 @@ constexpr int kRows = RowOf(kLongest + 1, 0);
 // (no other occurrence of the same alternative within kLongest - 1 places), and the counting
 // branches on that.
 constexpr int kLaneStride = 16;
+// From this many cells in a row on, a run clears only the cells it wrote in the rows of the
+// longest windows.
+constexpr int kListWrites = 80;
 
 #if defined(SEQUORA_PHI_AVX2)
 // True when the processor has the 256-bit integer vectors; the kernels below give the same
@@ -209,6 +212,7 @@ public:
             // Eight cells more: a dense pattern reads whole vectors of eight from cell 1 on, the
             // cells beyond k being 0.
             m_counts.assign(static_cast<std::size_t>(kRows) * m_stride + 8, 0);
+            m_clean = true;
             m_present.assign(static_cast<std::size_t>(kRows) * m_words, 0);
             m_state.assign(static_cast<std::size_t>(m_stride), 0);
             m_alone.assign(static_cast<std::size_t>(m_stride), 0);
@@ -221,11 +225,22 @@ public:
 #if defined(SEQUORA_PHI_AVX2)
         m_avx2 = HasAvx2();
 #endif
-        if (m_stride > kLaneStride)
-            countAlone(x);
+        if (m_stride >= kListWrites)
+            countAlone<true>(x);
+        else if (m_stride > kLaneStride)
+            countAlone<false>(x);
         else
             countLanes(x);
         derive(x);
+    }
+
+    // After the counts are read: clears the cells that countAlone wrote in the rows of more
+    // than one digit, so that the next run finds them 0.
+    void release() {
+        if (m_stride < kListWrites) return;
+        std::int16_t* longest = row(RowOf(kLongest, 0));
+        for (int i = 0; i < m_writes; ++i) longest[m_written[static_cast<std::size_t>(i)]] = 0;
+        m_clean = true;
     }
 
     const std::int16_t* counts(int r) const {
@@ -244,6 +259,7 @@ private:
     // alone: those are only tallied. Per alternative a, m_state holds its last occurrence q so
     // far (0 before the first, bits 0-10), the pattern of its occurrences in q - 5..q (bit j
     // for q - j, bits 11-16) and the number of its occurrences alone so far (from bit 17).
+    template <bool listWrites>
     void countAlone(const std::int16_t* x) {
         constexpr unsigned kPlaceBits = 11;
         constexpr unsigned kAloneShift = kPlaceBits + kLongest;
@@ -252,7 +268,18 @@ private:
         const int k = m_k;
         const std::size_t stride = static_cast<std::size_t>(m_stride);
         std::int16_t* longest = row(RowOf(kLongest, 0));
-        std::fill_n(longest, kPatterns * stride, std::int16_t{0});
+        // For many alternatives only the rows of one digit and the cells listed by the last run
+        // need clearing (the row of no digit is written whole); for fewer, all rows are cleared.
+        if (m_clean && listWrites) {
+            for (int digit = 0; digit < kLongest; ++digit)
+                std::fill_n(row(RowOf(kLongest, 1 << digit)), stride, std::int16_t{0});
+        } else {
+            std::fill_n(longest, kPatterns * stride, std::int16_t{0});
+        }
+        m_clean = false;
+        m_written.resize(static_cast<std::size_t>(kLongest) * (n + k));
+        int* written = m_written.data();
+        int writes = 0;
         std::uint32_t* state = m_state.data();
         std::int16_t* withA = m_withA.data();
         std::fill_n(state, k + 1, 0u);
@@ -276,9 +303,11 @@ private:
             // The windows in which q is the last occurrence of a end at q + first..q + last.
             const int first = std::max(0, kLongest - q);
             const int last = std::min(kLongest - 1, gap - 1);
-            std::int16_t* cell = longest + a;
-            for (int j = first; j <= last; ++j)
-                ++cell[static_cast<std::size_t>((before << j) & (kPatterns - 1)) * stride];
+            for (int j = first; j <= last; ++j) {
+                const int cell = ((before << j) & (kPatterns - 1)) * m_stride + a;
+                ++longest[cell];
+                if constexpr (listWrites) written[writes++] = cell;
+            }
             withA[a] = static_cast<std::int16_t>(withA[a] + std::max(0, last - first + 1));
         };
         for (int p = 1; p <= n; ++p) reach(x[p], p);
@@ -293,6 +322,7 @@ private:
             std::int16_t* single = row(RowOf(kLongest, 1 << digit));
             AddRows(single, alone, single, m_stride);
         }
+        m_writes = writes;
     }
 
     // The rows of the longest windows for few alternatives, without branches on the data.
@@ -528,6 +558,9 @@ private:
     }
 
     bool m_avx2 = false;
+    bool m_clean = false;  // countAlone: the rows of more than one digit are 0
+    int m_writes = 0;      // countAlone: the cells it wrote, in m_written
+    std::vector<int> m_written;
     int m_n = 0;
     int m_k = 0;
     int m_stride = 0;
@@ -585,17 +618,18 @@ constexpr int PatternOf(int order, int pattern) { return RowOf(order, pattern) -
 constexpr int kAllPatterns = PatternOf(kMaxPhiOrder + 1, 0);
 
 // For every pattern, the alternatives present in the rows of its A and B (then also in that
-// of D): their bit set (words per pattern) and their number.
-template <bool hardwareCount>
-inline __attribute__((always_inline)) void ClassifyPatterns(const PhiCounts& counts,
-                                                            std::uint64_t* bits, int* present) {
-    const int words = counts.words();
+// of D): their bit set (words per pattern, at most three) and their number.
+template <bool hardwareCount, int words>
+inline __attribute__((always_inline)) void ClassifyPatternsOf(const PhiCounts& counts,
+                                                              std::uint64_t* bits, int* present) {
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const int lastDigits = (1 << (order - 1)) - 1;
-        for (int v = 0; v < (1 << order); ++v) {
-            const std::uint64_t* a = counts.present(RowOf(order - 1, v >> 1));
-            const std::uint64_t* b = counts.present(RowOf(order - 1, v & lastDigits));
-            std::uint64_t* out = bits + static_cast<std::size_t>(PatternOf(order, v)) * words;
+        const std::uint64_t* shorter = counts.present(RowOf(order - 1, 0));
+        std::uint64_t* out = bits + static_cast<std::size_t>(PatternOf(order, 0)) * words;
+        int* number = present + PatternOf(order, 0);
+        for (int v = 0; v < (1 << order); ++v, out += words) {
+            const std::uint64_t* a = shorter + (v >> 1) * words;
+            const std::uint64_t* b = shorter + (v & lastDigits) * words;
             int count = 0;
             for (int w = 0; w < words; ++w) {
                 out[w] = a[w] & b[w];
@@ -604,8 +638,25 @@ inline __attribute__((always_inline)) void ClassifyPatterns(const PhiCounts& cou
                 else
                     count += detail::BitCount(out[w]);
             }
-            present[PatternOf(order, v)] = count;
+            number[v] = count;
         }
+    }
+}
+
+template <bool hardwareCount>
+inline __attribute__((always_inline)) void ClassifyPatterns(const PhiCounts& counts,
+                                                            std::uint64_t* bits, int* present) {
+    static_assert(kMaxAlternatives < 3 * 64);
+    switch (counts.words()) {
+        case 1:
+            ClassifyPatternsOf<hardwareCount, 1>(counts, bits, present);
+            break;
+        case 2:
+            ClassifyPatternsOf<hardwareCount, 2>(counts, bits, present);
+            break;
+        default:
+            ClassifyPatternsOf<hardwareCount, 3>(counts, bits, present);
+            break;
     }
 }
 
@@ -717,12 +768,13 @@ public:
                 }
             }
         }
-        int longest = 0;
-        for (int length : filled) longest = std::max(longest, length);
-        const int steps = (longest + 3) / 4 * 4;
+        // Each group of four chains (two orders) is padded to its longest.
+        int steps[kGroups] = {};
+        for (int c = 0; c < kChains; ++c)
+            steps[c / 4] = std::max(steps[c / 4], (filled[c] + 3) / 4 * 4);
         for (int c = 0; c < kChains; ++c) {
             float* chain = chains + static_cast<std::size_t>(c) * stride;
-            std::fill(chain + filled[c], chain + steps, 0.0f);
+            std::fill(chain + filled[c], chain + steps[c / 4], 0.0f);
         }
 
         float sums[kChains] = {};
@@ -735,6 +787,7 @@ public:
 
 private:
     static constexpr int kChains = 2 * (kMaxPhiOrder - 1);
+    static constexpr int kGroups = kChains / 4;
     static constexpr int ChainOf(int order, int row) { return 2 * (order - 2) + row; }
 
     void observe(int order, PhiTable& table) const {
@@ -762,17 +815,19 @@ private:
         table.cells[1][0] = static_cast<float>(2 * endsDiffer);
     }
 
-    // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps - 1], each chain on
-    // its own, chain c from chains + c x stride; steps is a multiple of four. The chains are
-    // independent, so they run side by side: four chains per vector, four steps per 4 x 4
-    // transpose.
-    static void AddChains(const float* chains, int stride, int steps, float* sums) {
+    // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps_g - 1], each chain
+    // on its own, chain c from chains + c x stride, its group g = c / 4 of steps_g cells (a
+    // multiple of four). The chains are independent, so they run side by side: four chains per
+    // vector, four steps per 4 x 4 transpose, the groups until their own ends.
+    static void AddChains(const float* chains, int stride, const int* steps, float* sums) {
 #if defined(__SSE2__)
-        static_assert(kChains == 12, "three vectors of four chains");
+        static_assert(kChains == 4 * kGroups && kGroups == 3, "three vectors of four chains");
         const std::size_t s = static_cast<std::size_t>(stride);
         __m128 sum[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        for (int step = 0; step < steps; step += 4) {
+        const int longest = std::max(std::max(steps[0], steps[1]), steps[2]);
+        for (int step = 0; step < longest; step += 4) {
             for (int group = 0; group < 3; ++group) {
+                if (step >= steps[group]) continue;
                 const float* c0 = chains + 4 * group * s + step;
                 __m128 r0 = _mm_loadu_ps(c0), r1 = _mm_loadu_ps(c0 + s);
                 __m128 r2 = _mm_loadu_ps(c0 + 2 * s), r3 = _mm_loadu_ps(c0 + 3 * s);
@@ -787,7 +842,7 @@ private:
 #else
         for (int c = 0; c < kChains; ++c) {
             float sum = 0;
-            for (int step = 0; step < steps; ++step)
+            for (int step = 0; step < steps[c / 4]; ++step)
                 sum += chains[static_cast<std::size_t>(c) * stride + step];
             sums[c] = sum;
         }
@@ -827,6 +882,7 @@ void GetPhiArray(SharedState& state, Display& display) {
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted
 
     const auto tables = ExpectedSums(counts, workspace.sums, x, n, k).tables();
+    counts.release();
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const PhiTable& table = tables[order];
         float phi = PhiFromChiSquared(GetChiSquared(table), n, k);
