@@ -26,8 +26,8 @@ inline constexpr int kPrintMeasureCount = 17;       // measure flags of the prin
 inline constexpr const char* kProgramName = "Sequora";
 
 // A square table of 16-bit counts with 1-based indices (a, b), a and b from 1 to size(), filled
-// one count at a time by add(). Beside the cells it lists the cells in use in the order they
-// reached 1 and the order they reached 2, and from those lists, when first asked, two bit sets
+// by add() or a whole list of pairs at a time. Beside the cells it lists the cells in use and
+// the cells above 1, and from those lists, when first asked, two bit sets
 // over the cells in row order (bit a x (size() + 1) + b): the cells above 0 and the cells above
 // 1, so that the few cells in use are found, in row order, without reading all k x k of them.
 // The counting itself writes no bits: a run builds the tables far more often than it scans
@@ -47,8 +47,8 @@ public:
             m_cells.assign(cells, 0);
             m_nonZero.assign((cells + 63) / 64, 0);
             m_repeated.assign((cells + 63) / 64, 0);
-            m_used.resize(cells);
-            m_twice.resize(cells);
+            m_used.resize(cells + 1);  // + 1: a scan writes one cell ahead
+            m_twice.resize(cells + 1);
         }
         m_nonZeroCount = 0;
         m_repeatedCount = 0;
@@ -65,6 +65,17 @@ public:
             m_used[static_cast<std::size_t>(m_nonZeroCount++)] = static_cast<int>(i);
         else if (count == 2)
             m_twice[static_cast<std::size_t>(m_repeatedCount++)] = static_cast<int>(i);
+    }
+    // Makes the table size x size and counts the pairs (first[j], second[j]), j from 0 to
+    // count - 1, as rebuild(size) and addPairs would (the lists may hold the cells in another
+    // order). A small table with many pairs is counted without looking at the counts (whether
+    // a cell of a few is new is unpredictable) and its lists taken from a scan of all cells.
+    void rebuild(int size, const std::int16_t* first, const std::int16_t* second, int count) {
+        rebuild(size);
+        if (4 * (size + 1) * (size + 1) > count)
+            addPairs(first, second, count);
+        else
+            countByScan(first, second, count);
     }
     // Adds 1 to cell (first[j], second[j]) for j from 0 to count - 1, as add() would one at a
     // time, with the lists' ends in registers.
@@ -94,6 +105,11 @@ public:
     // and the count of a cell by its index.
     int cellIndex(int a, int b) const { return static_cast<int>(index(a, b)); }
     std::int16_t at(int cell) const { return m_cells[static_cast<std::size_t>(cell)]; }
+    // Calls visit(cell index) for every cell above 0, in no fixed order.
+    template <class Visit>
+    void forEachInUse(Visit&& visit) const {
+        for (int j = 0; j < m_nonZeroCount; ++j) visit(m_used[static_cast<std::size_t>(j)]);
+    }
     // Calls visit(cell index) for every cell above 0 (or above 1), in row order.
     template <class Visit>
     void forEachNonZero(Visit&& visit) const {
@@ -109,6 +125,28 @@ public:
     }
 
 private:
+    // The pairs counted into the empty table without looking at the counts, the lists from a
+    // scan of all cells.
+    [[gnu::noinline]] void countByScan(const std::int16_t* first, const std::int16_t* second,
+                                       int count) {
+        const int stride = m_size + 1;
+        const int cells = stride * stride;
+        std::int16_t* table = m_cells.data();
+        for (int j = 0; j < count; ++j) ++table[first[j] * stride + second[j]];
+        int* used = m_used.data();
+        int* twice = m_twice.data();
+        int nonZeroCount = 0;
+        int repeatedCount = 0;
+        for (int i = 0; i < cells; ++i) {
+            // Written in any case, kept when the cell is in use (or above 1).
+            used[nonZeroCount] = i;
+            twice[repeatedCount] = i;
+            nonZeroCount += table[i] > 0;
+            repeatedCount += table[i] > 1;
+        }
+        m_nonZeroCount = nonZeroCount;
+        m_repeatedCount = repeatedCount;
+    }
     std::size_t index(int a, int b) const { return static_cast<std::size_t>(a) * (m_size + 1) + b; }
     template <class Visit>
     static void forEachBit(const std::vector<std::uint64_t>& bits, Visit&& visit) {
@@ -134,8 +172,8 @@ private:
     int m_nonZeroCount = 0;
     int m_repeatedCount = 0;
     std::vector<std::int16_t> m_cells;
-    std::vector<int> m_used;   // the cells above 0 in the order they were first counted
-    std::vector<int> m_twice;  // the cells above 1 in the order they reached 2
+    std::vector<int> m_used;   // the cells above 0
+    std::vector<int> m_twice;  // the cells above 1
     // The bit sets, set from the lists when first scanned after a rebuild.
     mutable std::vector<std::uint64_t> m_nonZero;
     mutable std::vector<std::uint64_t> m_repeated;

@@ -1,5 +1,7 @@
 // Evans' RNG and RNG2: the ratio of the pair term sum t ln t to the frequency term sum f ln f.
 
+#include <algorithm>
+
 #include "measures/CountScan.h"
 #include "measures/LogTables.h"
 #include "measures/Measures.h"
@@ -26,10 +28,9 @@ float GetRNG(const SharedState& state) {
 
 void GetRng2Matrix(SharedState& state) {
     const int n = state.ResponseCount;
-    state.TransitionCounts.rebuild(state.AlternativeCount);
     state.Results.Rng2Index = 0;
     const std::int16_t* x = state.CodedSequence.data();
-    if (n > 2) state.TransitionCounts.addPairs(x + 1, x + 3, n - 2);
+    state.TransitionCounts.rebuild(state.AlternativeCount, x + 1, x + 3, std::max(n - 2, 0));
 }
 
 }  // namespace sequora

@@ -194,6 +194,26 @@ TEST_P(AgainstReference, ASecondRunOverwritesEveryField) {
     ExpectSameResults(state.Results, ReferenceScores(s.codes, s.k).results);
 }
 
+// Sets of the same alternatives, one long and one short, before this one: the working tables
+// are reused at their size, whichever way the sets before filled them.
+TEST_P(AgainstReference, ARunAfterSetsOfTheSameAlternativesGivesTheReferenceBits) {
+    const Sequence& s = GetParam();
+    SharedState state = MakeState(RandomSequence(1000, s.k, 98).codes, s.k);
+    RunAllMeasures(state);
+    for (const Sequence& next : {RandomSequence(9, s.k, 97), s}) {
+        const SharedState fresh = MakeState(next.codes, s.k);
+        state.ResponseCount = fresh.ResponseCount;
+        state.CodedSequence = fresh.CodedSequence;
+        RunAllMeasures(state);
+    }
+    const ReferenceRun reference = ReferenceScores(s.codes, s.k);
+    ExpectSameResults(state.Results, reference.results);
+    for (int a = 1; a <= s.k; ++a)
+        for (int b = 1; b <= s.k; ++b)
+            ASSERT_EQ(state.TransitionCounts(a, b), reference.transitionCounts[a * (s.k + 1) + b])
+                << "TransitionCounts(" << a << ", " << b << ")";
+}
+
 INSTANTIATE_TEST_SUITE_P(Measures, AgainstReference, ::testing::ValuesIn(Sequences()),
                          [](const auto& info) { return info.param.name; });
 
