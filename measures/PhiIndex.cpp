@@ -705,7 +705,7 @@ public:
     // tables[n] for n = 2..7.
     std::array<PhiTable, kMaxPhiOrder + 1> tables() {
         std::array<PhiTable, kMaxPhiOrder + 1> tables{};
-        for (int order = 2; order <= kMaxPhiOrder; ++order) observe(order, tables[order]);
+        observe(tables);
 
         // Chain c occupies cells c x stride .. c x stride + its length - 1, then +0 padding up
         // to a multiple of four steps. A chain takes at most 2^(order - 1) patterns of k terms;
@@ -790,29 +790,39 @@ private:
     static constexpr int kGroups = kChains / 4;
     static constexpr int ChainOf(int order, int row) { return 2 * (order - 2) + row; }
 
-    void observe(int order, PhiTable& table) const {
-        const int windows = m_n - order + 1;
-        long long endsDiffer = 0;
+    // The observed totals of every order.
+    void observe(std::array<PhiTable, kMaxPhiOrder + 1>& tables) const {
+        constexpr int kOrders = kMaxPhiOrder - 1;
+        long long endsDiffer[kOrders] = {};
         int p = 1;
 #if defined(__SSE2__)
-        // Eight windows at a time, counting the windows whose ends are equal; a lane counts at
-        // most N / 8 of them.
-        __m128i lanes = _mm_setzero_si128();
-        for (; p + 7 <= windows; p += 8) {
+        // Eight windows of every order at a time, as long as the longest ones last, counting
+        // the windows whose ends are equal; a lane counts at most N / 8 of them.
+        __m128i lanes[kOrders];
+        for (__m128i& lane : lanes) lane = _mm_setzero_si128();
+        for (; p + 7 <= m_n - kMaxPhiOrder + 1; p += 8) {
             const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_x + p));
-            const __m128i last =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_x + p + order - 1));
-            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(first, last));
+            for (int i = 0; i < kOrders; ++i) {
+                const __m128i last =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_x + p + i + 1));
+                lanes[i] = _mm_sub_epi16(lanes[i], _mm_cmpeq_epi16(first, last));
+            }
         }
-        alignas(16) std::int16_t equal[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(equal), lanes);
-        endsDiffer = p - 1;
-        for (const std::int16_t lane : equal) endsDiffer -= lane;
+        for (int i = 0; i < kOrders; ++i) {
+            alignas(16) std::int16_t equal[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(equal), lanes[i]);
+            endsDiffer[i] = p - 1;
+            for (const std::int16_t lane : equal) endsDiffer[i] -= lane;
+        }
 #endif
-        for (; p <= windows; ++p) endsDiffer += m_x[p] != m_x[p + order - 1];
-        const long long all = windows > 0 ? static_cast<long long>(m_k) * windows : 0;
-        table.cells[0][0] = static_cast<float>(all - 2 * endsDiffer);
-        table.cells[1][0] = static_cast<float>(2 * endsDiffer);
+        for (int order = 2; order <= kMaxPhiOrder; ++order) {
+            const int windows = m_n - order + 1;
+            long long& differ = endsDiffer[order - 2];
+            for (int q = p; q <= windows; ++q) differ += m_x[q] != m_x[q + order - 1];
+            const long long all = windows > 0 ? static_cast<long long>(m_k) * windows : 0;
+            tables[order].cells[0][0] = static_cast<float>(all - 2 * differ);
+            tables[order].cells[1][0] = static_cast<float>(2 * differ);
+        }
     }
 
     // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps_g - 1], each chain
