@@ -61,12 +61,22 @@ bool CheckForGaps(SharedState& state, Display& display) {
     return CheckCells(state, display, [&](int i) { return state.Responses[i].empty(); });
 }
 
+namespace {
+
+// The alternatives a drawn response can come from: 1..k within the list, and alternative 1 when
+// k is 0 or less, where the draw's floor(k x r + 1) is 1.
+int DrawnAlternatives(const SharedState& state) {
+    return std::min(std::max<int>(state.AlternativeCount, 1),
+                    static_cast<int>(state.Alternatives.size()) - 1);
+}
+
+}  // namespace
+
 bool CheckForGaps(SharedState& state, Display& display, const DrawnResponses& drawn) {
     // A drawn cell is empty exactly when the alternative it was drawn from is.
     thread_local std::vector<char> emptyOf;
     emptyOf.assign(state.Alternatives.size(), 0);
-    const int k = std::clamp<int>(state.AlternativeCount, 0,
-                                  static_cast<int>(state.Alternatives.size()) - 1);
+    const int k = DrawnAlternatives(state);
     bool anyEmpty = false;
     for (int a = 1; a <= k; ++a) {
         emptyOf[a] = state.Alternatives[a].empty();
@@ -231,8 +241,7 @@ bool CheckResponses(SharedState& state, Display& display, const DrawnResponses& 
     const AlternativeTexts& alternatives = IndexOfAlternatives(state);
     thread_local std::vector<std::int16_t> codeOf;
     codeOf.resize(state.Alternatives.size());
-    const int k = std::clamp<int>(state.AlternativeCount, 0,
-                                  static_cast<int>(state.Alternatives.size()) - 1);
+    const int k = DrawnAlternatives(state);
     for (int a = 1; a <= k; ++a) codeOf[a] = alternatives.find(state.Alternatives[a]);
     const std::int16_t* code = codeOf.data();
     const std::int16_t* from = drawn.from;

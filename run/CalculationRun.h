@@ -25,7 +25,7 @@ bool CheckResponses(SharedState& state, Display& display);
 // A set as a pseudo-random draw leaves it: response i (1..count) is the text of alternative
 // from[i], every later cell is empty. The texts need not be in Responses.
 struct DrawnResponses {
-    const std::int16_t* from = nullptr;  // from[1..count], each in 1..AlternativeCount
+    const std::int16_t* from = nullptr;  // from[1..count], each in 1..max(1, AlternativeCount)
     int count = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,8 +42,14 @@ TEST(AlternativeIndex, StaysWithinOneToK) {
 
 TEST(DrawnAlternative, EqualsAlternativeIndexOnBothSidesOfEveryStep) {
     // The index steps up where k x m crosses a multiple of 2^24: m just below, at and above
-    // each step, for k up to the largest the draw allows. The low eight bits are not used.
-    for (const int k : {1, 2, 3, 7, 10, 128, 149, 150, 1000, 32767}) {
+    // each step. Both sides rise with m, so agreeing at every step means agreeing for every m:
+    // every k a list of alternatives can hold, and larger ones up to the largest the draw
+    // allows. The low eight bits are not used.
+    std::vector<int> ks = {1000, 32767};
+    for (int k = 1; k <= kMaxAlternatives; ++k) ks.push_back(k);
+    for (const std::uint32_t raw : {0u, 0x80000000u, 0xffffffffu})
+        EXPECT_EQ(DrawnAlternative(0, raw), 1) << "no alternatives: alternative 1, as the draw";
+    for (const int k : ks) {
         for (std::int64_t j = 0; j <= k; ++j) {
             const std::int64_t step = (j * (std::int64_t{1} << 24) + k - 1) / k;
             for (std::int64_t m = step - 1; m <= step + 1; ++m) {
@@ -208,6 +215,115 @@ TEST(DrawRandomSet, RecordsTheDrawsOfGenerateWithOrWithoutTexts) {
         EXPECT_EQ(quiet.progressValues, std::vector<float>(3, 0.0f)) << "only the final reset";
     }
 }
+
+// A state the checks may meet after a draw, with what the previous set left in it.
+struct DrawnCheckCase {
+    const char* name;
+    std::vector<std::string> alternatives;  // cells 1.. of Alternatives
+    int count;                              // AlternativeCount
+    double size;
+};
+
+void PrintTo(const DrawnCheckCase& c, std::ostream* out) { *out << c.name; }
+
+class DrawnChecks : public ::testing::TestWithParam<DrawnCheckCase> {};
+
+// What the two checks make of a set: their results, ResponseCount and CodedSequence.
+struct Checked {
+    bool gapsPassed = false;
+    bool responsesPassed = false;
+    int responseCount = 0;
+    std::vector<std::int16_t> codes;
+};
+
+TEST_P(DrawnChecks, GiveWhatTheChecksOfTheTextsGive) {
+    const DrawnCheckCase& c = GetParam();
+    SharedState state;
+    for (std::size_t a = 0; a < c.alternatives.size(); ++a)
+        state.Alternatives[a + 1] = c.alternatives[a];
+    state.AlternativeCount = static_cast<std::int16_t>(c.count);
+    for (int i = 1; i <= 900; ++i)
+        state.Responses[i] = c.alternatives.empty() ? "old" : c.alternatives[0];
+    state.CodedSequence.assign(state.CodedSequence.size(), 1);
+    state.ResponseCount = 55;
+
+    // The set before, over many alternatives, on this thread.
+    SharedState before = WithAlternatives(kMaxAlternatives);
+    PseudoRandomSource earlier(9);
+    SilentDisplay silent;
+    DrawnSet drawn;
+    DrawRandomSet(before, 1000, earlier, silent, drawn, false);
+    ASSERT_TRUE(CheckForGaps(before, silent, drawn.responses()));
+    ASSERT_TRUE(CheckResponses(before, silent, drawn.responses()));
+
+    auto checkTexts = [&](Display& display) {
+        SharedState s = state;
+        PseudoRandomSource source(4);
+        GenerateRandomNumbers(s, c.size, source, display);
+        Checked checked;
+        checked.gapsPassed = CheckForGaps(s, display);
+        if (checked.gapsPassed) checked.responsesPassed = CheckResponses(s, display);
+        checked.responseCount = s.ResponseCount;
+        checked.codes = s.CodedSequence;
+        return checked;
+    };
+    auto checkDrawn = [&](Display& display, bool texts) {
+        SharedState s = state;
+        PseudoRandomSource source(4);
+        DrawRandomSet(s, c.size, source, display, drawn, texts);
+        Checked checked;
+        checked.gapsPassed = CheckForGaps(s, display, drawn.responses());
+        if (checked.gapsPassed)
+            checked.responsesPassed = CheckResponses(s, display, drawn.responses());
+        checked.responseCount = s.ResponseCount;
+        checked.codes = s.CodedSequence;
+        return checked;
+    };
+    auto same = [](const Checked& a, const Checked& b) {
+        EXPECT_EQ(a.gapsPassed, b.gapsPassed);
+        EXPECT_EQ(a.responsesPassed, b.responsesPassed);
+        EXPECT_EQ(a.responseCount, b.responseCount);
+        EXPECT_EQ(a.codes, b.codes);
+    };
+
+    RecordingDisplay shown;
+    const Checked expected = checkTexts(shown);
+    for (const bool texts : {true, false}) {
+        SCOPED_TRACE(texts ? "with texts" : "without texts");
+        RecordingDisplay recorded;
+        StepsOnlyDisplay quiet;
+        same(checkDrawn(recorded, texts), expected);
+        same(checkDrawn(quiet, texts), expected);
+        EXPECT_EQ(recorded.events, shown.events);
+        EXPECT_EQ(recorded.progressValues, shown.progressValues);
+        EXPECT_EQ(recorded.yields, shown.yields);
+        EXPECT_EQ(quiet.events, shown.events);
+        EXPECT_EQ(quiet.progress(), shown.progress());
+    }
+}
+
+std::vector<std::string> Texts(int k) {
+    std::vector<std::string> texts;
+    for (int a = 1; a <= k; ++a) texts.push_back("A" + std::to_string(a));
+    return texts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DrawnChecks,
+    ::testing::Values(
+        // No alternatives: every response is alternative 1, which matches none of them, or an
+        // empty cell when its text is empty.
+        DrawnCheckCase{"NoAlternatives", {"A1"}, 0, 20},
+        DrawnCheckCase{"NoAlternativesEmptyFirstCell", {}, 0, 20},
+        DrawnCheckCase{"NegativeCount", {"A1"}, -3, 20},
+        DrawnCheckCase{"OneAlternative", {"A1"}, 1, 20},
+        DrawnCheckCase{"EqualAndEmptyTexts", {"a", "", "a", "", "b"}, 5, 60},
+        DrawnCheckCase{"LastTextEmpty", {"x", ""}, 2, 30},
+        DrawnCheckCase{"FractionalSize", Texts(3), 3, 10.7},
+        DrawnCheckCase{"NotANumberSize", Texts(3), 3, std::nan("")},
+        DrawnCheckCase{"ZeroSize", Texts(3), 3, 0}, DrawnCheckCase{"NegativeSize", Texts(3), 3, -5},
+        DrawnCheckCase{"AboveTheCapacity", Texts(kMaxAlternatives), kMaxAlternatives, 5000}),
+    [](const ::testing::TestParamInfo<DrawnCheckCase>& info) { return info.param.name; });
 
 TEST(GenerateRandomNumbers, ShowsStatusAndProgressInOrder) {
     SharedState state = WithAlternatives(3);
