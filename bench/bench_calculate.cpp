@@ -106,13 +106,14 @@ void BM_ScoreFile(benchmark::State& bench) {
     std::filesystem::remove(file);
 }
 
-void BM_MultiRandomSet(benchmark::State& bench) {
+// One set of the multi-random run per iteration: drawn, checked, scored and written as its
+// results line, through `display` and with the settings of `hooks`.
+void DrawAndScoreSets(benchmark::State& bench, sequora::Display& display,
+                      sequora::RandomSetHooks hooks) {
     sequora::SharedState state = FromArgs(bench);
     state.MultiRandomSampleSize = state.ResponseCount;
     sequora::PseudoRandomSource source(1);
-    sequora::SilentDisplay display;
     std::string line;
-    sequora::RandomSetHooks hooks;
     hooks.scored = [&](int, int) { line = sequora::BuildResultsLine(state, '.'); };
     for (auto _ : bench) {
         if (sequora::RunRandomSets(state, 1, source, display, hooks) != 1) {
@@ -124,6 +125,11 @@ void BM_MultiRandomSet(benchmark::State& bench) {
     }
 }
 
+void BM_MultiRandomSet(benchmark::State& bench) {
+    sequora::SilentDisplay display;
+    DrawAndScoreSets(bench, display, {});
+}
+
 // The scorer's --random: the same set without the response texts, with a display that takes no
 // calls per response, and without the preferred lists, which its results line does not hold.
 void BM_ScorerRandomSet(benchmark::State& bench) {
@@ -131,23 +137,11 @@ void BM_ScorerRandomSet(benchmark::State& bench) {
     public:
         bool wantsEachResponse() const override { return false; }
     };
-    sequora::SharedState state = FromArgs(bench);
-    state.MultiRandomSampleSize = state.ResponseCount;
-    sequora::PseudoRandomSource source(1);
     Quiet display;
-    std::string line;
     sequora::RandomSetHooks hooks;
-    hooks.scored = [&](int, int) { line = sequora::BuildResultsLine(state, '.'); };
     hooks.scope.preferredLists = false;
     hooks.responseTexts = false;
-    for (auto _ : bench) {
-        if (sequora::RunRandomSets(state, 1, source, display, hooks) != 1) {
-            bench.SkipWithError("the set was refused");
-            break;
-        }
-        benchmark::DoNotOptimize(line.data());
-        benchmark::ClobberMemory();
-    }
+    DrawAndScoreSets(bench, display, hooks);
 }
 
 void SizeGrid(benchmark::internal::Benchmark* bench) {
