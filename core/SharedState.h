@@ -119,12 +119,22 @@ public:
     }
     template <class Visit>
     void forEachRepeated(Visit&& visit) const {
+        if (m_repeatedCount <= kFewRepeated &&
+            m_repeated.size() > 4 * static_cast<std::size_t>(m_repeatedCount)) {
+            // A few cells in a large table: their list sorted is quicker than all the words.
+            int cells[kFewRepeated];
+            SortedCopy(m_twice.data(), m_repeatedCount, cells);
+            for (int j = 0; j < m_repeatedCount; ++j) visit(cells[j]);
+            return;
+        }
         if (!m_repeatedBits) SetBits(m_repeated, m_twice, m_repeatedCount);
         m_repeatedBits = true;
         forEachBit(m_repeated, visit);
     }
 
 private:
+    static constexpr int kFewRepeated = 48;
+
     // The pairs counted into the empty table without looking at the counts, the lists from a
     // scan of all cells.
     [[gnu::noinline]] void countByScan(const std::int16_t* first, const std::int16_t* second,
@@ -153,6 +163,16 @@ private:
         for (std::size_t w = 0; w < bits.size(); ++w)
             for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
                 visit(static_cast<int>(w * 64) + __builtin_ctzll(word));
+    }
+    // The count cells of `from` in ascending order into `to` (insertion: they are few). Out of
+    // line, as SetBits.
+    [[gnu::noinline]] static void SortedCopy(const int* from, int count, int* to) {
+        for (int j = 0; j < count; ++j) {
+            const int cell = from[j];
+            int at = j;
+            for (; at > 0 && to[at - 1] > cell; --at) to[at] = to[at - 1];
+            to[at] = cell;
+        }
     }
     // Out of line, so that the scans stay small enough to be inlined into their callers.
     [[gnu::noinline]] static void SetBits(std::vector<std::uint64_t>& bits,
