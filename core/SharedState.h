@@ -57,7 +57,8 @@ public:
     }
     int size() const { return m_size; }
     std::int16_t operator()(int a, int b) const { return m_cells[index(a, b)]; }
-    // Adds 1 to cell (a, b).
+    // Adds 1 to cell (a, b). Counting comes before the scans in row order: the bit sets, once
+    // a scan has built them, are not updated by it (only a rebuild starts them again).
     void add(int a, int b) {
         const std::size_t i = index(a, b);
         const int count = ++m_cells[i];
@@ -78,7 +79,7 @@ public:
             countByScan(first, second, count);
     }
     // Adds 1 to cell (first[j], second[j]) for j from 0 to count - 1, as add() would one at a
-    // time, with the lists' ends in registers.
+    // time (before any scan in row order), with the lists' ends in registers.
     void addPairs(const std::int16_t* first, const std::int16_t* second, int count) {
         const int stride = m_size + 1;
         std::int16_t* cells = m_cells.data();
