@@ -2,8 +2,9 @@
 # ./test.sh          install what is missing, build, and run every test headless
 # ./test.sh quick    only the debug build and its tests
 # The full run also builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# builds the engine and scorer without Qt, makes and checks the Debian package from the debug
-# build, and runs each fuzz target over its corpus.
+# builds the engine and scorer without Qt (and runs the measures' tests of that build on emulated
+# older processors), makes and checks the Debian package from the debug build, and runs each
+# fuzz target over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -21,6 +22,16 @@ run_preset() {
 run_preset debug
 [ "${1:-}" = quick ] && exit 0
 run_preset core-only
+# The measures choose their vector code by the processor at run time: their tests also run on
+# emulated processors without popcnt and AVX2 (core2duo), without AVX2 (Nehalem) and with both
+# (Haswell), so that every choice is tested whatever this machine has.
+sequora_ensure_packages "${SEQUORA_CPU_PACKAGES[@]}"
+echo "=== measures on other processors ==="
+for cpu in core2duo Nehalem Haswell; do
+  echo "-cpu $cpu"
+  qemu-x86_64 -cpu "$cpu" build/core-only/tests/measures/measures_test --gtest_brief=1 \
+    2> >(grep -v "TCG doesn't support requested feature" >&2)
+done
 echo "=== package ==="
 scripts/check-package.sh build/debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_preset asan

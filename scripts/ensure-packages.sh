@@ -13,6 +13,8 @@ SEQUORA_PACKAGES=(
 # The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate, appstreamcli and
 # man. Taking screenshots for the user guide needs a virtual display and a way to drive it.
 SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
+# Running the measures' tests on emulated older processors needs the user-mode emulator.
+SEQUORA_CPU_PACKAGES=(qemu-user)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
