@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ProcessorFeatures.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -181,7 +183,7 @@ bool MersenneTwister::isSupported(Path path) {
 #endif
         case Path::Avx2:
 #if defined(SEQUORA_TWISTER_AVX2)
-            return __builtin_cpu_supports("avx2");
+            return Processor().avx2;
 #else
             return false;
 #endif

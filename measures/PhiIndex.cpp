@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ProcessorFeatures.h"
 #include "measures/CountScan.h"
 #include "measures/Measures.h"
 
@@ -86,16 +87,6 @@ constexpr int kLaneStride = 16;
 constexpr int kListWrites = 80;
 
 #if defined(SEQUORA_PHI_AVX2)
-// True when the processor has the 256-bit integer vectors; the kernels below give the same
-// whole numbers either way.
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // counts[v] += the sum over chunks from..to-1 of table[of[c x stride]][v], v = 0..63, each sum
 // at most 255.
 __attribute__((target("avx2"))) void AddChunkCountsAvx2(const std::uint16_t* of, std::size_t stride,
@@ -223,7 +214,7 @@ public:
         }
         m_n = n;
 #if defined(SEQUORA_PHI_AVX2)
-        m_avx2 = HasAvx2();
+        m_avx2 = Processor().avx2;
 #endif
         if (m_stride >= kListWrites)
             countAlone<true>(x);
@@ -394,7 +385,7 @@ private:
 #endif
         const ChunkTable& table = Chunks();
 #if defined(SEQUORA_PHI_AVX2)
-        const bool avx2 = HasAvx2();
+        const bool avx2 = Processor().avx2;
 #endif
         for (int a = 1; a <= k; ++a) {
             alignas(32) std::int16_t counts[kPatterns] = {};
@@ -661,13 +652,6 @@ inline __attribute__((always_inline)) void ClassifyPatterns(const PhiCounts& cou
 }
 
 #if defined(SEQUORA_PHI_AVX2)
-bool HasPopcnt() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("popcnt") != 0;
-    }();
-    return has;
-}
 
 __attribute__((target("popcnt"))) void ClassifyPatternsPopcnt(const PhiCounts& counts,
                                                               std::uint64_t* bits, int* present) {
@@ -723,10 +707,10 @@ public:
         patternBits.resize(static_cast<std::size_t>(kAllPatterns) * words);
         int patternPresent[kAllPatterns];
 #if defined(SEQUORA_PHI_AVX2)
-        const bool avx2 = HasAvx2();
+        const bool avx2 = Processor().avx2;
 #endif
 #if defined(SEQUORA_PHI_AVX2)
-        if (HasPopcnt())
+        if (Processor().popcnt)
             ClassifyPatternsPopcnt(m_counts, patternBits.data(), patternPresent);
         else
 #endif
