@@ -8,10 +8,10 @@
 #include <fstream>
 #include <optional>
 
-#include "cli/Baseline.h"
-#include "cli/ExtendedOutput.h"
+#include "api/Baseline.h"
+#include "api/ExtendedOutput.h"
 #include "cli/NumberArgument.h"
-#include "cli/Output.h"
+#include "api/Output.h"
 #include "cli/StandardStreams.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"

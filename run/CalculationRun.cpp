@@ -217,8 +217,7 @@ bool CodeResponses(SharedState& state, Display& display, CodeAt codeAt) {
         }
         codes[i] = codeAt(i);
         if (codes[i] == 0) {
-            display.showMessage({"Response " + SignedNumberText(i) + " is not valid",
-                                 "Invalid response", MessageIcon::Warning});
+            display.showMessage(InvalidResponseMessage(i));
             resetDisplay(display);
             return false;
         }
@@ -315,6 +314,15 @@ void Calculate(SharedState& state, Display& display, CalculationScope scope) {
     resetDisplay(display);
 }
 
+Message InvalidResponseMessage(int response) {
+    return {"Response " + SignedNumberText(response) + " is not valid", "Invalid response",
+            MessageIcon::Warning};
+}
+
+Message NoResponsesMessage() {
+    return {"You must enter some responses", "Error", MessageIcon::Warning};
+}
+
 Message InvalidSetMessage() {
     return {"Response Alternatives set must contain at least 2 alternatives", "Invalid set",
             MessageIcon::Warning};
@@ -328,7 +336,7 @@ CalculationOutcome RunCalculationCommand(SharedState& state, Display& display,
     }
     if (!CheckForGaps(state, display)) return CalculationOutcome::Refused;
     if (state.ResponseCount == 0) {
-        display.showMessage({"You must enter some responses", "Error", MessageIcon::Warning});
+        display.showMessage(NoResponsesMessage());
         return CalculationOutcome::Refused;
     }
     if (!CheckResponses(state, display)) return CalculationOutcome::Refused;

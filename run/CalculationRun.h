@@ -51,6 +51,12 @@ void Calculate(SharedState& state, Display& display, CalculationScope scope = {}
 // refusal of every command that needs a set of at least two alternatives.
 Message InvalidSetMessage();
 
+// "Response  <i> is not valid", title "Invalid response": response i matches no alternative.
+Message InvalidResponseMessage(int response);
+
+// "You must enter some responses", title "Error": a set without responses.
+Message NoResponsesMessage();
+
 enum class CalculationOutcome {
     TooFewAlternatives,  // refused before the responses were looked at; the focus stays put
     Refused,             // a check refused the set and showed its message

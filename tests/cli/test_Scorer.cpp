@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScorerFixture.h"
-#include "cli/Output.h"
+#include "api/Output.h"
 
 namespace sequora::cli {
 namespace {

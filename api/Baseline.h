@@ -20,7 +20,7 @@
 
 #include "core/SharedState.h"
 
-namespace sequora::cli {
+namespace sequora {
 
 inline constexpr int kComparedScoreCount = 18;
 
@@ -46,6 +46,16 @@ struct BaselineComparison {
     std::array<std::optional<double>, kComparedScoreCount> zScore{};
 };
 
+// One set's compared values with its N and k, as a baseline is built from values in memory.
+struct BaselineEntry {
+    int responseCount = 0;
+    int alternativeCount = 0;
+    ComparedValues values{};
+};
+
+// The compared values of the scores now in `state`, as its own results line rounds them.
+ComparedValues ComparedValuesOf(const SharedState& state);
+
 class Baseline {
 public:
     // Reads every line of `file`. Lines that are not results lines (a field count other than
@@ -56,9 +66,16 @@ public:
     // the system's description and number, when the file cannot be read.
     static std::optional<Baseline> Read(const std::string& file, std::string& error);
 
+    // A baseline of values already in memory (the R and Python doors' scored random sets), in
+    // their order: the same means and deviations, to the last bit, as a file of their lines.
+    static Baseline FromValues(const std::vector<BaselineEntry>& entries);
+
     // The comparison of the scores now in `state` with the lines of its N and k; nothing when
     // the baseline has no such line.
     std::optional<BaselineComparison> compare(const SharedState& state) const;
+    // The same for values of a set of N = `responseCount` over k = `alternativeCount`.
+    std::optional<BaselineComparison> compare(int responseCount, int alternativeCount,
+                                              const ComparedValues& values) const;
 
     long skippedLines() const { return m_skippedLines; }
     long linesRead() const { return m_linesRead; }
@@ -93,4 +110,4 @@ std::string BaselineCsvColumns(const BaselineComparison& comparison);
 std::string BaselineTextSummary(const SharedState& state, const std::string& file,
                                 const BaselineComparison& comparison);
 
-}  // namespace sequora::cli
+}  // namespace sequora

@@ -1,11 +1,11 @@
-#include "cli/ExtendedOutput.h"
+#include "api/ExtendedOutput.h"
 
 #include <charconv>
 #include <optional>
 
 #include "core/NumberText.h"
 
-namespace sequora::cli {
+namespace sequora {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string ExtendedTextBlock(const ExtendedIndices& x) {
     return out;
 }
 
-}  // namespace sequora::cli
+}  // namespace sequora

@@ -1,11 +1,11 @@
-#include "cli/Output.h"
+#include "api/Output.h"
 
 #include <cmath>
 
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
 
-namespace sequora::cli {
+namespace sequora {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::string WithCsvColumns(std::string row, const std::string& columns) {
     return row;
 }
 
-}  // namespace sequora::cli
+}  // namespace sequora

@@ -1,4 +1,4 @@
-#include "cli/Baseline.h"
+#include "api/Baseline.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 
-namespace sequora::cli {
+namespace sequora {
 
 namespace {
 
@@ -77,7 +77,9 @@ bool comparedValues(const std::array<std::string_view, kHeadFields>& head,
     return true;
 }
 
-ComparedValues setValues(const SharedState& state) {
+}  // namespace
+
+ComparedValues ComparedValuesOf(const SharedState& state) {
     const std::vector<std::string> fields = ResultsFields(state, '.');
     std::array<std::string_view, kHeadFields> head;
     std::array<std::string_view, kTailFields> tail;
@@ -87,6 +89,8 @@ ComparedValues setValues(const SharedState& state) {
     comparedValues(head, tail, values);  // the set's own fields are always numbers
     return values;
 }
+
+namespace {
 
 std::string fixedText(double value, int decimals) {
     char buffer[64];
@@ -213,11 +217,26 @@ void Baseline::finish() {
     }
 }
 
+Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
+    Baseline baseline;
+    for (const BaselineEntry& entry : entries) {
+        ++baseline.m_linesRead;
+        Group& group = baseline.m_groups[{entry.responseCount, entry.alternativeCount}];
+        for (int s = 0; s < kComparedScoreCount; ++s) group.sorted[s].push_back(entry.values[s]);
+    }
+    baseline.finish();
+    return baseline;
+}
+
 std::optional<BaselineComparison> Baseline::compare(const SharedState& state) const {
-    const auto found = m_groups.find({state.ResponseCount, state.AlternativeCount});
+    return compare(state.ResponseCount, state.AlternativeCount, ComparedValuesOf(state));
+}
+
+std::optional<BaselineComparison> Baseline::compare(int responseCount, int alternativeCount,
+                                                    const ComparedValues& values) const {
+    const auto found = m_groups.find({responseCount, alternativeCount});
     if (found == m_groups.end()) return std::nullopt;
     const Group& group = found->second;
-    const ComparedValues values = setValues(state);
     BaselineComparison comparison;
     comparison.count = static_cast<int>(group.sorted[0].size());
     for (int s = 0; s < kComparedScoreCount; ++s) {
@@ -345,4 +364,4 @@ std::string BaselineTextSummary(const SharedState& state, const std::string& fil
     return out;
 }
 
-}  // namespace sequora::cli
+}  // namespace sequora

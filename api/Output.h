@@ -7,7 +7,7 @@
 
 #include "core/SharedState.h"
 
-namespace sequora::cli {
+namespace sequora {
 
 // One JSON object (no line end) with the keys in their fixed order. Floats are the stored 32-bit
 // values written as the shortest text that reads back as the same float.
@@ -28,4 +28,4 @@ std::string TextSummary(const SharedState& state, const std::string& file);
 std::string WithJsonMembers(std::string object, const std::string& members);
 std::string WithCsvColumns(std::string row, const std::string& columns);
 
-}  // namespace sequora::cli
+}  // namespace sequora

@@ -7,7 +7,7 @@
 
 #include "measures/ExtendedIndices.h"
 
-namespace sequora::cli {
+namespace sequora {
 
 // The JSON member "Extended" (no leading comma): an object with the indices' names as keys,
 // Autocorrelation and BlockEntropy as arrays of three.
@@ -21,4 +21,4 @@ std::string ExtendedCsvColumns(const ExtendedIndices& indices);
 // The block of lines the text summary ends with.
 std::string ExtendedTextBlock(const ExtendedIndices& indices);
 
-}  // namespace sequora::cli
+}  // namespace sequora

@@ -1,0 +1,108 @@
+#pragma once
+// What every front door of the engine (the scorer, the R package, the Python module, the
+// windows' analysis) needs beside the calculation run itself: one alternatives set and the
+// sequences scored against it, the pseudo-random sets of the scorer's --random run, and the
+// results line read back. Each door converts what it gets here into its own types; none
+// computes a score of its own, so every door gives the scorer's bits.
+//
+// Not thread-safe: use one SequenceScorer per thread (the measures keep their working tables per
+// thread, so several scorers on several threads do not meet).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Display.h"
+#include "core/SharedState.h"
+#include "measures/ExtendedIndices.h"
+#include "run/CalculationRun.h"
+
+namespace sequora {
+
+// Scores sequences against one alternatives set, with the checks, coding and calculation of a
+// response set file in the scorer. A scorer holds the last scored set's state (its
+// MeasureResults, coded sequence, N and k) until the next call; a refused set leaves the state of
+// no valid set (read nothing from it).
+class SequenceScorer {
+public:
+    // The alternatives in their order. Fewer than 2 or more than 150 are kept, and every score
+    // call then gives alternativesRefusal().
+    explicit SequenceScorer(const std::vector<std::string>& alternatives);
+
+    // "Response Alternatives set must contain at least 2 alternatives" (k < 2) or "At most 150
+    // alternatives" (k > 150); nothing for a usable set.
+    std::optional<Message> alternativesRefusal() const;
+
+    int alternativeCount() const { return m_state.AlternativeCount; }
+
+    // Responses as texts, coded by exact match with the alternatives (the last of equal
+    // alternatives). Nothing when the set was scored, else the program's message: "You must
+    // enter some responses" (none), "Maximum Sample size of  1000" (over 1000), "Element  i is
+    // empty" (an empty text followed by a filled one), "Response  i is not valid" (a text that
+    // is no alternative).
+    std::optional<Message> scoreTexts(const std::vector<std::string>& responses,
+                                      CalculationScope scope = {});
+    // The same for texts the caller keeps elsewhere (texts[0 .. count - 1]).
+    std::optional<Message> scoreTexts(const std::string_view* texts, std::size_t count,
+                                      CalculationScope scope = {});
+
+    // Responses as alternative numbers 1..k (a set drawn by RandomSets, or codes a door was
+    // given): the same outcome and bits as the texts of those alternatives. A number outside
+    // 1..k is "Response  i is not valid"; none and over 1000 as for texts.
+    std::optional<Message> scoreCodes(const std::int16_t* codes, int count,
+                                      CalculationScope scope = {});
+    std::optional<Message> scoreCodes(const std::vector<std::int16_t>& codes,
+                                      CalculationScope scope = {}) {
+        return scoreCodes(codes.data(), static_cast<int>(codes.size()), scope);
+    }
+
+    // The state of the last scored set: MeasureResults, ResponseCount, AlternativeCount, the
+    // coded sequence and the alternatives.
+    const SharedState& state() const { return m_state; }
+    // The extended indices of the last scored set.
+    ExtendedIndices extended(RegularityIndexWanted regularity = RegularityIndexWanted::Yes) const {
+        return GetExtendedIndices(m_state, regularity);
+    }
+
+private:
+    template <class Text>
+    std::optional<Message> scoreTextList(const Text* texts, std::size_t count,
+                                         CalculationScope scope);
+    void clearResponses();
+
+    SharedState m_state;
+    int m_filledResponses = 0;  // Responses 1..m_filledResponses hold the last texts
+};
+
+// The sets of `sequora-score --random size --iterations iterations [--seed seed]`, without
+// scoring them: each a list of alternative numbers 1..k (k = alternativeCount), in the order
+// drawn. Reproducible with a seed (the same sets as the scorer's run with that seed), else
+// reseeded from the clock for every set. Expects 2 <= k <= 150, 1 <= size <= 1000 and
+// iterations >= 0 (the doors check their arguments first).
+std::vector<std::vector<std::int16_t>> RandomSets(int alternativeCount, int size, int iterations,
+                                                  std::optional<std::uint64_t> seed);
+
+// One line of a results file read back: its fields as numbers (a decimal comma read as a point,
+// the blanks that stand for a sign dropped; NaN for a field that is no number), in the order of
+// ResultsFieldNames(alternativeCount).
+struct ResultsRecord {
+    int alternativeCount = 0;
+    std::vector<double> fields;
+};
+
+struct ResultsFileRecords {
+    std::vector<ResultsRecord> records;
+    // Lines that are not whole results lines (a field count other than 40 + 3k for a k from 2 to
+    // 150, a torn last line without its line end) or whose k is not the one asked for.
+    long skippedLines = 0;
+    std::optional<std::string> error;  // the file could not be read: description and number
+};
+
+// Reads every line of a results file (blank lines are passed over). With alternativeCount above
+// 0, only lines of that k are kept; the others are skipped.
+ResultsFileRecords ReadResultsFile(const std::string& path, int alternativeCount = 0);
+
+}  // namespace sequora

@@ -1,0 +1,204 @@
+// The front doors' engine functions give the scorer's bits: one set as texts or as codes, the
+// seeded random sets, the baseline built from values, and results lines read back.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/Baseline.h"
+#include "api/Output.h"
+#include "api/Scoring.h"
+#include "cli/Scorer.h"
+#include "files/ItemFile.h"
+#include "files/ResultsLine.h"
+#include "tests/support/TestSupport.h"
+
+namespace sequora {
+namespace {
+
+std::vector<std::string> items(const std::string& file) {
+    return ReadItemFile(std::string(SEQUORA_EXAMPLES) + "/" + file, 1000).items;
+}
+
+std::string scorerOutput(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunScorer(args, out, err), 0) << err.str();
+    return out.str();
+}
+
+std::vector<std::string> range(int from, int to) {
+    std::vector<std::string> alternatives;
+    for (int i = from; i <= to; ++i) alternatives.push_back(std::to_string(i));
+    return alternatives;
+}
+
+TEST(SequenceScorer, TextsAndCodesGiveTheScorersLineAndJson) {
+    for (const auto& [alternativesFile, setFile] :
+         std::vector<std::pair<std::string, std::string>>{{"digits", "digits.set1.txt"},
+                                                          {"digits", "digits.set2.txt"},
+                                                          {"letters", "letters.set1.txt"}}) {
+        const std::string alternatives =
+            std::string(SEQUORA_EXAMPLES) + "/" + alternativesFile + ".alternatives.txt";
+        const std::string set = std::string(SEQUORA_EXAMPLES) + "/" + setFile;
+        SequenceScorer scorer(items(alternativesFile + ".alternatives.txt"));
+        ASSERT_FALSE(scorer.scoreTexts(items(setFile)).has_value()) << setFile;
+        const std::string line = BuildResultsLine(scorer.state(), '.');
+        EXPECT_EQ(line, scorerOutput({"--alternatives", alternatives, set})) << setFile;
+        EXPECT_EQ(JsonLine(scorer.state(), set) + "\n",
+                  scorerOutput({"--alternatives", alternatives, "--format", "json", set}));
+
+        const std::vector<std::int16_t> codes(
+            scorer.state().CodedSequence.begin() + 1,
+            scorer.state().CodedSequence.begin() + 1 + scorer.state().ResponseCount);
+        SequenceScorer byCodes(items(alternativesFile + ".alternatives.txt"));
+        ASSERT_FALSE(byCodes.scoreCodes(codes).has_value());
+        EXPECT_EQ(BuildResultsLine(byCodes.state(), '.'), line) << setFile;
+        EXPECT_EQ(JsonLine(byCodes.state(), set), JsonLine(scorer.state(), set));
+    }
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> alternatives;
+    std::vector<std::string> texts;  // scored as texts unless empty and codes given
+    std::vector<std::int16_t> codes;
+    const char* text;
+};
+
+class SequenceScorerRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(SequenceScorerRefusal, GivesTheProgramsMessage) {
+    const Refusal& c = GetParam();
+    SequenceScorer scorer(c.alternatives);
+    const std::optional<Message> refusal =
+        c.codes.empty() ? scorer.scoreTexts(c.texts) : scorer.scoreCodes(c.codes);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SequenceScorerRefusal,
+    ::testing::Values(
+        Refusal{"NoResponses", {"a", "b"}, {}, {}, "You must enter some responses"},
+        Refusal{"OverAThousand",
+                {"a", "b"},
+                std::vector<std::string>(1001, "a"),
+                {},
+                "Maximum Sample size of  1000"},
+        Refusal{"NotAnAlternative", {"a", "b"}, {"a", "b", "c"}, {}, "Response  3 is not valid"},
+        Refusal{"Gap", {"a", "b"}, {"a", "", "b"}, {}, "Element  2 is empty"},
+        Refusal{"CodeZero", {"a", "b"}, {}, {1, 0, 2}, "Response  2 is not valid"},
+        Refusal{"CodeAboveK", {"a", "b"}, {}, {3}, "Response  1 is not valid"},
+        Refusal{"OneAlternative",
+                {"a"},
+                {"a"},
+                {},
+                "Response Alternatives set must contain at least 2 alternatives"},
+        Refusal{"TooManyAlternatives", range(1, 151), {"1"}, {}, "At most 150 alternatives"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SequenceScorer, NothingOfOneSetLeaksIntoTheNext) {
+    const std::vector<std::string> alternatives = range(1, 9);
+    const std::vector<std::string> shortSet = {"1", "5", "3", "9", "2"};
+    SequenceScorer fresh(alternatives);
+    ASSERT_FALSE(fresh.scoreTexts(shortSet).has_value());
+    const std::string expected = BuildResultsLine(fresh.state());
+
+    SequenceScorer reused(alternatives);
+    std::vector<std::string> longSet;
+    for (int i = 0; i < 700; ++i) longSet.push_back(std::to_string(1 + (i * 7) % 9));
+    ASSERT_FALSE(reused.scoreTexts(longSet).has_value());
+    ASSERT_TRUE(reused.scoreTexts({"1", "x"}).has_value());
+    ASSERT_FALSE(reused.scoreCodes({4, 4, 4, 4, 4, 4, 4, 4, 1, 2, 3}).has_value());
+    ASSERT_FALSE(reused.scoreTexts(shortSet).has_value());
+    EXPECT_EQ(BuildResultsLine(reused.state()), expected);
+}
+
+class SeededRun : public ::testing::Test {
+protected:
+    // The lines of `sequora-score --range 1 10 --random 60 --iterations 25 --seed 9`.
+    std::string scorerLines() {
+        return scorerOutput(
+            {"--range", "1", "10", "--random", "60", "--iterations", "25", "--seed", "9"});
+    }
+    std::vector<std::vector<std::int16_t>> sets() { return RandomSets(10, 60, 25, 9); }
+    test::TempFolder m_folder;
+};
+
+TEST_F(SeededRun, RandomSetsScoredGiveTheScorersLines) {
+    SequenceScorer scorer(range(1, 10));
+    std::string lines;
+    for (const auto& set : sets()) {
+        ASSERT_EQ(set.size(), 60u);
+        ASSERT_FALSE(scorer.scoreCodes(set).has_value());
+        lines += BuildResultsLine(scorer.state());
+    }
+    EXPECT_EQ(lines, scorerLines());
+    EXPECT_NE(RandomSets(10, 60, 1, 9), RandomSets(10, 60, 1, 10));
+}
+
+TEST_F(SeededRun, ABaselineOfValuesComparesLikeItsFile) {
+    const std::string file = m_folder.file("baseline.txt");
+    test::WriteBytes(file, scorerLines());
+    std::string error;
+    const std::optional<Baseline> read = Baseline::Read(file, error);
+    ASSERT_TRUE(read.has_value()) << error;
+
+    SequenceScorer scorer(range(1, 10));
+    std::vector<BaselineEntry> entries;
+    for (const auto& set : sets()) {
+        ASSERT_FALSE(scorer.scoreCodes(set).has_value());
+        entries.push_back({60, 10, ComparedValuesOf(scorer.state())});
+    }
+    const Baseline fromValues = Baseline::FromValues(entries);
+
+    ASSERT_FALSE(scorer.scoreCodes(RandomSets(10, 60, 1, 1234).front()).has_value());
+    const auto a = read->compare(scorer.state());
+    const auto b = fromValues.compare(scorer.state());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->count, 25);
+    EXPECT_EQ(b->count, 25);
+    EXPECT_EQ(BaselineCsvColumns(*a), BaselineCsvColumns(*b));
+    EXPECT_FALSE(fromValues.compare(61, 10, ComparedValuesOf(scorer.state())).has_value());
+}
+
+TEST_F(SeededRun, ResultsLinesReadBackAsTheirFields) {
+    const std::string lines = scorerLines();
+    const std::string file = m_folder.file("results.txt");
+    SequenceScorer other(range(1, 3));
+    ASSERT_FALSE(other.scoreTexts({"1", "2", "3", "1"}).has_value());
+    const std::string otherK = BuildResultsLine(other.state(), ',');
+    test::WriteBytes(
+        file, lines + "\r\n" + otherK + std::string(70000, '9') + "\r\n" + lines.substr(0, 30));
+    const ResultsFileRecords all = ReadResultsFile(file);
+    EXPECT_EQ(all.records.size(), 26u);
+    EXPECT_EQ(all.skippedLines, 2);  // the over-long line and the torn last line
+
+    const ResultsFileRecords tens = ReadResultsFile(file, 10);
+    ASSERT_EQ(tens.records.size(), 25u);
+    EXPECT_EQ(tens.skippedLines, 3);
+    SequenceScorer scorer(range(1, 10));
+    ASSERT_FALSE(scorer.scoreCodes(sets().back()).has_value());
+    const std::vector<std::string> fields = ResultsFields(scorer.state(), '.');
+    const ResultsRecord& last = tens.records.back();
+    ASSERT_EQ(last.fields.size(), fields.size());
+    EXPECT_EQ(ResultsFieldNames(10).size(), fields.size());
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        EXPECT_EQ(last.fields[f], std::stod(fields[f])) << "field " << f + 1;
+    // A decimal comma reads like a point.
+    const ResultsRecord& comma = all.records.back();
+    EXPECT_EQ(comma.alternativeCount, 3);
+    EXPECT_EQ(comma.fields[2], std::stod(ResultsFields(other.state(), '.')[2]));
+}
+
+TEST(ReadResultsFile, AFileThatCannotBeReadGivesItsError) {
+    const ResultsFileRecords none = ReadResultsFile("/nonexistent/results.txt");
+    ASSERT_TRUE(none.error.has_value());
+    EXPECT_NE(none.error->find("  2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sequora
