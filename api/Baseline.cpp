@@ -90,6 +90,25 @@ ComparedValues ComparedValuesOf(const SharedState& state) {
     return values;
 }
 
+ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCount>& stored) {
+    // Through a state of those scores, so that the rounding is the results line's own.
+    thread_local SharedState state;
+    MeasureResults& r = state.Results;
+    r.Redundancy = stored[0];
+    r.RngIndex = stored[1];
+    r.NullScoreQuotient = stored[2];
+    r.Rng2Index = stored[3];
+    r.TurningPointIndex = stored[4];
+    r.RunsScore = stored[5];
+    r.CouponScore = stored[6];
+    r.AdjacencyAscending = stored[7];
+    r.AdjacencyDescending = stored[8];
+    r.RepetitionGapMean = stored[10];
+    r.RepetitionGapMedian = stored[11];
+    for (int order = 2; order <= kMaxPhiOrder; ++order) r.PhiIndex[order] = stored[10 + order];
+    return ComparedValuesOf(state);
+}
+
 namespace {
 
 std::string fixedText(double value, int decimals) {

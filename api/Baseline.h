@@ -56,6 +56,11 @@ struct BaselineEntry {
 // The compared values of the scores now in `state`, as its own results line rounds them.
 ComparedValues ComparedValuesOf(const SharedState& state);
 
+// The same from the stored 32-bit scores alone, in the order of ComparedScores(), for a door that
+// kept the scores but not the state: each rounded as the results line rounds it. The combined
+// adjacency (cell 9) is not read: the line makes it from the two stored percentages.
+ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCount>& stored);
+
 class Baseline {
 public:
     // Reads every line of `file`. Lines that are not results lines (a field count other than

@@ -163,6 +163,16 @@ TEST_F(SeededRun, ABaselineOfValuesComparesLikeItsFile) {
     EXPECT_EQ(b->count, 25);
     EXPECT_EQ(BaselineCsvColumns(*a), BaselineCsvColumns(*b));
     EXPECT_FALSE(fromValues.compare(61, 10, ComparedValuesOf(scorer.state())).has_value());
+
+    // A door that kept only the stored scores rounds them as the line does.
+    const MeasureResults& r = scorer.state().Results;
+    const std::array<float, kComparedScoreCount> stored = {
+        r.Redundancy,          r.RngIndex,    r.NullScoreQuotient, r.Rng2Index,
+        r.TurningPointIndex,   r.RunsScore,   r.CouponScore,       r.AdjacencyAscending,
+        r.AdjacencyDescending, 0.0f,          r.RepetitionGapMean, r.RepetitionGapMedian,
+        r.PhiIndex[2],         r.PhiIndex[3], r.PhiIndex[4],       r.PhiIndex[5],
+        r.PhiIndex[6],         r.PhiIndex[7]};
+    EXPECT_EQ(ComparedValuesOfScores(stored), ComparedValuesOf(scorer.state()));
 }
 
 TEST_F(SeededRun, ResultsLinesReadBackAsTheirFields) {
