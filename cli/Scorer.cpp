@@ -1,7 +1,5 @@
 #include "cli/Scorer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "cli/NumberArgument.h"
 #include "api/Output.h"
 #include "cli/StandardStreams.h"
+#include "cli/platform/Process.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"
 #include "files/ResultsLine.h"
@@ -69,7 +68,7 @@ struct Options {
 // "set i of n" at most ten times a second, and a line end when done.
 class ProgressLine {
 public:
-    explicit ProgressLine(std::ostream& err) : m_err(err), m_enabled(isatty(STDERR_FILENO) == 1) {}
+    explicit ProgressLine(std::ostream& err) : m_err(err), m_enabled(platform::IsTerminal(2)) {}
     ~ProgressLine() {
         if (m_shown) m_err << "\n";
     }

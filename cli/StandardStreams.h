@@ -12,9 +12,9 @@
 //   (EPIPE, EFBIG) instead of killing the process mid-line.
 // - SIGINT and SIGTERM only raise a flag, which the scorer reads between sets: the set being
 //   scored is finished and written, then the scorer stops. A second such signal ends the process
-//   at once (the default action is restored by the first).
+//   at once (the default action is restored by the first). On Windows Ctrl+C and a closed console
+//   do the same (see cli/platform/Process.h, which holds everything system-specific here).
 
-#include <csignal>
 #include <optional>
 #include <streambuf>
 #include <string>

@@ -3,8 +3,14 @@
 // system reports it (its number and its description). Everything here is synchronous and closes
 // every file it opened before it returns, on success and on failure.
 //
-// This is the only file of the engine that talks to POSIX directly (open/read/write/fsync/rename);
-// a port to another system replaces FileSystem.cpp alone.
+// This header is the engine's one seam to the operating system's files. Each system has its own
+// implementation under files/platform/, and CMake builds the one of the target system:
+// FileSystemPosix.cpp (Linux, macOS, the BSDs: open/pread/fsync/rename) and FileSystemWindows.cpp
+// (CreateFileW/FlushFileBuffers/ReplaceFileW). Both keep the behaviour written here, and the same
+// tests run against either. Paths are UTF-8 everywhere; the Windows form converts them to wide
+// paths. Failures are reported with errno numbers on every system (a Windows error is given the
+// errno of the same meaning), so that callers compare them alike and show the same numbers.
+// Bytes are written and read as they are: no system converts line ends.
 
 #include <cstddef>
 #include <functional>
@@ -78,8 +84,9 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
 // What bytes written at the end of the regular file open on `fd` need in front of them to start
 // on a line of their own, by the rule of AppendWhole: CR LF after a torn last line, LF after a
 // lone CR, nothing when the file is empty or ends with LF, or is no regular file, or cannot be
-// read. For a descriptor opened for writing only (a shell's `>>`), the file is read through
-// /proc/self/fd.
+// read. For a descriptor opened for writing only (a shell's `>>`), the file is read through a
+// reader of its own: /proc/self/fd on Linux, the handle's path on Windows. `fd` is a C runtime
+// descriptor on every system (0, 1, 2 are the standard streams).
 std::string_view LineEndBeforeAppend(int fd);
 
 }  // namespace sequora

@@ -1,0 +1,62 @@
+#pragma once
+// The scorer's one seam to the operating system as a process: its standard streams, the signals
+// or console events that stop it, and the writes to its standard output. Each system has its own
+// implementation beside this header, and CMake builds the one of the target system:
+// ProcessPosix.cpp (signals, isatty, write) and ProcessWindows.cpp (a console control handler,
+// GetConsoleMode, WriteFile on the stream's handle in binary mode).
+//
+// Descriptors are the C runtime's numbers on every system (0, 1, 2 are the standard streams);
+// failures are errno numbers, a Windows error given the errno of the same meaning.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sequora::cli::platform {
+
+// The signal numbers whose 128 + N the scorer exits with: an interrupt (Ctrl+C), a request to
+// terminate (SIGTERM; on Windows a closed console, a log-off or a shutdown) and a pipe closed by
+// its reader. The same numbers on every system, so that the exit statuses are the same.
+inline constexpr int kInterrupt = 2;
+inline constexpr int kTerminate = 15;
+inline constexpr int kClosedPipe = 13;
+
+// Opens a stand-in on a closed standard stream (0, 1, 2), so that a file the scorer opens never
+// takes its number: a write to a closed standard output then fails with EBADF, as it would have
+// without the stand-in. On Windows the standard streams are also put into binary mode, so that
+// no CR LF is ever doubled.
+void PrepareStandardStreams();
+
+// Makes a closed pipe and a file size limit fail the write (EPIPE, EFBIG) instead of ending the
+// process, and makes the first interrupt or terminate request only raise the flag read by
+// InterruptSignal; a second such request ends the process at once. On Windows Ctrl+C and
+// Ctrl+Break count as kInterrupt and a closed console window, a log-off and a shutdown as
+// kTerminate; for those the system ends the process a few seconds after the request, so the
+// scorer has that long to finish the set it is writing.
+void InstallInterruptHandling();
+
+// 0 until an interrupt or terminate request arrives, then kInterrupt or kTerminate.
+int InterruptSignal();
+
+// For tests: forget an interrupt.
+void ClearInterrupt();
+
+// True when `fd` is a terminal (on Windows: a console).
+bool IsTerminal(int fd);
+
+// Where a write to `fd` lands: for a regular file, its length and the position of the next
+// write (its end when the file is open for appending); -1 for both otherwise.
+struct WritePosition {
+    std::int64_t length = -1;
+    std::int64_t position = -1;
+};
+WritePosition PositionOfNextWrite(int fd);
+
+// Writes every byte to `fd`, carrying on after interrupted calls; 0 or the errno of the failure
+// (EPIPE for a pipe closed by its reader). A write that makes no progress counts as EIO.
+int WriteAll(int fd, const char* data, std::size_t count);
+
+// Cuts the regular file open on `fd` back to `length` and puts the position there; false when
+// that fails.
+bool CutBack(int fd, std::int64_t length);
+
+}  // namespace sequora::cli::platform

@@ -1,0 +1,91 @@
+// Process.h on POSIX systems: signals, isatty and write on the descriptors.
+
+#include "cli/platform/Process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace sequora::cli::platform {
+
+static_assert(kInterrupt == SIGINT && kTerminate == SIGTERM && kClosedPipe == SIGPIPE,
+              "the exit statuses are 128 + the system's own signal numbers");
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupt = 0;
+
+extern "C" void NoteInterrupt(int signal) { g_interrupt = signal; }
+
+void Ignore(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+void CatchOnce(int signal) {
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Writes and reads carry on after the handler; the second signal takes the default action.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void PrepareStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Read-only on purpose: a write to the stand-in of a closed output fails with EBADF.
+        const int standIn = ::open("/dev/null", O_RDONLY);
+        if (standIn >= 0 && standIn != fd) {
+            ::dup2(standIn, fd);
+            ::close(standIn);
+        }
+    }
+}
+
+void InstallInterruptHandling() {
+    Ignore(SIGPIPE);
+    Ignore(SIGXFSZ);
+    CatchOnce(SIGINT);
+    CatchOnce(SIGTERM);
+}
+
+int InterruptSignal() { return g_interrupt; }
+
+void ClearInterrupt() { g_interrupt = 0; }
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+WritePosition PositionOfNextWrite(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    const off_t position =
+        flags != -1 && (flags & O_APPEND) ? info.st_size : ::lseek(fd, 0, SEEK_CUR);
+    return WritePosition{info.st_size, position};
+}
+
+int WriteAll(int fd, const char* data, std::size_t count) {
+    std::size_t left = count;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+bool CutBack(int fd, std::int64_t length) {
+    return ::ftruncate(fd, length) == 0 && ::lseek(fd, length, SEEK_SET) == length;
+}
+
+}  // namespace sequora::cli::platform

@@ -1,0 +1,141 @@
+// Process.h on Windows: a console control handler in place of SIGINT and SIGTERM, the console
+// in place of a terminal, and WriteFile on the standard streams' handles in binary mode.
+
+#include "cli/platform/Process.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace sequora::cli::platform {
+
+namespace {
+
+std::atomic<int> g_interrupt{0};
+
+// Runs on a thread of its own that the system starts for each event. The first Ctrl+C or
+// Ctrl+Break only raises the flag; a second is left to the default handler, which ends the
+// process at once, as the second signal does on POSIX systems. For a closed console, a log-off
+// or a shutdown the system ends the process as soon as the handler returns (or after about five
+// seconds): the handler waits, so that the scorer finishes the set it is writing and ends the
+// process itself, with its own status, when main returns.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT: {
+            int none = 0;
+            return g_interrupt.compare_exchange_strong(none, kInterrupt) ? TRUE : FALSE;
+        }
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT: {
+            int none = 0;
+            g_interrupt.compare_exchange_strong(none, kTerminate);
+            ::Sleep(4500);
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+}  // namespace
+
+void PrepareStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (HandleOf(fd) == INVALID_HANDLE_VALUE) {
+            // Read-only on purpose: a write to the stand-in of a closed output fails with EBADF.
+            const int standIn = ::_open("NUL", _O_RDONLY | _O_BINARY);
+            if (standIn >= 0 && standIn != fd) {
+                ::_dup2(standIn, fd);
+                ::_close(standIn);
+            }
+        }
+        // The C runtime would turn every LF written through a text-mode stream into CR LF:
+        // results lines already end with CR LF, and every output must be the same bytes as on
+        // other systems.
+        ::_setmode(fd, _O_BINARY);
+    }
+}
+
+void InstallInterruptHandling() {
+    // A closed pipe fails WriteFile with ERROR_NO_DATA and a full disk with ERROR_DISK_FULL:
+    // neither ends the process, so there is nothing to ignore.
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+int InterruptSignal() { return g_interrupt.load(); }
+
+void ClearInterrupt() { g_interrupt.store(0); }
+
+bool IsTerminal(int fd) {
+    // _isatty is also true for the NUL device; only a console has a console mode.
+    DWORD mode = 0;
+    const HANDLE handle = HandleOf(fd);
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+WritePosition PositionOfNextWrite(int fd) {
+    const HANDLE handle = HandleOf(fd);
+    if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) return {};
+    LARGE_INTEGER size{}, position{}, zero{};
+    if (!::GetFileSizeEx(handle, &size)) return {};
+    // A handle opened for appending only writes at the end whatever its pointer says; a shell's
+    // `>>` also moves the pointer there.
+    if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) position = size;
+    return WritePosition{size.QuadPart, position.QuadPart};
+}
+
+int WriteAll(int fd, const char* data, std::size_t count) {
+    const HANDLE handle = HandleOf(fd);
+    if (handle == INVALID_HANDLE_VALUE) return EBADF;
+    std::size_t left = count;
+    while (left > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, piece, &written, nullptr)) {
+            switch (::GetLastError()) {
+                case ERROR_BROKEN_PIPE:
+                case ERROR_NO_DATA:
+                    return EPIPE;
+                case ERROR_DISK_FULL:
+                case ERROR_HANDLE_DISK_FULL:
+                    return ENOSPC;
+                case ERROR_ACCESS_DENIED:
+                case ERROR_INVALID_HANDLE:
+                    return EBADF;  // the read-only stand-in of a closed stream
+                case ERROR_FILE_TOO_LARGE:
+                    return EFBIG;
+                default:
+                    return EIO;
+            }
+        }
+        if (written == 0) return EIO;
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+bool CutBack(int fd, std::int64_t length) {
+    const HANDLE handle = HandleOf(fd);
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    return handle != INVALID_HANDLE_VALUE && ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+           ::SetEndOfFile(handle);
+}
+
+}  // namespace sequora::cli::platform
