@@ -21,7 +21,8 @@ long Cell(const std::vector<std::int16_t>& list, int i) {
 // Hands every field of the line to the sink in order: sink.count(value) for a number written
 // without a pattern (a blank in the place of a plus sign, or "-", the digits, one trailing
 // blank), sink.counts(list, from, to) for a run of them from a list, sink.pattern(value,
-// decimals, mark) for a score in its pattern, sink.text(field) for the others.
+// decimals, mark) for a score in its pattern, sink.text(field, value) for the mode, a float
+// written as its text.
 template <class Sink>
 void EachResultsField(const SharedState& state, char decimalMark, Sink& sink) {
     const MeasureResults& r = state.Results;
@@ -62,7 +63,7 @@ void EachResultsField(const SharedState& state, char decimalMark, Sink& sink) {
     std::string modeText(1, mode < 0 ? '-' : ' ');
     modeText += FloatText(std::fabs(mode), decimalMark);
     modeText += ' ';
-    sink.text(std::string_view(modeText));
+    sink.text(std::string_view(modeText), mode);
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const float phi = r.PhiIndex[order];
         if (phi != 0)
@@ -94,7 +95,18 @@ struct FieldList {
     void pattern(float value, int decimals, char decimalMark) {
         fields.push_back(FormatPattern(value, decimals, decimalMark));
     }
-    void text(std::string_view field) { fields.emplace_back(field); }
+    void text(std::string_view field, float) { fields.emplace_back(field); }
+};
+
+// The fields as numbers: the scores as stored, before their pattern rounds them.
+struct FieldValues {
+    std::vector<double> values;
+    void count(long value) { values.push_back(static_cast<double>(value)); }
+    void counts(const std::vector<std::int16_t>& list, int from, int to) {
+        for (int i = from; i <= to; ++i) count(Cell(list, i));
+    }
+    void pattern(float value, int, char) { values.push_back(value); }
+    void text(std::string_view, float value) { values.push_back(value); }
 };
 
 // The count fields of 0..kCountTexts - 1, TAB included, each in one 64-bit word: its at most
@@ -158,7 +170,7 @@ struct LineBuffer {
         *out++ = '\t';
         used = static_cast<std::size_t>(out - buffer.data());
     }
-    void text(std::string_view field) {
+    void text(std::string_view field, float) {
         char* out = room(field.size() + 1);
         out = std::copy(field.begin(), field.end(), out);
         *out++ = '\t';
@@ -173,6 +185,13 @@ std::vector<std::string> ResultsFields(const SharedState& state, char decimalMar
     list.fields.reserve(static_cast<std::size_t>(40 + 3 * state.AlternativeCount));
     EachResultsField(state, decimalMark, list);
     return std::move(list.fields);
+}
+
+std::vector<double> ResultsFieldValues(const SharedState& state) {
+    FieldValues values;
+    values.values.reserve(static_cast<std::size_t>(40 + 3 * state.AlternativeCount));
+    EachResultsField(state, '.', values);
+    return std::move(values.values);
 }
 
 std::string BuildResultsLine(const SharedState& state, char decimalMark) {

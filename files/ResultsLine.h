@@ -15,6 +15,12 @@ std::string BuildResultsLine(const SharedState& state, char decimalMark = '.');
 // The same fields as BuildResultsLine, as texts without TABs, in the same order (for CSV).
 std::vector<std::string> ResultsFields(const SharedState& state, char decimalMark = '.');
 
+// The same fields as numbers, for the doors that hand scores on as numbers (the R and Python
+// packages): counts as they are, each score as its stored 32-bit float (the value the field
+// rounds; the combined adjacency is the float sum of the two stored percentages, as the line
+// writes it), the mode as the field's signed float. No field is rounded.
+std::vector<double> ResultsFieldValues(const SharedState& state);
+
 // Column names for ResultsFields with k alternatives (CSV header).
 std::vector<std::string> ResultsFieldNames(int alternativeCount);
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "api/Baseline.h"
+#include "api/ExtendedOutput.h"
 #include "api/Output.h"
 #include "api/Scoring.h"
 #include "cli/Scorer.h"
+#include "core/NumberText.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
 #include "tests/support/TestSupport.h"
@@ -203,6 +205,88 @@ TEST_F(SeededRun, ResultsLinesReadBackAsTheirFields) {
     EXPECT_EQ(comma.alternativeCount, 3);
     EXPECT_EQ(comma.fields[2], std::stod(ResultsFields(other.state(), '.')[2]));
 }
+
+// Splits a CSV row of plain cells (no quotes) without its line end.
+std::vector<std::string> cells(std::string row) {
+    while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1)
+        out.push_back(row.substr(at, comma - at));
+    out.push_back(row.substr(at));
+    return out;
+}
+
+struct ValuesCase {
+    const char* name;
+    std::vector<std::string> alternatives;
+    std::vector<std::string> responses;
+};
+
+class FieldValues : public ::testing::TestWithParam<ValuesCase> {};
+
+// Each number is the stored score its field rounds, so that a door's value and the scorer's
+// field agree.
+TEST_P(FieldValues, AreTheStoredScoresTheFieldsRound) {
+    const ValuesCase& c = GetParam();
+    SequenceScorer scorer(c.alternatives);
+    ASSERT_FALSE(scorer.scoreTexts(c.responses).has_value());
+    const SharedState& state = scorer.state();
+    const std::vector<double> values = ResultsFieldValues(state);
+    const std::vector<std::string> fields = ResultsFields(state, '.');
+    const std::vector<std::string> names = ResultsFieldNames(state.AlternativeCount);
+    ASSERT_EQ(values.size(), fields.size());
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const std::size_t point = fields[f].find('.');
+        if (point == std::string::npos || names[f] == "RepetitionGapMode") {
+            EXPECT_EQ(values[f], std::stod(fields[f])) << names[f];
+        } else {
+            const float stored = static_cast<float>(values[f]);
+            EXPECT_EQ(static_cast<double>(stored), values[f]) << names[f];
+            const int decimals = static_cast<int>(fields[f].size() - point - 1);
+            EXPECT_EQ(FormatPattern(stored, decimals), fields[f]) << names[f];
+        }
+    }
+    const MeasureResults& r = state.Results;
+    EXPECT_EQ(values[1], r.Redundancy);
+    EXPECT_EQ(values[2], r.RngIndex);
+    EXPECT_EQ(values[10], r.AdjacencyAscending + r.AdjacencyDescending);
+    const std::size_t mode = values.size() - 7;
+    ASSERT_EQ(names[mode], "RepetitionGapMode");
+    EXPECT_EQ(values[mode],
+              r.RepetitionGapModeCount > 1 ? -r.RepetitionGapModes[1] : r.RepetitionGapModes[1]);
+    if (std::string(c.name) == "SeveralModes") EXPECT_LT(values[mode], 0);
+
+    const ExtendedIndices extended = scorer.extended();
+    const std::vector<std::optional<double>> indices = ExtendedFieldValues(extended);
+    const std::vector<std::string> extendedNames = ExtendedFieldNames();
+    const std::vector<std::string> columns = cells(ExtendedCsvColumns(extended));
+    ASSERT_EQ(columns.size(), indices.size() + 1);  // the leading comma's empty cell
+    ASSERT_EQ(extendedNames.size(), indices.size());
+    std::string header;
+    for (const std::string& name : extendedNames) header += "," + name;
+    EXPECT_EQ(header, ExtendedCsvHeader());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (columns[i + 1].empty()) {
+            EXPECT_FALSE(indices[i].has_value()) << extendedNames[i];
+        } else {
+            EXPECT_EQ(indices[i], std::stod(columns[i + 1])) << extendedNames[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldValues,
+    ::testing::Values(
+        ValuesCase{"Digits", items("digits.alternatives.txt"), items("digits.set1.txt")},
+        ValuesCase{"Letters", items("letters.alternatives.txt"), items("letters.set1.txt")},
+        // Two modal gaps: the mode field is negative.
+        ValuesCase{"SeveralModes", range(1, 3), {"1", "1", "2", "3", "2"}},
+        // N >= k x k: a regularity index.
+        ValuesCase{"Regularity", range(1, 2), {"1", "1", "2", "1", "2", "2"}},
+        // Lags 2 and 3 without values.
+        ValuesCase{"TwoResponses", range(1, 3), {"3", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadResultsFile, AFileThatCannotBeReadGivesItsError) {
     const ResultsFileRecords none = ReadResultsFile("/nonexistent/results.txt");
