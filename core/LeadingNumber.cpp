@@ -1,14 +1,17 @@
 #include "core/LeadingNumber.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace sequora {
 
 double LeadingNumber(std::string_view text) {
     // Keep the characters that can form a number, skipping the ignored blanks, and stop at the
-    // first one that cannot continue it; strtod then reads exactly that prefix.
+    // first one that cannot continue it; from_chars then reads exactly that prefix. It reads "."
+    // as the decimal point whatever the C locale says (strtod would follow the locale that Qt
+    // sets from the environment, and read "13.5" as 13 under a German one).
     std::string number;
     bool digits = false, point = false, exponent = false, exponentDigits = false;
     for (char c : text) {
@@ -31,11 +34,16 @@ double LeadingNumber(std::string_view text) {
     if (!digits) return 0;
     if (exponent && !exponentDigits) {
         // An exponent without digits counts as none.
-        while (!number.empty() && (number.back() == 'e' || number.back() == '+' ||
-                                   number.back() == '-'))
+        while (!number.empty() &&
+               (number.back() == 'e' || number.back() == '+' || number.back() == '-'))
             number.pop_back();
     }
-    const double value = std::strtod(number.c_str(), nullptr);
+    // from_chars takes no plus sign.
+    const char* first = number.data() + (number.front() == '+' ? 1 : 0);
+    double value = 0;
+    const std::errc error = std::from_chars(first, number.data() + number.size(), value).ec;
+    // Too large for a double reads 0, and so does a value too small for one (it would be 0).
+    if (error != std::errc()) return 0;
     return std::isfinite(value) ? value : 0;
 }
 

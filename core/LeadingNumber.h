@@ -3,7 +3,8 @@
 // number at the start of the text, with blanks, TABs and line feeds ignored wherever they stand
 // ("1 2" reads 12), an optional sign, digits with one decimal point and an optional exponent
 // (E or D). Reading stops at the first character that cannot continue the number; a text that
-// does not start with a number reads 0.
+// does not start with a number reads 0. The point is the decimal point under every locale (a
+// comma ends the number), and a number too large or too small for a double reads 0.
 
 #include <string_view>
 

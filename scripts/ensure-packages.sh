@@ -8,10 +8,11 @@ SEQUORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   dpkg-dev file desktop-file-utils appstream man-db
-  poppler-utils
+  poppler-utils locales
 )
 # The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate, appstreamcli and
-# man. Taking screenshots for the user guide needs a virtual display and a way to drive it.
+# man; the number box tests make a German locale with localedef from the sources in locales.
+# Taking screenshots for the user guide needs a virtual display and a way to drive it.
 SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Running the measures' tests on emulated older processors needs the user-mode emulator.
 SEQUORA_CPU_PACKAGES=(qemu-user)
