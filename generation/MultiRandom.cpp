@@ -53,10 +53,10 @@ int RunRandomSets(SharedState& state, int sets, PseudoRandomSource& source, Disp
                       hooks.responseTexts);
         state.ResponsesChanged = true;
         if (hooks.generated) hooks.generated(set);
-        const bool passed = hooks.responseTexts ? CheckForGaps(state, display) &&
-                                                      CheckResponses(state, display)
-                                                : CheckForGaps(state, display, drawn.responses()) &&
-                                                      CheckResponses(state, display, drawn.responses());
+        const bool passed = hooks.responseTexts
+                                ? CheckForGaps(state, display) && CheckResponses(state, display)
+                                : CheckForGaps(state, display, drawn.responses()) &&
+                                      CheckResponses(state, display, drawn.responses());
         if (!passed) break;
         Calculate(state, display, hooks.scope);
         ++scored;
@@ -68,15 +68,19 @@ int RunRandomSets(SharedState& state, int sets, PseudoRandomSource& source, Disp
 MultiRandomSummary MultiRandom(SharedState& state, const std::string& Filename,
                                PseudoRandomSource& source, Display& display, char decimalMark,
                                const std::function<void(int set)>& generated,
-                               const std::function<bool()>& stop, bool responseTexts) {
+                               const std::function<bool()>& stop, bool responseTexts,
+                               bool stopAtFailedAppend) {
     MultiRandomSummary summary;
+    bool appendFailed = false;
     RandomSetHooks hooks;
     hooks.generated = generated;
-    hooks.stop = stop;
+    hooks.stop = [&] { return (stopAtFailedAppend && appendFailed) || (stop && stop()); };
     hooks.responseTexts = responseTexts;
     hooks.scored = [&](int set, int sets) {
         if (SaveResults(state, Filename, set == sets ? 1 : 2, display, decimalMark)) {
             ++summary.linesSaved;
+        } else {
+            appendFailed = true;
         }
     };
     summary.setsScored = RunRandomSets(state, state.MultiRandomIterations, source, display, hooks);

@@ -7,7 +7,7 @@
 // The window's order:
 //   1. CheckMultiRandomStart; on a message show it and stop (the dialog is not shown).
 //   2. Show the dialog; its OK button calls AcceptMultiRandDialog (a message: show it, keep the
-//      dialog open; the settings are unchanged).
+//      dialog open; the settings are unchanged). Its close box means no run: stop.
 //   3. CheckMultiRandomSettings; on a message show it and stop.
 //   4. Set txtSize to IntegerText(MultiRandomSampleSize), ask for the results file (cancel ends
 //      the run silently), then MultiRandom.
@@ -68,11 +68,14 @@ struct MultiRandomSummary {
 
 // MultiRandomIterations sets, each appended to `Filename` with SaveResults, Mode 1 for the last
 // set (its success message) and 2 for the others. A failed append shows its own message and the
-// run goes on with the next set. The results window is not opened. `stop` as in RandomSetHooks
-// (a stopped run shows no success message). `responseTexts` as in RandomSetHooks.
+// run goes on with the next set, or with `stopAtFailedAppend` ends there (the window's run: one
+// message, not one for each of thousands of sets); the lines appended before stay. The results
+// window is not opened. `stop` as in RandomSetHooks (a stopped run shows no success message).
+// `responseTexts` as in RandomSetHooks.
 MultiRandomSummary MultiRandom(SharedState& state, const std::string& Filename,
                                PseudoRandomSource& source, Display& display, char decimalMark = '.',
                                const std::function<void(int set)>& generated = {},
-                               const std::function<bool()>& stop = {}, bool responseTexts = true);
+                               const std::function<bool()>& stop = {}, bool responseTexts = true,
+                               bool stopAtFailedAppend = false);
 
 }  // namespace sequora

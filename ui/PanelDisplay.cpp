@@ -82,7 +82,12 @@ void PanelDisplay::yield() {
     m_sinceYield.restart();
 }
 
+void PanelDisplay::setBeforeMessage(std::function<void()> beforeMessage) {
+    m_beforeMessage = std::move(beforeMessage);
+}
+
 void PanelDisplay::showMessage(const Message& message) {
+    if (m_beforeMessage) m_beforeMessage();
     showProgress();
     // A message waits for a click: it shows the arrow, also when a command keeps the hourglass up
     // around it (the multi-random run does between its sets).

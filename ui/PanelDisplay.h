@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include "core/Display.h"
 
 namespace sequora::ui {
@@ -42,6 +44,10 @@ public:
     // window closed from under it; the window still repaints.
     void yield() override;
     void showMessage(const Message& message) override;
+    // Called before every message is shown: a window that paints a long command's state only now
+    // and then brings it up to date there, so that the message stands over what it is about. An
+    // empty function for none.
+    void setBeforeMessage(std::function<void()> beforeMessage);
 
 private:
     // Tells the bar the percentage last set, when it shows another.
@@ -54,6 +60,7 @@ private:
     bool m_busy = false;
     QElapsedTimer m_sinceYield;
     FrameGate m_panelFrame;  // the two panels share one frame
+    std::function<void()> m_beforeMessage;
 };
 
 }  // namespace sequora::ui

@@ -26,6 +26,15 @@
 
 namespace sequora::ui {
 
+namespace {
+
+// The main window's closing question about the alternatives, asked here before the set goes.
+const QString kAlternativesChangedText =
+    QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?");
+const QString kAlternativesChangedTitle = QStringLiteral("Response Alternatives Change");
+
+}  // namespace
+
 frmCreate::frmCreate(SharedState& state, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_state(state), m_dialogs(dialogs) {
     setUpWindow();
@@ -224,7 +233,16 @@ void frmCreate::ClearGrid() {
     m_editing->clearGridCells();
 }
 
+bool frmCreate::askToSaveAlternatives(const QString& text, const QString& title) {
+    if (!m_state.AlternativesChanged) return true;
+    // The Save As leaves the flag set (the main window still offers to save the set when it
+    // closes); the command that goes on clears it, as it replaces the set.
+    return askToSave(m_dialogs, text, title, [this] { return mnuSave_Click(); }) !=
+           SaveAnswer::Stopped;
+}
+
 void frmCreate::cmdClear_Click() {
+    if (!askToSaveAlternatives(kAlternativesChangedText, kAlternativesChangedTitle)) return;
     ClearGrid();
     m_state.AlternativesChanged = false;
 }
@@ -236,14 +254,10 @@ void frmCreate::cmdGenerate_Click() {
         m_dialogs.message(series.refusal);
         return;
     }
-    if (m_state.AlternativesChanged) {
-        const Answer answer = m_dialogs.question(
+    if (!askToSaveAlternatives(
             QStringLiteral("Do you want to save the Response Alternatives Set ? "),
-            QStringLiteral("Responses Change"));
-        if (answer == Answer::Cancel) return;
-        // Whatever the save did (a gap, an empty set, a cancelled dialog), the series is made.
-        if (answer == Answer::Yes) mnuSave_Click();
-    }
+            QStringLiteral("Responses Change")))
+        return;
     ClearGrid();
     m_display->setStatus("Status  :  Filling Grid");
     for (std::size_t i = 0; i < series.values.size(); ++i)
@@ -257,6 +271,7 @@ void frmCreate::cmdGenerate_Click() {
 }
 
 void frmCreate::mnuOpen_Click() {
+    if (!askToSaveAlternatives(kAlternativesChangedText, kAlternativesChangedTitle)) return;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::open(QStringLiteral("Open Randomization Series File"),
@@ -272,20 +287,22 @@ void frmCreate::LoadSeries(const QString& Filename) {
     if (result.message) m_dialogs.message(*result.message);
 }
 
-void frmCreate::mnuSave_Click() {
-    if (!CheckGridEntries()) return;
-    if (m_state.AlternativeCount == 0) return;
+SaveOutcome frmCreate::mnuSave_Click() {
+    if (!CheckGridEntries()) return SaveOutcome::NotSaved;
+    if (m_state.AlternativeCount == 0) return SaveOutcome::NothingToSave;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::save(QStringLiteral("Save Response Alternatives File"),
                                            kItemFileSaveFilter, kSaveFlags),
                    SeriesFileName);
-    if (!name) return;
-    SaveSeries();
+    if (!name) return SaveOutcome::NotSaved;
+    return SaveSeries() ? SaveOutcome::Saved : SaveOutcome::NotSaved;
 }
 
-void frmCreate::SaveSeries() {
-    m_dialogs.message(sequora::SaveSeries(m_state, pathBytes(SeriesFileName), *m_display).message);
+bool frmCreate::SaveSeries() {
+    const SaveResult result = sequora::SaveSeries(m_state, pathBytes(SeriesFileName), *m_display);
+    m_dialogs.message(result.message);
+    return result.saved;
 }
 
 }  // namespace sequora::ui

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "core/SharedState.h"
+#include "ui/SaveQuestion.h"
 
 class QAction;
 class QGroupBox;
@@ -56,14 +57,16 @@ public:
     bool CheckGridEntries();
     void ClearGrid();
     void LoadSeries(const QString& Filename);
-    void SaveSeries();
+    // True when the file was written.
+    bool SaveSeries();
 
-    // Commands.
+    // Commands. Generate, Empty Grid and Open replace the set: a changed set is offered for
+    // saving first, and Cancel, or a Save As that did not happen, ends the command there.
     void Timer1_Timer();
     void cmdGenerate_Click();
     void cmdClear_Click();
     void mnuOpen_Click();
-    void mnuSave_Click();
+    SaveOutcome mnuSave_Click();
 
     // The name last chosen in the window's file dialog, which starts with it.
     QString SeriesFileName;
@@ -111,6 +114,9 @@ private:
     void createTimer();
     void connectEvents();
     void load();
+    // The question before Empty Grid and Open replace a changed set; false when the command must
+    // stop. Generate asks in its own words.
+    bool askToSaveAlternatives(const QString& text, const QString& title);
 
     SharedState& m_state;
     Dialogs& m_dialogs;

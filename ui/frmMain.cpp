@@ -288,6 +288,8 @@ void frmMain::mnuAbout_Click() {
 // Response set files
 
 void frmMain::mnuOpenResp_Click() {
+    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+        return;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::open(QStringLiteral("Open Response File"),
@@ -305,35 +307,38 @@ void frmMain::LoadResponses(const QString& Filename) {
     if (result.message) m_dialogs.message(*result.message);
 }
 
-void frmMain::mnuSaveResp_Click() {
-    if (!CheckGridEntries()) return;
-    if (m_state.ResponseCount == 0) return;
+SaveOutcome frmMain::mnuSaveResp_Click() {
+    if (!CheckGridEntries()) return SaveOutcome::NotSaved;
+    if (m_state.ResponseCount == 0) return SaveOutcome::NothingToSave;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::save(QStringLiteral("Save Response File"),
                                            kItemFileSaveFilter, kSaveFlags),
                    CommonDialog1.FileName);
-    if (!name) return;
-    SaveResponses(*name);
+    if (!name) return SaveOutcome::NotSaved;
+    return SaveResponses(*name) ? SaveOutcome::Saved : SaveOutcome::NotSaved;
 }
 
-void frmMain::SaveResponses(const QString& Filename) {
+bool frmMain::SaveResponses(const QString& Filename) {
     const SaveResult result = sequora::SaveResponses(m_state, pathBytes(Filename), *m_display);
     if (result.saved) Label2->setText(fromPathBytes(ResponsesSavedCaption(pathBytes(Filename))));
     m_dialogs.message(result.message);
+    return result.saved;
 }
 
 bool frmMain::CheckGridEntries() { return CheckResponsesGridEntries(m_state, *m_display); }
 
-void frmMain::SaveAlternativesAs() {
-    if (m_state.AlternativeCount == 0) return;
+SaveOutcome frmMain::SaveAlternativesAs() {
+    if (m_state.AlternativeCount == 0) return SaveOutcome::NothingToSave;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::save(QStringLiteral("Save Response Alternatives File"),
                                            kItemFileSaveFilter, kSaveFlags),
                    CommonDialog1.FileName);
-    if (!name) return;
-    m_dialogs.message(SaveRespAlternatives(m_state, pathBytes(*name), *m_display).message);
+    if (!name) return SaveOutcome::NotSaved;
+    const SaveResult result = SaveRespAlternatives(m_state, pathBytes(*name), *m_display);
+    m_dialogs.message(result.message);
+    return result.saved ? SaveOutcome::Saved : SaveOutcome::NotSaved;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,17 +346,10 @@ void frmMain::SaveAlternativesAs() {
 
 bool frmMain::askToSaveResponses(const QString& text) {
     if (!m_state.ResponsesChanged) return true;
-    switch (m_dialogs.question(text, QStringLiteral("Responses Change"))) {
-        case Answer::Cancel:
-            return false;
-        case Answer::Yes:
-            mnuSaveResp_Click();
-            m_state.ResponsesChanged = false;
-            break;
-        case Answer::No:
-            break;
-    }
-    return true;
+    const SaveAnswer answer = askToSave(m_dialogs, text, QStringLiteral("Responses Change"),
+                                        [this] { return mnuSaveResp_Click(); });
+    if (answer == SaveAnswer::Kept) m_state.ResponsesChanged = false;
+    return answer != SaveAnswer::Stopped;
 }
 
 void frmMain::ClearGrid1() {
@@ -414,8 +412,9 @@ void frmMain::mnuMulti_Click() {
         return;
     }
     {
+        // The close box means no run, as a dialog's close box does everywhere.
         MultiRand dialog(m_state, m_dialogs, this);
-        dialog.exec();
+        if (dialog.exec() != QDialog::Accepted) return;
     }
     if (const std::optional<Message> refusal = CheckMultiRandomSettings(m_state)) {
         m_dialogs.message(*refusal);
@@ -436,23 +435,39 @@ void frmMain::MultiRandom() {
         chooseFile(m_dialogs, resultsFileRequest(), m_resultsFileName);
     if (!name) return;
     m_commandRunning = true;
+    m_multiRandomRunning = true;
     // The hourglass stays up for the whole run; each calculation's own stacks on it and goes, so
     // the pointer does not flicker between the sets.
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     // Every set is drawn into Responses and scored; the grid shows the newest set once a screen
-    // frame (a set takes about a millisecond, faster than any eye can follow), and the last one.
+    // frame (a set takes about a millisecond, faster than any eye can follow), before any message
+    // (the success message after the last set's line, a failed append's), and at the end.
     FrameGate frame;
-    bool lastShown = true;
-    sequora::MultiRandom(m_state, pathBytes(*name), m_random, *m_display, userDecimalMark(),
-                         [&](int) {
-                             lastShown = frame.due();
-                             if (!lastShown) return;
-                             showGeneratedSet();
-                             frame.painted();
-                         });
-    if (!lastShown) showGeneratedSet();
+    bool newestShown = true;
+    const auto showNewest = [&] {
+        if (newestShown) return;
+        showGeneratedSet();
+        frame.painted();
+        newestShown = true;
+    };
+    m_display->setBeforeMessage(showNewest);
+    // A failed append ends the run: its message once, not once for each of the sets still to come.
+    sequora::MultiRandom(
+        m_state, pathBytes(*name), m_random, *m_display, userDecimalMark(),
+        [&](int) {
+            newestShown = false;
+            if (frame.due()) showNewest();
+        },
+        {}, true, true);
+    m_display->setBeforeMessage({});
+    showNewest();
     QApplication::restoreOverrideCursor();
+    m_multiRandomRunning = false;
     m_commandRunning = false;
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        close();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,36 +475,40 @@ void frmMain::MultiRandom() {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // A command that yields to the event loop is still on the stack: the window must outlive it.
+    // A close asked for during the multi-random run is carried out when the run has ended.
     if (m_commandRunning) {
+        if (m_multiRandomRunning) m_closeRequested = true;
         event->ignore();
         return;
     }
+    // Cancel, or a save that did not happen, keeps the window; the second question is asked all
+    // the same, so that both sets can be saved in one go.
     bool cancel = false;
     if (m_state.ResponsesChanged) {
-        switch (m_dialogs.question(QStringLiteral("The Response Set has changed.\rSave changes ? "),
-                                   QStringLiteral("Responses Change"))) {
-            case Answer::Yes:
-                mnuSaveResp_Click();
+        switch (
+            askToSave(m_dialogs, QStringLiteral("The Response Set has changed.\rSave changes ? "),
+                      QStringLiteral("Responses Change"), [this] { return mnuSaveResp_Click(); })) {
+            case SaveAnswer::Kept:
                 m_state.ResponsesChanged = false;
                 break;
-            case Answer::No:
+            case SaveAnswer::Declined:
                 break;
-            case Answer::Cancel:
+            case SaveAnswer::Stopped:
                 cancel = true;
                 break;
         }
     }
     if (m_state.AlternativesChanged) {
-        switch (m_dialogs.question(
-            QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?"),
-            QStringLiteral("Response Alternatives Change"))) {
-            case Answer::Yes:
-                SaveAlternativesAs();
+        switch (askToSave(
+            m_dialogs, QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?"),
+            QStringLiteral("Response Alternatives Change"),
+            [this] { return SaveAlternativesAs(); })) {
+            case SaveAnswer::Kept:
                 m_state.AlternativesChanged = false;
                 break;
-            case Answer::No:
+            case SaveAnswer::Declined:
                 break;
-            case Answer::Cancel:
+            case SaveAnswer::Stopped:
                 cancel = true;
                 break;
         }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/SharedState.h"
+#include "ui/SaveQuestion.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/ElidedLabel.h"
 
@@ -64,21 +65,27 @@ public:
     void ClearGrid1();
     bool CheckGridEntries();
     void LoadResponses(const QString& Filename);
-    void SaveResponses(const QString& Filename);
-    void SaveAlternativesAs();
+    // True when the file was written.
+    bool SaveResponses(const QString& Filename);
+    SaveOutcome SaveAlternativesAs();
 
     // Commands.
     void mnuSelect_Click();
+    // A changed response set is offered for saving first (Cancel, or a save that did not happen,
+    // ends the command before the file dialog).
     void mnuOpenResp_Click();
-    void mnuSaveResp_Click();
+    SaveOutcome mnuSaveResp_Click();
     void mnuAbout_Click();
     void mnuRun_Click();
     // The multi-random run: its checks, the MultiRand dialog, then MultiRandom.
     void mnuMulti_Click();
-    // The save question for a changed response set (as Generate asks it; Cancel ends the run),
-    // the results file's save dialog, then every set of the run drawn into the grid, scored and
-    // appended. Input that could start another command or close the window is held back until the
-    // run ends; the window still repaints. The results window does not open.
+    // The save question for a changed response set (as Generate asks it; Cancel, or a save that
+    // did not happen, ends the run), the results file's save dialog, then every set of the run
+    // drawn into the grid, scored and appended; a failed append shows its message and ends the
+    // run. While a message shows, the grid shows the set drawn last. Input that could start
+    // another command is held back until the run ends, and a request to close the window is
+    // carried out then, with its usual questions; the window still repaints. The results window
+    // does not open.
     void MultiRandom();
     void Timer1_Timer();
     void cmdCalculate_Click();
@@ -135,7 +142,8 @@ private:
     void connectEvents();
     void loadState();
 
-    // Asks whether to save a changed response set; false when the user cancels.
+    // Asks whether to save a changed response set (nothing when it has not changed); false when
+    // the command must stop: Cancel, or Yes and the save did not happen.
     bool askToSaveResponses(const QString& text);
     void setUpOneGrid(CellGrid* grid);
     // Shows a set just drawn into Responses: the grid in one batch from its first cell and row,
@@ -148,6 +156,9 @@ private:
     std::unique_ptr<PanelDisplay> m_display;
     GridEditing* m_editing = nullptr;
     bool m_commandRunning = false;
+    bool m_multiRandomRunning = false;
+    // A close of the window asked for while the multi-random run was under way.
+    bool m_closeRequested = false;
     // The name the results file dialog starts with: kept apart from CommonDialog1, so that the
     // run never offers the response file last opened or saved to append its scores to.
     QString m_resultsFileName;

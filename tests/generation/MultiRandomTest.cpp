@@ -172,6 +172,21 @@ TEST(MultiRandom, FailedAppendsAreEachReportedAndTheRunGoesOn) {
                                                                 "Error", MessageIcon::Warning}));
 }
 
+TEST(MultiRandom, FailedAppendEndsTheRunWhenAskedTo) {
+    TempFolder folder;
+    SharedState state = WithAlternatives(3);
+    state.MultiRandomSampleSize = 10;
+    state.MultiRandomIterations = 3;
+    PseudoRandomSource source(3);
+    RecordingDisplay display;
+    const MultiRandomSummary summary = MultiRandom(state, folder.file("missing/r.txt"), source,
+                                                   display, '.', {}, {}, true, true);
+    EXPECT_EQ(summary.setsScored, 1);
+    EXPECT_EQ(summary.linesSaved, 0);
+    EXPECT_EQ(display.messages, std::vector<Message>(1, Message{"No such file or directory  2",
+                                                                "Error", MessageIcon::Warning}));
+}
+
 TEST(RunRandomSets, ShowsEachSetsCaptionsInTheRunOrder) {
     SharedState state = WithAlternatives(2);
     state.MultiRandomSampleSize = 5;

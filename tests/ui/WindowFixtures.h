@@ -90,6 +90,71 @@ inline FileDialogRequest expectedResultsFileRequest() {
     return request;
 }
 
+// The reply to a save question, and what the save that Yes runs then meets.
+enum class Reply {
+    Cancel,
+    No,
+    YesCancelledDialog,
+    YesGap,
+    YesWriteFails,
+    YesWritten,
+    YesEmptySet,  // nothing to write, and nothing to lose
+};
+
+inline std::string replyName(Reply reply) {
+    switch (reply) {
+        case Reply::Cancel:
+            return "Cancel";
+        case Reply::No:
+            return "No";
+        case Reply::YesCancelledDialog:
+            return "YesCancelledDialog";
+        case Reply::YesGap:
+            return "YesGap";
+        case Reply::YesWriteFails:
+            return "YesWriteFails";
+        case Reply::YesWritten:
+            return "YesWritten";
+        case Reply::YesEmptySet:
+            return "YesEmptySet";
+    }
+    return {};
+}
+
+// Whether the command asked about goes on after the reply.
+inline bool goesOn(Reply reply) {
+    return reply == Reply::No || reply == Reply::YesWritten || reply == Reply::YesEmptySet;
+}
+
+// Scripts the reply, and the file the save then writes (or fails to write).
+inline void script(ScriptedDialogs& dialogs, Reply reply, const QString& saveAs,
+                   const QString& unwritable) {
+    switch (reply) {
+        case Reply::Cancel:
+            dialogs.answer(Answer::Cancel);
+            return;
+        case Reply::No:
+            dialogs.answer(Answer::No);
+            return;
+        case Reply::YesCancelledDialog:
+            dialogs.answer(Answer::Yes);
+            dialogs.cancelFile();
+            return;
+        case Reply::YesGap:       // the save's gap check refuses before its dialog
+        case Reply::YesEmptySet:  // the save stops before its dialog
+            dialogs.answer(Answer::Yes);
+            return;
+        case Reply::YesWriteFails:
+            dialogs.answer(Answer::Yes);
+            dialogs.pickFile(unwritable);
+            return;
+        case Reply::YesWritten:
+            dialogs.answer(Answer::Yes);
+            dialogs.pickFile(saveAs);
+            return;
+    }
+}
+
 inline void setClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 inline QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 

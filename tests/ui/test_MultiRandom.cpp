@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -91,16 +93,24 @@ protected:
         if (stayedOpen) dialog.close();
     }
 
-    // Notes for every message whether the hourglass was up while it showed.
+    // Notes for every message whether the hourglass was up while it showed, and whether the grid
+    // showed the set in Responses (the set drawn last).
     void watchPointerAtMessages() {
         dialogs.onMessage = [this](const Message&) {
             const QCursor* pointer = QApplication::overrideCursor();
             hourglassAtMessage.push_back(pointer && pointer->shape() == Qt::WaitCursor);
+            bool same = true;
+            for (int i = 1; i <= state.MaxSampleSize; ++i)
+                same =
+                    same && window->Grid1->text(1 + (i - 1) / 10, 1 + (i - 1) % 10).toStdString() ==
+                                state.Responses[static_cast<std::size_t>(i)];
+            gridAtMessage.push_back(same);
         };
     }
 
     QString results;
     std::vector<bool> hourglassAtMessage;
+    std::vector<bool> gridAtMessage;
     bool boxesWereEmpty = false;
     bool stayedOpen = false;
     int otherModals = 0;
@@ -207,11 +217,12 @@ TEST_F(MultiRandomTest, ValueOutsideSixteenBitsIsRefusedAndTheDialogStaysOpen) {
     ASSERT_GE(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], (Message{"Sample size must lie between -32768 and 32767",
                                             "Error", MessageIcon::Warning}));
-    // Closed with its close box afterwards: the settings are still the start-up zeros.
+    // Closed with its close box afterwards: the settings are still the start-up zeros, and there
+    // is no run, so nothing more is said.
     EXPECT_EQ(state.MultiRandomSampleSize, 0);
     EXPECT_EQ(state.MultiRandomIterations, 0);
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "Sample Size must be entered");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.fileRequests.empty());
 }
 
 TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
@@ -235,6 +246,8 @@ TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
     EXPECT_EQ(dialogs.messages, (std::vector<Message>{{"Results saved successfully.", "Success",
                                                        MessageIcon::Information}}));
     EXPECT_EQ(hourglassAtMessage, std::vector<bool>{false});  // the box waits for a click
+    // The grid shows the last set, the one whose line was saved last, while the box is up.
+    EXPECT_EQ(gridAtMessage, std::vector<bool>{true});
 
     // The window shows the last set as a generated set: from its first cell, changed, unsaved.
     EXPECT_EQ(window->txtSize->text(), QStringLiteral("20"));
@@ -261,16 +274,25 @@ TEST_F(MultiRandomTest, SettingsAreKeptForTheNextRunAndTheBoxesStartEmpty) {
     ASSERT_TRUE(runMenu(QStringLiteral("5"), QStringLiteral("2")));
     ASSERT_EQ(lines(readFile(results)).size(), 2u);
 
-    // Closed with the close box: the run starts with the values of the last OK, appending. The
-    // last set drawn counts as changed, as a generated set does; No lets it go.
-    dialogs.answer(Answer::No);
-    dialogs.pickFile(results);
+    // Closed with the close box: no run, nothing asked or said, and the values of the last OK
+    // are kept.
+    const std::string lastSet = state.Responses[1];
     ASSERT_TRUE(runMenu(std::nullopt, std::nullopt));
     EXPECT_TRUE(boxesWereEmpty);
     EXPECT_EQ(state.MultiRandomSampleSize, 5);
     EXPECT_EQ(state.MultiRandomIterations, 2);
-    EXPECT_EQ(lines(readFile(results)).size(), 4u);
-    // The results dialog starts with the results file chosen before.
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(state.Responses[1], lastSet);
+    EXPECT_EQ(lines(readFile(results)).size(), 2u);
+
+    // The next run appends. The last set drawn counts as changed, as a generated set does; No
+    // lets it go. The results dialog starts with the results file chosen before.
+    dialogs.answer(Answer::No);
+    dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(QStringLiteral("5"), QStringLiteral("1")));
+    EXPECT_EQ(lines(readFile(results)).size(), 3u);
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     EXPECT_EQ(dialogs.fileRequests[1].fileName, results);
     EXPECT_EQ(dialogs.messages.size(), 2u);
@@ -334,6 +356,15 @@ TEST_F(MultiRandomTest, ChangedSetIsOfferedForSavingFirst) {
     EXPECT_EQ(state.Responses[1], "7");
     EXPECT_TRUE(state.ResponsesChanged);
 
+    // Yes whose save does not happen (its dialog cancelled) ends the run there too.
+    dialogs.clear();
+    dialogs.answer(Answer::Yes);
+    dialogs.cancelFile();
+    ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("2")));
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);  // the save's dialog only
+    EXPECT_EQ(state.Responses[1], "7");
+    EXPECT_TRUE(state.ResponsesChanged);
+
     // Yes saves the typed set, then the run goes on into the results file.
     dialogs.clear();
     dialogs.answer(Answer::Yes);
@@ -347,23 +378,63 @@ TEST_F(MultiRandomTest, ChangedSetIsOfferedForSavingFirst) {
     EXPECT_EQ(state.ResponseCount, 10);
 }
 
-TEST_F(MultiRandomTest, FailedAppendShowsItsMessageAndTheRunGoesOn) {
+const Message kNoSuchFile{"No such file or directory  2", "Error", MessageIcon::Warning};
+
+TEST_F(MultiRandomTest, FailedAppendShowsOneMessageAndEndsTheRun) {
     acceptDigits();
     dialogs.pickFile(path("no-such-folder/baseline.txt"));
     watchPointerAtMessages();
     ASSERT_TRUE(runMenu(QStringLiteral("10"), QStringLiteral("3")));
-    const Message failed{"No such file or directory  2", "Error", MessageIcon::Warning};
-    EXPECT_EQ(dialogs.messages, (std::vector<Message>{failed, failed, failed}));
-    // Each box shows the arrow, between sets of a run that keeps the hourglass up.
-    EXPECT_EQ(hourglassAtMessage, (std::vector<bool>{false, false, false}));
-    EXPECT_EQ(state.ResponseCount, 10);  // the third set was drawn and scored all the same
+    EXPECT_EQ(dialogs.messages, std::vector<Message>{kNoSuchFile});
+    // The box shows the arrow, in a run that keeps the hourglass up, over the set it is about.
+    EXPECT_EQ(hourglassAtMessage, std::vector<bool>{false});
+    EXPECT_EQ(gridAtMessage, std::vector<bool>{true});
+    EXPECT_EQ(state.ResponseCount, 10);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->Status->caption(), QString());
+}
+
+// The folder of the results file goes while the run appends to it (as a removed folder, a full
+// disk or a file made read-only would): one message, and the lines appended before stay.
+TEST_F(MultiRandomTest, AppendFailingDuringTheRunKeepsTheLinesBefore) {
+    acceptDigits();
+    const QString folderPath = path("study");
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    const QString inFolder = QDir(folderPath).filePath(QStringLiteral("baseline.txt"));
+    const QString kept = path("kept.txt");
+    dialogs.pickFile(inFolder);
+    QTimer remover;
+    remover.setInterval(1);
+    QObject::connect(&remover, &QTimer::timeout, &remover, [&] {
+        if (lines(readFile(inFolder)).size() < 2) return;
+        remover.stop();
+        // A second name for the file (a hard link) keeps what was appended once the folder
+        // is gone.
+        ASSERT_EQ(
+            ::link(QFile::encodeName(inFolder).constData(), QFile::encodeName(kept).constData()),
+            0);
+        ASSERT_TRUE(QDir(folderPath).removeRecursively());
+    });
+    remover.start();
+    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("200")));
+    remover.stop();
+    EXPECT_EQ(dialogs.messages, std::vector<Message>{kNoSuchFile});
+    const std::vector<std::string> before = lines(readFile(kept));
+    EXPECT_GE(before.size(), 2u);
+    EXPECT_LT(before.size(), 200u);
+    for (const std::string& line : before) EXPECT_EQ(fields(line), 70);
 }
 
 // While the run yields, a close, a second menu click and Calculate arrive; none may act before
-// the run is over, and the window stays.
+// the run is over. The close is carried out after the run, with its questions.
 TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
     acceptDigits();
     dialogs.pickFile(results);
+    dialogs.answer(Answer::No);  // the closing question about the last set drawn
+    std::vector<std::size_t> questionsAtMessage;
+    dialogs.onMessage = [&](const Message&) {
+        questionsAtMessage.push_back(dialogs.questions.size());
+    };
     int menuClicks = 0;
     bool closedDuringRun = true;
     bool acted = false;
@@ -386,10 +457,15 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
     EXPECT_EQ(menuClicks, 2);    // the second click reached the window and was refused
     EXPECT_EQ(otherModals, 0);   // neither a second dialog nor the results window opened
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(lines(readFile(results)).size(), 40u);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Results saved successfully."}));
+    // After the run the close is carried out: the last set drawn is asked about, after the run's
+    // success message, and No lets the window close.
+    EXPECT_EQ(questionsAtMessage, std::vector<std::size_t>{0});
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Responses Change"));
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace

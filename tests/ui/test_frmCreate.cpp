@@ -130,39 +130,115 @@ TEST_F(AlternativesWindowTest, BoundBoxesRefuseLetters) {
     EXPECT_EQ(window->txtGen[0]->text(), QStringLiteral("-1.5"));
 }
 
-TEST_F(AlternativesWindowTest, SeriesAfterAChangeAsksAndYesSavesFirstEvenThroughAGap) {
-    fill({{1, "a"}, {3, "c"}});  // a gap at 2: the save refuses, the series is made anyway
-    state.AlternativesChanged = true;
-    dialogs.answer(Answer::Yes);
-    series("1", "3");
-    ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0],
-              (ScriptedDialogs::Question{
-                  QStringLiteral("Do you want to save the Response Alternatives Set ? "),
-                  QStringLiteral("Responses Change")}));
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0],
-              (Message{"Element  2 is empty", "Gap Found", MessageIcon::Warning}));
-    EXPECT_TRUE(dialogs.fileRequests.empty());
-    EXPECT_EQ(list(3), numbers(1, 3));
+// ------------------------------------------------------------------------------------------
+// The save questions before a command replaces a changed set
 
-    // Cancel leaves everything as it was.
-    state.AlternativesChanged = true;
-    dialogs.answer(Answer::Cancel);
-    series("7", "8");
-    EXPECT_EQ(list(3), numbers(1, 3));
-    EXPECT_TRUE(state.AlternativesChanged);
+enum class SetCommand { Generate, EmptyGrid, Open };
+
+const char* commandName(SetCommand command) {
+    switch (command) {
+        case SetCommand::Generate:
+            return "Generate";
+        case SetCommand::EmptyGrid:
+            return "EmptyGrid";
+        case SetCommand::Open:
+            return "Open";
+    }
+    return "";
 }
 
-TEST_F(AlternativesWindowTest, EmptyGridClearsWithoutAsking) {
-    fill({{1, "a"}, {150, "z"}});
+class AlternativesSaveQuestionTest
+    : public AlternativesWindowTest,
+      public ::testing::WithParamInterface<std::tuple<SetCommand, Reply>> {};
+
+TEST_P(AlternativesSaveQuestionTest, OnlyASaveThatHappenedLetsTheCommandReplaceTheSet) {
+    const auto [command, reply] = GetParam();
+    std::vector<std::string> before{"a", "b", "c"};
+    if (reply == Reply::YesGap) before = {"a", "", "c"};
+    if (reply == Reply::YesEmptySet) before = {"", "", ""};
+    fill({{1, before[0]}, {2, before[1]}, {3, before[2]}});
     state.AlternativesChanged = true;
+    const QString saved = path("alternatives.txt");
+    script(dialogs, reply, saved, path("no-such-folder/alternatives.txt"));
+    const QString other = path("other.txt");
+    writeFile(other, "x y z");
+    if (command == SetCommand::Open && goesOn(reply)) dialogs.pickFile(other);
+
+    switch (command) {
+        case SetCommand::Generate:
+            series("1", "5");
+            break;
+        case SetCommand::EmptyGrid:
+            window->cmdClear->click();
+            break;
+        case SetCommand::Open:
+            window->mnuOpen->trigger();
+            break;
+    }
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(
+        dialogs.questions[0],
+        command == SetCommand::Generate
+            ? (ScriptedDialogs::Question{
+                  QStringLiteral("Do you want to save the Response Alternatives Set ? "),
+                  QStringLiteral("Responses Change")})
+            : (ScriptedDialogs::Question{
+                  QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?"),
+                  QStringLiteral("Response Alternatives Change")}));
+    EXPECT_EQ(readFile(saved), reply == Reply::YesWritten ? "a\tb\tc\t\r\n" : "<missing>");
+    if (reply == Reply::YesGap) {
+        EXPECT_EQ(dialogs.messages.at(0),
+                  (Message{"Element  2 is empty", "Gap Found", MessageIcon::Warning}));
+    }
+    if (!goesOn(reply)) {
+        // Stopped as by Cancel: the set, its grid and its flag as they were, no Open dialog.
+        EXPECT_EQ(list(4), (std::vector<std::string>{before[0], before[1], before[2], ""}));
+        EXPECT_EQ(window->Grid1->text(1, 3), QStringLiteral("c"));
+        EXPECT_TRUE(state.AlternativesChanged);
+        EXPECT_EQ(dialogs.fileRequests.size(),
+                  reply == Reply::YesCancelledDialog || reply == Reply::YesWriteFails ? 1u : 0u);
+        return;
+    }
+    switch (command) {
+        case SetCommand::Generate:
+            EXPECT_EQ(list(6), (std::vector<std::string>{"1", "2", "3", "4", "5", ""}));
+            break;
+        case SetCommand::EmptyGrid:
+            EXPECT_EQ(list(3), (std::vector<std::string>{"", "", ""}));
+            EXPECT_EQ(window->Grid1->text(1, 1), QString());
+            break;
+        case SetCommand::Open:
+            EXPECT_EQ(list(4), (std::vector<std::string>{"x", "y", "z", ""}));
+            EXPECT_EQ(dialogs.fileRequests.back().title,
+                      QStringLiteral("Open Randomization Series File"));
+            break;
+    }
+    EXPECT_FALSE(state.AlternativesChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, AlternativesSaveQuestionTest,
+    ::testing::Combine(
+        ::testing::Values(SetCommand::Generate, SetCommand::EmptyGrid, SetCommand::Open),
+        ::testing::Values(Reply::Cancel, Reply::No, Reply::YesCancelledDialog, Reply::YesGap,
+                          Reply::YesWriteFails, Reply::YesWritten, Reply::YesEmptySet)),
+    [](const auto& info) {
+        return commandName(std::get<0>(info.param)) + replyName(std::get<1>(info.param));
+    });
+
+TEST_F(AlternativesWindowTest, UnchangedSetIsReplacedWithoutAsking) {
+    fill({{1, "a"}, {150, "z"}});
+    state.AlternativesChanged = false;
     window->cmdClear->click();
-    EXPECT_TRUE(dialogs.questions.empty());
     EXPECT_EQ(state.Alternatives[1], "");
     EXPECT_EQ(state.Alternatives[150], "");
     EXPECT_EQ(window->Grid1->text(15, 10), QString());
-    EXPECT_FALSE(state.AlternativesChanged);
+    series("1", "2");
+    dialogs.cancelFile();
+    window->mnuOpen->trigger();
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
 }
 
 TEST_F(AlternativesWindowTest, ClosingWithAGapKeepsTheWindowOpen) {
@@ -237,6 +313,7 @@ TEST_F(AlternativesWindowTest, OpenLoadsTheItemsAndClearsTheChange) {
     writeFile(name, "a,b c\r\n\r\nd\r\n");
     fill({{1, "old"}, {7, "old"}});
     state.AlternativesChanged = true;
+    dialogs.answer(Answer::No);  // the edited set may go
     dialogs.pickFile(name);
     window->mnuOpen->trigger();
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);

@@ -226,13 +226,162 @@ TEST_F(MainWindow, YesAtTheClosingPromptsSavesBothSets) {
     EXPECT_FALSE(state.ResponsesChanged || state.AlternativesChanged);
 }
 
-TEST_F(MainWindow, YesWithACancelledSaveStillClearsTheFlagAndCloses) {
+// ------------------------------------------------------------------------------------------
+// The save questions: only a save that happened lets the command replace the set
+
+enum class ResponseCommand { Close, EmptyGrid, Generate, Open };
+
+const char* commandName(ResponseCommand command) {
+    switch (command) {
+        case ResponseCommand::Close:
+            return "Close";
+        case ResponseCommand::EmptyGrid:
+            return "EmptyGrid";
+        case ResponseCommand::Generate:
+            return "Generate";
+        case ResponseCommand::Open:
+            return "Open";
+    }
+    return "";
+}
+
+class SaveQuestionTest : public MainWindowTest,
+                         public ::testing::WithParamInterface<std::tuple<ResponseCommand, Reply>> {
+};
+
+TEST_P(SaveQuestionTest, OnlyASaveThatHappenedLetsTheCommandReplaceTheSet) {
+    const auto [command, reply] = GetParam();
+    acceptDigits();
+    std::vector<std::string> typed{"1", "2", "3"};
+    if (reply == Reply::YesGap) typed = {"1", "", "3"};
+    if (reply == Reply::YesEmptySet) typed = {""};  // Enter alone marks the set changed
+    typeResponses(typed);
+    const QString saved = path("set.txt");
+    script(dialogs, reply, saved, path("no-such-folder/set.txt"));
+    const QString other = path("other.txt");
+    writeFile(other, "7 8 9");
+    if (command == ResponseCommand::Open && goesOn(reply)) dialogs.pickFile(other);
+
+    switch (command) {
+        case ResponseCommand::Close:
+            window->close();
+            break;
+        case ResponseCommand::EmptyGrid:
+            window->cmdClear->click();
+            break;
+        case ResponseCommand::Generate:
+            window->txtSize->setText(QStringLiteral("10"));
+            window->cmdGenerate->click();
+            break;
+        case ResponseCommand::Open:
+            window->mnuOpenResp->trigger();
+            break;
+    }
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Responses Change"));
+    EXPECT_EQ(dialogs.questions[0].text,
+              command == ResponseCommand::Close
+                  ? QStringLiteral("The Response Set has changed.\rSave changes ? ")
+                  : QStringLiteral("The Response Set has changed.\rSave changes ?"));
+    EXPECT_EQ(readFile(saved), reply == Reply::YesWritten ? "1\t2\t3\t\r\n" : "<missing>");
+    if (!goesOn(reply)) {
+        // Stopped as by Cancel: the set, its grid and its flag as they were, no Open dialog.
+        EXPECT_EQ(
+            std::vector<std::string>(state.Responses.begin() + 1, state.Responses.begin() + 5),
+            (std::vector<std::string>{typed[0], typed[1], typed[2], ""}));
+        EXPECT_EQ(cell(1, 3), QStringLiteral("3"));
+        EXPECT_TRUE(state.ResponsesChanged);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(dialogs.fileRequests.size(),
+                  reply == Reply::YesCancelledDialog || reply == Reply::YesWriteFails ? 1u : 0u);
+        return;
+    }
+    switch (command) {
+        case ResponseCommand::Close:
+            EXPECT_FALSE(window->isVisible());
+            break;
+        case ResponseCommand::EmptyGrid:
+            EXPECT_EQ(state.Responses[1], "");
+            EXPECT_FALSE(state.ResponsesChanged);
+            break;
+        case ResponseCommand::Generate:
+            EXPECT_FALSE(state.Responses[10].empty());
+            EXPECT_TRUE(state.ResponsesChanged);  // a generated set counts as unsaved
+            break;
+        case ResponseCommand::Open:
+            EXPECT_EQ(state.Responses[1], "7");
+            EXPECT_EQ(state.Responses[3], "9");
+            EXPECT_FALSE(state.ResponsesChanged);
+            // The question comes before the Open dialog, which follows the save's.
+            EXPECT_EQ(dialogs.fileRequests.back().title, QStringLiteral("Open Response File"));
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SaveQuestionTest,
+    ::testing::Combine(::testing::Values(ResponseCommand::Close, ResponseCommand::EmptyGrid,
+                                         ResponseCommand::Generate, ResponseCommand::Open),
+                       ::testing::Values(Reply::Cancel, Reply::No, Reply::YesCancelledDialog,
+                                         Reply::YesGap, Reply::YesWriteFails, Reply::YesWritten,
+                                         Reply::YesEmptySet)),
+    [](const auto& info) {
+        return commandName(std::get<0>(info.param)) + replyName(std::get<1>(info.param));
+    });
+
+// The second closing question, about the accepted alternatives (which cannot hold a gap).
+struct AlternativesCloseCase {
+    const char* name;
+    Reply reply;
+    bool emptySet;
+    bool closes;
+};
+
+class AlternativesCloseTest : public MainWindowTest,
+                              public ::testing::WithParamInterface<AlternativesCloseCase> {};
+
+TEST_P(AlternativesCloseTest, OnlyASaveThatHappenedLetsTheWindowClose) {
+    const AlternativesCloseCase& c = GetParam();
+    if (c.emptySet)
+        accept({});
+    else
+        accept({"a", "b"});
+    state.AlternativesChanged = true;
+    script(dialogs, c.reply, path("alternatives.txt"), path("no-such-folder/alternatives.txt"));
+    EXPECT_EQ(window->close(), c.closes);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Response Alternatives Change"));
+    EXPECT_EQ(state.AlternativesChanged, !c.closes);
+    EXPECT_EQ(readFile(path("alternatives.txt")),
+              c.reply == Reply::YesWritten ? "a\tb\t\r\n" : "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AlternativesCloseTest,
+    ::testing::Values(AlternativesCloseCase{"YesCancelledDialog", Reply::YesCancelledDialog, false,
+                                            false},
+                      AlternativesCloseCase{"YesWriteFails", Reply::YesWriteFails, false, false},
+                      AlternativesCloseCase{"YesWritten", Reply::YesWritten, false, true},
+                      // An empty set has nothing to lose: Yes writes nothing and the window closes.
+                      AlternativesCloseCase{"YesEmptySet", Reply::YesEmptySet, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A response set whose save did not happen keeps the window, and the alternatives are still
+// asked about, as after Cancel.
+TEST_F(MainWindow, FailedResponsesSaveStillAsksAboutTheAlternatives) {
     acceptDigits();
     typeResponses({"1"});
+    state.AlternativesChanged = true;
     dialogs.answer(Answer::Yes);
     dialogs.cancelFile();
-    EXPECT_TRUE(window->close());
-    EXPECT_FALSE(state.ResponsesChanged);
+    dialogs.answer(Answer::Yes);
+    dialogs.pickFile(path("alternatives.txt"));
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_TRUE(state.ResponsesChanged);
+    EXPECT_FALSE(state.AlternativesChanged);
+    EXPECT_EQ(readFile(path("alternatives.txt")), "0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t\r\n");
 }
 
 // ------------------------------------------------------------------------------------------
@@ -320,6 +469,7 @@ TEST_F(MainWindow, OpenLoadsTheResponsesAndNamesTheFile) {
     const QString name = path("set.txt");
     writeFile(name, "1, 2 3\r\n4,5\r\n6 7\r8,9\r\n");
     typeResponses(numbers(0, 30));
+    dialogs.answer(Answer::No);  // the typed set may go
     dialogs.pickFile(name);
     window->mnuOpenResp->trigger();
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
