@@ -48,12 +48,32 @@ bool Has(const std::vector<std::string>& args, std::string_view arg) {
     return std::find(args.begin(), args.end(), arg) != args.end();
 }
 
-// The value after the last `option`, or "".
-std::string ValueOf(const std::vector<std::string>& args, std::string_view option) {
-    std::string value;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == option) value = args[i + 1];
-    return value;
+// What the scorer's parser makes of the arguments. An option takes the argument after it as its
+// value whatever that looks like (`--alternatives --format csv` names the alternatives file
+// "--format", and "csv" is a response set file), so the checks must read the arguments by the
+// same grammar: a guess from the bare words sees options that the scorer does not.
+struct ParsedArguments {
+    std::string format;                // the value of the last --format, or ""
+    std::vector<std::size_t> outputs;  // the places of the values of --output
+};
+
+ParsedArguments Parse(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") break;  // every argument after it is a file
+        if (arg == "--range") {
+            i += 2;
+        } else if (arg == "--alternatives" || arg == "--random" || arg == "--iterations" ||
+                   arg == "--seed" || arg == "--baseline") {
+            ++i;
+        } else if (arg == "--format" && i + 1 < args.size()) {
+            parsed.format = args[++i];
+        } else if (arg == "--output" && i + 1 < args.size()) {
+            parsed.outputs.push_back(++i);
+        }
+    }
+    return parsed;
 }
 
 // Every line ends with `end`, and nothing follows the last one.
@@ -102,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only the memory files are read: no path of the machine (a FIFO or a terminal would block).
     for (const std::string& arg : args)
         if (arg.find('/') != std::string::npos) return 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "@") args[i] = input.path;
-        if (args[i] == "--output" && i + 1 < args.size()) args[++i] = output.path;
-    }
+    for (std::string& arg : args)
+        if (arg == "@") arg = input.path;
+    const ParsedArguments parsed = Parse(args);
+    for (std::size_t place : parsed.outputs) args[place] = output.path;
     // The count of sets is only a loop bound: a few reach every path.
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--iterations" && LeadingNumber(args[i + 1]) > 3) return 0;
@@ -127,9 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(printed.empty() || appended.empty());
-    if (Has(args, "--")) return 0;  // a file named like an option: the guesses below fail
 
-    const std::string format = ValueOf(args, "--format");
+    const std::string& format = parsed.format;
     const std::string& text = printed.empty() ? appended : printed;
     if (format.empty() || format == "results") {
         // The multi-random run's success message aside, --output gets whole lines too.
