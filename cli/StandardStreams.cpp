@@ -56,6 +56,9 @@ bool OutputDescriptor::writeLines() {
 bool OutputDescriptor::writeOut(std::size_t count) {
     if (m_error) return false;
     if (count == 0) return true;
+    // A regular file is written under the lock of every append of this program (`>> FILE` beside
+    // other runs appending to FILE), from the look at its end to any cut-back.
+    const AppendLock lock(m_fd);
     // When the output is a regular file written at its end, a failed block is cut off again so
     // that the file ends with a whole line.
     std::int64_t restore = -1;
@@ -70,10 +73,16 @@ bool OutputDescriptor::writeOut(std::size_t count) {
             count += mend.size();
         }
     }
-    const int failure = platform::WriteAll(m_fd, m_buffer.data(), count);
+    std::size_t written = 0;
+    const int failure = platform::WriteAll(m_fd, m_buffer.data(), count, &written);
     if (failure != 0) {
         m_error = MakeFileError(failure);
-        if (restore >= 0) platform::CutBack(m_fd, restore);
+        // Only this block's own bytes are taken back: the file must end with exactly them.
+        if (restore >= 0 && written > 0 &&
+            platform::PositionOfNextWrite(m_fd).length ==
+                restore + static_cast<std::int64_t>(written)) {
+            platform::CutBack(m_fd, restore);
+        }
         m_buffer.clear();
         return false;
     }

@@ -13,6 +13,7 @@
 // Bytes are written and read as they are: no system converts line ends.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,20 +48,27 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes);
 std::optional<FileError> ReadFileInPieces(const std::string& path,
                                           const std::function<void(std::string_view)>& consume);
 
-// Replaces `path` with exactly `bytes`; where it can, atomically, so that a failure leaves the
-// file exactly as it was.
+// Replaces `path` with exactly `bytes`; a failure leaves the file's old content whole.
 // - A regular file (or a new name) is written through a temporary file in the same folder, which
-//   gets the old file's owner, group and permissions; every byte is checked as written, the file
-//   is flushed to disk and renamed over the target. On any failure the temporary file is removed
-//   and the target is untouched.
+//   gets the old file's owner, group, permissions and extended attributes (ACLs among them);
+//   every byte is checked as written, the file is flushed to disk and renamed over the target.
+//   On any failure the temporary file is removed and the target is untouched. The temporary file
+//   has no name until it is complete where the system has unnamed files (Linux: O_TMPFILE, then
+//   linkat), so a save killed on the way leaves nothing; elsewhere it is named
+//   ".NAME.sequora-PID-N", and a later save of the same file removes such files of processes
+//   that have ended.
 // - An existing file that cannot be opened for writing is refused with that error, although the
 //   folder might allow a rename over it: a write-protected file stays write-protected.
 // - Where the rename would give something other than a plain overwrite, the file is overwritten
-//   in place (truncated, written, flushed to disk): the folder may not be written but the file
-//   may; the file has more than one hard link (every name must see the new bytes); the file
-//   belongs to another user, or to an owner or group the new file cannot be given (the rename
-//   would change them; this holds for root too where it cannot give any owner, as in a user
-//   namespace). A failure then is reported as well, but the file may be left short or empty.
+//   in place: the folder may not be written but the file may; the file has more than one hard
+//   link (every name must see the new bytes); the file belongs to another user, or to an owner
+//   or group the new file cannot be given (the rename would change them; this holds for root too
+//   where it cannot give any owner, as in a user namespace); an extended attribute cannot be
+//   carried over. The new length is reserved first (fallocate, posix_fallocate; where the file
+//   system cannot reserve, the bytes beyond the old end are written first), so a full disk
+//   refuses the save (ENOSPC) before an old byte changes; a failure after that (an I/O error)
+//   puts the old bytes back and is reported. Only a crash during that write can leave the file
+//   mixed, and a file that may be written but not read cannot be put back.
 // - A symbolic link is followed: the file it points at is replaced, the link stays. A link to
 //   a missing file creates that file through the link, as a plain overwrite would.
 // - Anything else that exists (a device such as /dev/null, a FIFO) is written in place, since a
@@ -70,6 +78,10 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 // Appends `bytes` to `path` (created when missing) whole or not at all: one write call, every
 // byte checked, and after a failure a regular file is cut back to the length it had before; a
 // file that this call created is removed again.
+// The look at the file's last byte, the write and any cut-back hold an AppendLock on the file,
+// so that appenders side by side (several runs of this program, a multi-random run beside a
+// scorer) never see each other's lines half written: each gets the file's end whole, and a
+// cut-back only ever removes this call's own bytes (never lines another process appended).
 // `prefixWhenEmpty` is written in front of `bytes`, in the same write, when the file is new or
 // empty at the moment of appending (a CSV header, say). A stream that is no regular file (a FIFO,
 // a pipe, a terminal) has no earlier content to look at: it gets the prefix unless
@@ -80,6 +92,27 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
                                      std::string_view prefixWhenEmpty = {},
                                      bool streamStarted = false);
+
+// The advisory lock that every append of this program holds on a regular file for that one
+// append, from the look at its last byte to the end of any cut-back; taken on construction
+// (waiting while another appender holds it) and given up on destruction. On POSIX systems it is
+// an flock on a description of the file of this process's own (through /proc/self/fd on Linux,
+// so that a description shared with other processes, as a shell's `>>` shares it, does not hold
+// the lock for all of them); on Windows a LockFileEx on a byte far beyond any data, so that
+// readers are not kept out. Nothing is locked for what is no regular file, or where the file
+// system has no locks (held() then says so, and the append goes on as before).
+class AppendLock {
+public:
+    explicit AppendLock(int fd);
+    ~AppendLock();
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+    bool held() const { return m_locked != -1; }
+
+private:
+    std::intptr_t m_handle = -1;  // a description or handle of its own that holds the lock
+    std::intptr_t m_locked = -1;  // the one locked
+};
 
 // What bytes written at the end of the regular file open on `fd` need in front of them to start
 // on a line of their own, by the rule of AppendWhole: CR LF after a torn last line, LF after a

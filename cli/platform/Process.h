@@ -53,7 +53,8 @@ WritePosition PositionOfNextWrite(int fd);
 
 // Writes every byte to `fd`, carrying on after interrupted calls; 0 or the errno of the failure
 // (EPIPE for a pipe closed by its reader). A write that makes no progress counts as EIO.
-int WriteAll(int fd, const char* data, std::size_t count);
+// `written`, when given, gets the number of bytes that reached the file.
+int WriteAll(int fd, const char* data, std::size_t count, std::size_t* written = nullptr);
 
 // Cuts the regular file open on `fd` back to `length` and puts the position there; false when
 // that fails.

@@ -72,16 +72,21 @@ WritePosition PositionOfNextWrite(int fd) {
     return WritePosition{info.st_size, position};
 }
 
-int WriteAll(int fd, const char* data, std::size_t count) {
+int WriteAll(int fd, const char* data, std::size_t count, std::size_t* written) {
     std::size_t left = count;
+    int error = 0;
     while (left > 0) {
         const ssize_t n = ::write(fd, data, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    return 0;
+    if (written) *written = count - left;
+    return error;
 }
 
 bool CutBack(int fd, std::int64_t length) {

@@ -99,35 +99,40 @@ WritePosition PositionOfNextWrite(int fd) {
     return WritePosition{size.QuadPart, position.QuadPart};
 }
 
-int WriteAll(int fd, const char* data, std::size_t count) {
+int WriteAll(int fd, const char* data, std::size_t count, std::size_t* written) {
+    if (written) *written = 0;
     const HANDLE handle = HandleOf(fd);
     if (handle == INVALID_HANDLE_VALUE) return EBADF;
     std::size_t left = count;
+    auto fail = [&](int error) {
+        if (written) *written = count - left;
+        return error;
+    };
     while (left > 0) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(handle, data, piece, &written, nullptr)) {
+        DWORD done = 0;
+        if (!::WriteFile(handle, data, piece, &done, nullptr)) {
             switch (::GetLastError()) {
                 case ERROR_BROKEN_PIPE:
                 case ERROR_NO_DATA:
-                    return EPIPE;
+                    return fail(EPIPE);
                 case ERROR_DISK_FULL:
                 case ERROR_HANDLE_DISK_FULL:
-                    return ENOSPC;
+                    return fail(ENOSPC);
                 case ERROR_ACCESS_DENIED:
                 case ERROR_INVALID_HANDLE:
-                    return EBADF;  // the read-only stand-in of a closed stream
+                    return fail(EBADF);  // the read-only stand-in of a closed stream
                 case ERROR_FILE_TOO_LARGE:
-                    return EFBIG;
+                    return fail(EFBIG);
                 default:
-                    return EIO;
+                    return fail(EIO);
             }
         }
-        if (written == 0) return EIO;
-        data += written;
-        left -= written;
+        if (done == 0) return fail(EIO);
+        data += done;
+        left -= done;
     }
-    return 0;
+    return fail(0);
 }
 
 bool CutBack(int fd, std::int64_t length) {

@@ -518,4 +518,26 @@ std::string_view LineEndBeforeAppend(int fd) {
     return LineEndToMend(std::wstring(path, length), *identity, size);
 }
 
+// A byte far beyond any data: locking it keeps out the other appenders of this program, which
+// lock it too, and no reader or writer of the file's real bytes (a Windows lock is mandatory for
+// the bytes it covers).
+AppendLock::AppendLock(int fd) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || !IsDiskFile(handle)) return;
+    OVERLAPPED lockByte{};
+    lockByte.Offset = 0xFFFFFFFEu;
+    lockByte.OffsetHigh = 0x7FFFFFFFu;
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockByte)) return;
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+    m_locked = m_handle;
+}
+
+AppendLock::~AppendLock() {
+    if (m_locked == -1) return;
+    OVERLAPPED lockByte{};
+    lockByte.Offset = 0xFFFFFFFEu;
+    lockByte.OffsetHigh = 0x7FFFFFFFu;
+    ::UnlockFileEx(reinterpret_cast<HANDLE>(m_handle), 0, 1, 0, &lockByte);
+}
+
 }  // namespace sequora

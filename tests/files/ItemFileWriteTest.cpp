@@ -1,13 +1,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "files/FileSystem.h"
 #include "files/ItemFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -143,51 +152,71 @@ TEST(SaveItems, WriteProtectedFileIsRefused) {
 }
 
 // Where the atomic rename would give something other than the plain overwrite, the file is
-// overwritten in place, and keeps what an overwrite keeps.
-enum class InPlace { ReadOnlyFolder, SecondHardLink, OtherUsersFile };
+// overwritten in place, and keeps what an overwrite keeps. Atomic is the plain case beside them.
+enum class Route { ReadOnlyFolder, SecondHardLink, OtherUsersFile, GroupNotKept, Atomic };
 
-struct InPlaceCase {
+struct RouteCase {
     const char* name;
-    InPlace setup;
+    Route setup;
 };
 
-class SavedInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+const auto kRouteNames = [](const auto& info) { return std::string(info.param.name); };
+
+// Makes the file of the case in `folder`, holding "old" TAB CR LF, for a save by a child that runs
+// as 65534 when the test runs as root. Gives the file's path, or "" when the case needs root.
+std::string MakeRouteCase(const std::string& folder, Route setup) {
+    const bool root = ::geteuid() == 0;
+    // Give the saving child the file, except where the file is to be another user's.
+    auto give = [&](const std::string& path, gid_t group = 65534) {
+        if (root) {
+            EXPECT_EQ(::chown(path.c_str(), 65534, group), 0);
+        }
+    };
+    const std::string path = folder + "/set.txt";
+    switch (setup) {
+        case Route::ReadOnlyFolder: {
+            const std::string ro = folder + "/ro";
+            std::filesystem::create_directory(ro);
+            WriteBytes(ro + "/set.txt", "old\t\r\n");
+            ::chmod((ro + "/set.txt").c_str(), 0640);
+            give(ro + "/set.txt");
+            ::chmod(ro.c_str(), 0555);
+            return ro + "/set.txt";
+        }
+        case Route::SecondHardLink:
+            WriteBytes(path, "old\t\r\n");
+            ::chmod(path.c_str(), 0640);
+            give(path);
+            EXPECT_EQ(::link(path.c_str(), (folder + "/b.txt").c_str()), 0);
+            return path;
+        case Route::OtherUsersFile:
+            if (!root) return "";
+            WriteBytes(path, "old\t\r\n");
+            ::chmod(path.c_str(), 0646);  // root's file, writable by everyone
+            return path;
+        case Route::GroupNotKept:
+            // The child's file, of a group the child is not in: a new file cannot be given it.
+            if (!root) return "";
+            WriteBytes(path, "old\t\r\n");
+            ::chmod(path.c_str(), 0664);
+            give(path, 0);
+            return path;
+        case Route::Atomic:
+            WriteBytes(path, "old\t\r\n");
+            ::chmod(path.c_str(), 0640);
+            give(path);
+            return path;
+    }
+    return "";
+}
+
+class SavedInPlace : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(SavedInPlace, HoldsTheNewBytesAndKeepsOwnerModeAndLinks) {
     if (!test::CanTestPermissions()) GTEST_SKIP() << "cannot drop privileges";
-    const bool root = ::geteuid() == 0;
     TempFolder folder;
-    // The saving child runs as 65534 when the test runs as root: give it the file, except where
-    // the file is to be another user's.
-    auto give = [&](const std::string& path) {
-        if (root) {
-            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-        }
-    };
-    std::string path;
-    switch (GetParam().setup) {
-        case InPlace::ReadOnlyFolder:
-            std::filesystem::create_directory(folder.file("ro"));
-            path = folder.file("ro/set.txt");
-            WriteBytes(path, "old\t\r\n");
-            ::chmod(path.c_str(), 0640);
-            give(path);
-            ::chmod(folder.file("ro").c_str(), 0555);
-            break;
-        case InPlace::SecondHardLink:
-            path = folder.file("a.txt");
-            WriteBytes(path, "old\t\r\n");
-            ::chmod(path.c_str(), 0640);
-            give(path);
-            ASSERT_EQ(::link(path.c_str(), folder.file("b.txt").c_str()), 0);
-            break;
-        case InPlace::OtherUsersFile:
-            if (!root) GTEST_SKIP() << "needs root to hand a file to another user";
-            path = folder.file("other.txt");
-            WriteBytes(path, "old\t\r\n");
-            ::chmod(path.c_str(), 0646);  // root's file, writable by everyone
-            break;
-    }
+    const std::string path = MakeRouteCase(folder.path(), GetParam().setup);
+    if (path.empty()) GTEST_SKIP() << "needs root to hand a file to another user or group";
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const std::vector<std::string> names = folder.names();
@@ -204,17 +233,105 @@ TEST_P(SavedInPlace, HoldsTheNewBytesAndKeepsOwnerModeAndLinks) {
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_nlink, before.st_nlink);
-    if (GetParam().setup == InPlace::SecondHardLink) {
+    if (GetParam().setup == Route::SecondHardLink) {
         EXPECT_EQ(ReadBytes(folder.file("b.txt")), "new\t\r\n");
     }
     EXPECT_EQ(folder.names(), names) << "no temporary file left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavedInPlace,
-                         ::testing::Values(InPlaceCase{"ReadOnlyFolder", InPlace::ReadOnlyFolder},
-                                           InPlaceCase{"SecondHardLink", InPlace::SecondHardLink},
-                                           InPlaceCase{"OtherUsersFile", InPlace::OtherUsersFile}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(RouteCase{"ReadOnlyFolder", Route::ReadOnlyFolder},
+                                           RouteCase{"SecondHardLink", Route::SecondHardLink},
+                                           RouteCase{"OtherUsersFile", Route::OtherUsersFile},
+                                           RouteCase{"GroupNotKept", Route::GroupNotKept}),
+                         kRouteNames);
+
+// A tmpfs of 64 KiB mounted on a temporary folder (the tests run as root in CI), unmounted again
+// at the end; mounted() is false where mounting is not allowed.
+class SmallDisk {
+public:
+    SmallDisk() {
+        m_mounted = ::mount("sequora-test", m_folder.path().c_str(), "tmpfs", 0,
+                            "size=64k,mode=0777") == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder.path(), ignored))
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::all, ignored);
+            ::umount2(m_folder.path().c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+    const TempFolder& folder() const { return m_folder; }
+    // Fills the disk with a file of its own, then frees `bytes` of it.
+    void leaveFree(long bytes) {
+        const std::string filler = m_folder.file("filler");
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        struct stat info {};
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        ASSERT_EQ(::ftruncate(fd, std::max<off_t>(0, info.st_size - bytes)), 0);
+        ::close(fd);
+    }
+    void freeAll() { ::unlink(m_folder.file("filler").c_str()); }
+
+private:
+    TempFolder m_folder;
+    bool m_mounted = false;
+};
+
+class SavedOnAFullDisk : public ::testing::TestWithParam<RouteCase> {};
+
+// Every route of a save refuses it on a full disk with the system's message and leaves the old
+// content whole, and nothing beside it; with the space there it saves.
+TEST_P(SavedOnAFullDisk, IsRefusedWithTheOldContentWhole) {
+    if (!test::CanTestPermissions()) GTEST_SKIP() << "cannot drop privileges";
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string path = MakeRouteCase(disk.folder().path(), GetParam().setup);
+    if (path.empty()) GTEST_SKIP() << "needs root to hand a file to another user or group";
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    disk.leaveFree(8 * 1024);
+    const std::vector<std::string> names = disk.folder().names();
+
+    // 1000 responses of 29 characters: 30002 bytes, where 8 KiB are free.
+    auto save = [&] {
+        return test::RunInChild({.dropPrivileges = true}, [&] {
+            SharedState state;
+            for (int i = 1; i <= 1000; ++i) state.Responses[i] = std::string(29, 'a' + i % 26);
+            state.ResponsesChanged = true;
+            RecordingDisplay display;
+            const SaveResult result = SaveResponses(state, path, display);
+            std::string text = result.saved ? "saved" : result.message.text;
+            if (!result.saved && (result.message != WriteError(result.message.text) ||
+                                  !state.ResponsesChanged))
+                text = "(bad message)";
+            const std::string bytes = ReadBytes(path);
+            return text + "|" + (bytes == "old\t\r\n" ? "old" : std::to_string(bytes.size()));
+        });
+    };
+    EXPECT_EQ(save(), "No space left on device|old");
+    EXPECT_EQ(disk.folder().names(), names) << "nothing left beside the file";
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    disk.freeAll();
+    EXPECT_EQ(save(), "saved|30002");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedOnAFullDisk,
+                         ::testing::Values(RouteCase{"ReadOnlyFolder", Route::ReadOnlyFolder},
+                                           RouteCase{"SecondHardLink", Route::SecondHardLink},
+                                           RouteCase{"OtherUsersFile", Route::OtherUsersFile},
+                                           RouteCase{"GroupNotKept", Route::GroupNotKept},
+                                           RouteCase{"Atomic", Route::Atomic}),
+                         kRouteNames);
 
 // Makes the calling process root of a user namespace of its own, as in a container that maps
 // only its own root: files of other users are then owned by no user it can give a file to.
@@ -271,6 +388,91 @@ TEST(SaveItems, OwnFileIsStillReplacedAtomically) {
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one";
     EXPECT_EQ(ReadBytes(path), "new\t\r\n");
+}
+
+// An access ACL (the extended attribute system.posix_acl_access) giving user 65534 read access:
+// version 2, then the entries sorted by tag: owner rw, user 65534 r, group r, mask r, other none.
+std::string ReadAccessAcl() {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u},
+                             {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return bytes;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(size));
+}
+
+// A replaced file keeps its extended attributes, and so its ACL, on the atomic route.
+TEST(SaveItems, ExtendedAttributesAndAclAreCarriedOver) {
+    TempFolder folder;
+    const std::string path = folder.file("set.txt");
+    WriteBytes(path, "old\t\r\n");
+    ::chmod(path.c_str(), 0640);
+    if (::setxattr(path.c_str(), "user.sequora.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    const std::string acl = ReadAccessAcl();
+    const bool withAcl =
+        ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(SaveAndLook(folder, path).text, "saved");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "still the atomic route";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(ReadBytes(path), "new\t\r\n");
+    EXPECT_EQ(Attribute(path, "user.sequora.note"), "kept");
+    if (withAcl) {
+        EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+    } else {
+        ADD_FAILURE() << "the ACL was not set: " << std::strerror(errno);
+    }
+    EXPECT_EQ(folder.names(), (Items{"set.txt"}));
+}
+
+// A save killed at any moment leaves the file whole (old or new) and nothing beside it: the
+// temporary file has no name until it is complete, and one left under a name by a save that
+// was killed (or by a system without unnamed files) is removed by the next save of the file.
+TEST(SaveItems, KilledSaveLeavesNothingBehind) {
+    TempFolder folder;
+    const std::string path = folder.file("set.txt");
+    const std::string old(4 * 1024 * 1024, 'o');
+    const std::string fresh(4 * 1024 * 1024, 'n');
+    WriteBytes(path, old);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        for (;;) WriteFileAtomically(path, fresh);
+    }
+    ASSERT_GT(saver, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    const std::string now = ReadBytes(path);
+    EXPECT_TRUE(now == old || now == fresh);
+
+    // What a killed save on a system without unnamed files leaves, of a process that has ended,
+    // and one of a process that lives (this one's parent), which must stay.
+    const std::string ofEnded = ".set.txt.sequora-" + std::to_string(saver) + "-7";
+    const std::string ofLiving = ".set.txt.sequora-" + std::to_string(::getppid()) + "-0";
+    WriteBytes(folder.file(ofEnded), "partial");
+    WriteBytes(folder.file(ofLiving), "in use");
+    Items all{ofEnded, ofLiving, "set.txt"};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(folder.names(), all) << "only the file was left";
+    EXPECT_EQ(SaveAndLook(folder, path).text, "saved");
+    Items kept{ofLiving, "set.txt"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folder.names(), kept);
 }
 
 TEST(SaveItems, FileSizeLimitLeavesTheOldFile) {

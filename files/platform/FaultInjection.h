@@ -1,0 +1,27 @@
+#pragma once
+// Fault injection for the tests of the file layer, in the manner of the storage libraries that
+// test every failure path: in a build with SEQUORA_FAULT_INJECTION, every system call that a
+// save or an append makes to change a file (open, write, fsync, rename, link, truncate, allocate,
+// lock, close, unlink, the owner, mode and attribute calls) goes through one counter, and the
+// n-th call from the moment of arming can be made to fail once with a chosen errno. A test runs
+// an operation with n = 1, 2, ... until the operation makes fewer than n calls, and checks the
+// file after each run. Without SEQUORA_FAULT_INJECTION these functions do not exist and the
+// calls go straight to the system.
+
+#include <string>
+
+namespace sequora::faults {
+
+// Makes the `n`-th injectable system call from now on (1: the next one) fail once with `error`,
+// as the system would: -1 with errno set, no effect on the file. `n` 0 only counts the calls.
+// The counter is shared by every thread; the tests that use it run one operation at a time.
+void FailCall(long n, int error);
+
+// The injectable calls made since FailCall.
+long CallsMade();
+
+// The name of the call that was made to fail ("write", "fsync", ...), or "" when the n-th call
+// has not come yet.
+std::string FailedCall();
+
+}  // namespace sequora::faults
