@@ -1,0 +1,36 @@
+#pragma once
+// The columns of the tables that the R and Python doors give for scored sets: one per single
+// score of the results line and one per extended index, each named with the scorer's CSV column
+// name and holding the stored value itself (a 32-bit score widened to double, exact), not the
+// rounded text of the line. Both doors take names and values from here, so that a table made in
+// R and one made in Python have the same columns with the same bits.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/SharedState.h"
+#include "measures/ExtendedIndices.h"
+
+namespace sequora {
+
+// R, RNG, NSQ, RNG2, TPI, Runs, Coupon, the three adjacency fields, the repetition gap mean,
+// median and mode, Phi2 .. Phi7: the single scores in the order of the results line.
+inline constexpr int kSingleScoreCount = 19;
+const std::array<std::string, kSingleScoreCount>& SingleScoreNames();
+
+// The single scores now in `state`. AdjacencyCombined is the sum of the two stored percentages in
+// float, as the line makes it; RepetitionGapMode is the line's field: the first modal distance,
+// negative when several distances share the mode (0 when there is none). Coupon holds 0 for a set
+// that never collected every alternative, as stored.
+std::array<double, kSingleScoreCount> SingleScoreValues(const SharedState& state);
+
+// DigramRepetitions ... RegularityIndex: the names of ExtendedCsvHeader, in its order.
+inline constexpr int kExtendedColumnCount = 14;
+const std::array<std::string, kExtendedColumnCount>& ExtendedColumnNames();
+
+// The extended indices in that order; an index without a value is empty.
+std::array<std::optional<double>, kExtendedColumnCount> ExtendedColumnValues(
+    const ExtendedIndices& indices);
+
+}  // namespace sequora
