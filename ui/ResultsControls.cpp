@@ -87,7 +87,8 @@ private:
 };
 
 // A captioned frame in the classic way: the caption stands in the frame's top line, so that the
-// controls placed from the frame's top edge stand below the line as designed.
+// controls placed from the frame's top edge stand below the line as designed. Without a caption
+// the line is the frame's top edge, where the window's table puts it.
 class CaptionedFrame : public QGroupBox {
 public:
     using QGroupBox::QGroupBox;
@@ -96,7 +97,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QFontMetrics metrics(font());
-        qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true);
+        const int lineTop = title().isEmpty() ? 0 : metrics.height() / 2;
+        qDrawShadeRect(&painter, rect().adjusted(0, lineTop, 0, 0), palette(), true);
         if (title().isEmpty()) return;
         const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
         painter.fillRect(caption, palette().window());

@@ -50,7 +50,7 @@ ValueBox* valueBox(QWidget* parent, const char* name, int left, int top, int wid
 
 // A captioned frame in the classic way: the caption stands in the frame's top line, so that the
 // controls placed from the frame's top edge stand below the line as designed. An empty caption
-// leaves the line whole.
+// leaves the line whole, at the frame's top edge.
 QGroupBox* frame(QWidget* parent, const char* name, const QString& text, int left, int top,
                  int width, int height);
 

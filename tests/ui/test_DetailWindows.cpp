@@ -210,6 +210,35 @@ TEST(frmPhi, NonZeroIndexWithSixDecimalsZeroAsThePlainDigit) {
     EXPECT_EQ(captions, QStringList({"Order", "Phi index", "2", "3", "4", "5", "6", "7"}));
 }
 
+// The first row of `frame`, drawn on its own, whose pixel in the middle differs from the row above
+// the frame's line: where the top line is drawn.
+int topLineRow(QWidget* frame) {
+    const QImage image = frame->grab().toImage();
+    const int x = image.width() / 2;
+    const QRgb background = frame->palette().window().color().rgb();
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background) return y;
+    return -1;
+}
+
+// A frame without a caption has its top line at its top edge, as placed (180 twips, 12 pixels,
+// into the window); the first box then stands 16 pixels below the line. A captioned frame keeps
+// its line through the middle of its caption.
+TEST(DetailFrames, LineOfAFrameWithoutCaptionIsItsTopEdge) {
+    SharedState state;
+    frmAdjacency adjacency(state, nullptr);
+    frmPhi phi(state, nullptr);
+    for (QGroupBox* frame : {adjacency.adjacencyFrame, phi.phiFrame}) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        EXPECT_EQ(frame->y(), 12);
+        EXPECT_EQ(topLineRow(frame), 0);
+    }
+    EXPECT_EQ(adjacency.ascendingBox->y(), 16);
+    EXPECT_EQ(phi.Label4[0]->y(), 36);
+    frmPairs pairs(state, nullptr);
+    EXPECT_EQ(topLineRow(pairs.pairsFrame), QFontMetrics(pairs.pairsFrame->font()).height() / 2);
+}
+
 TEST(frmPhi, DecimalMarkFollowsTheUsersNumberSettings) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
