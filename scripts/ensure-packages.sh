@@ -19,12 +19,34 @@ SEQUORA_CPU_PACKAGES=(qemu-user)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# A package counts as installed also while its triggers are pending or awaited (another package
+# manager's run may leave man-db so), and when it is held or marked for removal.
 sequora_missing_packages() {
   local missing=() p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null \
+      | grep -qE ' (installed|triggers-pending|triggers-awaited)$' || missing+=("$p")
   done
   echo "${missing[@]}"
+}
+
+# apt-get ARGS..., waiting for the package lock while another package manager (an unattended
+# upgrade, a second engineer's install) holds it: apt waits for dpkg's lock itself with its lock
+# timeout; the lock of the package lists, which that timeout does not cover, is waited for here.
+# Quiet unless it fails.
+sequora_apt_get() {
+  local log waited=0 limit=600
+  while :; do
+    log=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout=$limit "$@" 2>&1) && return 0
+    if grep -q "^E: Could not get lock" <<<"$log" && [ "$waited" -lt "$limit" ]; then
+      [ "$waited" -eq 0 ] && echo "Waiting for another package manager to finish ..." >&2
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    echo "$log" >&2
+    return 1
+  done
 }
 
 sequora_ensure_packages() {
@@ -34,7 +56,7 @@ sequora_ensure_packages() {
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: $missing"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing >/dev/null \
+    sequora_apt_get update -qq && sequora_apt_get install -y -qq --no-install-recommends $missing \
       || { echo "apt-get install failed" >&2; return 1; }
   else
     echo "These packages are missing. Install them with:" >&2
