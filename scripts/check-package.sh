@@ -66,6 +66,11 @@ line=$(unpacked "$root/usr/bin/sequora-score" "${score[@]}") || fail "the unpack
 # 40 + 3k fields for k = 10 alternatives, each followed by a tab.
 [ "$(tr -cd '\t' <<<"$line" | wc -c)" -eq 70 ] || fail "the results line has not 70 fields"
 
+# The licence, as the copyright file and the AppStream file state it.
+grep -qx "License: GPL-3.0-or-later" "$root/$doc/copyright" || fail "copyright names no licence"
+grep -qF "<project_license>GPL-3.0-or-later</project_license>" \
+  "$root/usr/share/metainfo/org.example.sequora.metainfo.xml" || fail "AppStream file names no licence"
+
 # desktop-file-validate passes with hints; the entry is kept free of them too.
 desktop_check=$(desktop-file-validate "$root/usr/share/applications/org.example.sequora.desktop" 2>&1) \
   && [ -z "$desktop_check" ] || fail "desktop entry: $desktop_check"
