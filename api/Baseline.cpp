@@ -151,14 +151,31 @@ const std::array<ComparedScore, kComparedScoreCount>& ComparedScores() {
 std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error) {
     Baseline baseline;
     std::string pending;  // the start of a line that continues in the next piece
+    bool overLong = false;  // passing over the rest of a line longer than any results line
+    auto skipOverLong = [&] {
+        ++baseline.m_skippedLines;
+        ++baseline.m_overLongLines;
+        pending.clear();
+        pending.shrink_to_fit();
+    };
     const std::optional<FileError> failure = ReadFileInPieces(file, [&](std::string_view piece) {
         while (!piece.empty()) {
             const std::size_t end = piece.find('\n');
-            if (end == std::string_view::npos) {
+            const std::size_t length = end == std::string_view::npos ? piece.size() : end;
+            if (overLong) {
+                // Read past, not kept: an endless line (/dev/zero, a sparse file) costs no memory.
+                if (end == std::string_view::npos) return;
+                overLong = false;
+            } else if (pending.size() + length > kLongestResultsLine) {
+                skipOverLong();
+                if (end == std::string_view::npos) {
+                    overLong = true;
+                    return;
+                }
+            } else if (end == std::string_view::npos) {
                 pending.append(piece);
                 return;
-            }
-            if (pending.empty()) {
+            } else if (pending.empty()) {
                 baseline.addLine(piece.substr(0, end));
             } else {
                 pending.append(piece.substr(0, end));
@@ -278,9 +295,17 @@ std::string NoBaselineLineText(int responseCount, int alternativeCount, const st
 std::string SkippedLinesText(const Baseline& baseline, const std::string& file) {
     const long skipped = baseline.skippedLines();
     if (skipped == 0) return "";
-    return file + ": skipped " + std::to_string(skipped) +
-           (skipped == 1 ? " line that is not a results line"
-                         : " lines that are not results lines");
+    std::string text = file + ": skipped " + std::to_string(skipped) +
+                       (skipped == 1 ? " line that is not a results line"
+                                     : " lines that are not results lines");
+    const long overLong = baseline.overLongLines();
+    const std::string readPast = " longer than any results line, read past without being kept)";
+    if (overLong == skipped) {
+        text += (skipped == 1 ? std::string(" (it is") : std::string(" (all")) + readPast;
+    } else if (overLong > 0) {
+        text += " (" + std::to_string(overLong) + " of them" + readPast;
+    }
+    return text;
 }
 
 std::string BaselineJsonMembers(const BaselineComparison& comparison) {

@@ -61,12 +61,19 @@ ComparedValues ComparedValuesOf(const SharedState& state);
 // adjacency (cell 9) is not read: the line makes it from the two stored percentages.
 ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCount>& stored);
 
+// Longer than any results line: 490 fields for k = 150, none of them longer than 63 characters
+// (the widest, a float of the largest magnitude with six decimals, has 47).
+inline constexpr std::size_t kLongestResultsLine = 490 * 64;
+
 class Baseline {
 public:
     // Reads every line of `file`. Lines that are not results lines (a field count other than
     // 40 + 3k for some k from 2 to 150, a sample size that is not a whole number from 1 to 1000,
     // a compared field that is not a number, no line end: a torn last line) are skipped and
-    // counted in skippedLines; blank lines are passed over. A decimal comma (a results file
+    // counted in skippedLines; blank lines are passed over. A line longer than any results line
+    // can be (kLongestResultsLine) is read past without being kept, so that an endless line (a
+    // sparse file, /dev/zero) takes no memory; overLongLines counts those among the skipped ones.
+    // A decimal comma (a results file
     // written with such number settings) reads like a point. Gives nothing, with `error` set to
     // the system's description and number, when the file cannot be read.
     static std::optional<Baseline> Read(const std::string& file, std::string& error);
@@ -83,6 +90,7 @@ public:
                                               const ComparedValues& values) const;
 
     long skippedLines() const { return m_skippedLines; }
+    long overLongLines() const { return m_overLongLines; }
     long linesRead() const { return m_linesRead; }
 
 private:
@@ -96,6 +104,7 @@ private:
 
     std::map<std::pair<int, int>, Group> m_groups;  // by (N, k)
     long m_skippedLines = 0;
+    long m_overLongLines = 0;
     long m_linesRead = 0;
 };
 

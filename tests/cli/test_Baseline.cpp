@@ -1,6 +1,8 @@
 // The scorer's comparison with a pseudo-random baseline (--baseline FILE).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ScorerFixture.h"
+#include "api/Baseline.h"
 
 namespace sequora::cli {
 namespace {
@@ -96,6 +99,42 @@ TEST_F(BaselineTest, PercentilesAndZScoresOfAHandMadeBaseline) {
 // sum over the lines does not divide back to it exactly (ten times 0.3000 gives a mean of
 // 0.29999999999999993): a pseudo-random baseline of short sets over many alternatives holds the
 // same NSQ in nearly every line.
+// A line longer than any results line is skipped without being kept, whether it lies within one
+// piece of the reading or spans many; the warning says so.
+TEST_F(BaselineTest, OverLongLinesAreReadPastAndNamedInTheWarning) {
+    const std::string baseline = handMadeBaseline(std::string(2'500'000, '9') + "\r\n" +
+                                                  std::string(40'000, '\t') + "\r\n" +
+                                                  resultsLine(10, 2, {}).substr(0, 40));
+    const std::string set = file("set.txt", "1 2 1 1 2 2 1 2 1 2");
+    ASSERT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "csv", set}), 0)
+        << m_err.str();
+    EXPECT_EQ(m_err.str(), baseline +
+                               ": skipped 4 lines that are not results lines (2 of them longer "
+                               "than any results line, read past without being kept)\n");
+    const auto rows = csvRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("BaselineCount"), "4");
+}
+
+// A sparse file of 256 MB, one endless line of zero bytes, is read in constant memory.
+TEST_F(BaselineTest, AnEndlessLineTakesNoMemory) {
+    const std::string sparse = file("sparse.txt", "");
+    ASSERT_EQ(::truncate(sparse.c_str(), 256l * 1024 * 1024), 0);
+    const auto seen = sequora::test::RunInChild({}, [&] {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        std::string error;
+        const std::optional<Baseline> read = Baseline::Read(sparse, error);
+        ::getrusage(RUSAGE_SELF, &after);
+        if (!read) return error;
+        const long grownMegabytes = (after.ru_maxrss - before.ru_maxrss) / 1024;
+        return SkippedLinesText(*read, "f") + (grownMegabytes < 32 ? "" : " and grew by " +
+                                                   std::to_string(grownMegabytes) + " MB");
+    });
+    EXPECT_EQ(seen, "f: skipped 1 line that is not a results line (it is longer than any results "
+                    "line, read past without being kept)");
+}
+
 TEST_F(BaselineTest, AFieldEqualInEveryLineHasNoZScore) {
     std::string text;
     for (int i = 0; i < 10; ++i)
