@@ -231,6 +231,20 @@ std::optional<Message> makeAlternatives(const Options& options, SharedState& sta
     return std::nullopt;
 }
 
+// While it lives the scorer only waits for input, with every line it has made written out: an
+// interrupt then ends the run at once instead of after a line that a FIFO nobody writes to, or
+// an endless input, would never give.
+class WaitingForInput {
+public:
+    WaitingForInput(std::ostream& out, int setsDone) {
+        out.flush();
+        platform::SetWaitingForInput(true, setsDone);
+    }
+    ~WaitingForInput() { platform::SetWaitingForInput(false); }
+    WaitingForInput(const WaitingForInput&) = delete;
+    WaitingForInput& operator=(const WaitingForInput&) = delete;
+};
+
 class Scorer {
 public:
     Scorer(const Options& options, std::ostream& out, std::ostream& err)
@@ -238,6 +252,7 @@ public:
 
     int run() {
         SharedState alternatives;
+        std::optional<WaitingForInput> waiting(std::in_place, m_out, 0);
         if (auto refusal = makeAlternatives(m_options, alternatives)) {
             const std::string source =
                 m_options.alternativesFile ? *m_options.alternativesFile : "--range";
@@ -245,6 +260,7 @@ public:
             return 2;
         }
         if (m_options.baseline && !readBaseline()) return 2;
+        waiting.reset();
         if (m_options.format == Format::Csv && m_options.output &&
             !outputHeaderFits(alternatives.AlternativeCount))
             return 1;
@@ -379,7 +395,9 @@ private:
         }
         SharedState& state = *m_fileState;
 
+        std::optional<WaitingForInput> waiting(std::in_place, m_out, m_setsDone);
         ItemFileContents contents = ReadItemFile(file, state.MaxSampleSize);
+        waiting.reset();
         if (contents.outcome != ReadOutcome::Complete) {
             // A set cut short at the capacity is not the participant's set: refuse it whole.
             return refuse(file, contents.message ? contents.message->text : "File is empty.");

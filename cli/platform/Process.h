@@ -27,15 +27,26 @@ inline constexpr int kClosedPipe = 13;
 void PrepareStandardStreams();
 
 // Makes a closed pipe and a file size limit fail the write (EPIPE, EFBIG) instead of ending the
-// process, and makes the first interrupt or terminate request only raise the flag read by
-// InterruptSignal; a second such request ends the process at once. On Windows Ctrl+C and
+// process, and makes the first interrupt or terminate request (on POSIX systems also a hang-up
+// or a quit request) only raise the flag read by InterruptSignal, unless the scorer is waiting
+// for input (SetWaitingForInput); a second such request ends the process at once. On Windows Ctrl+C and
 // Ctrl+Break count as kInterrupt and a closed console window, a log-off and a shutdown as
 // kTerminate; for those the system ends the process a few seconds after the request, so the
 // scorer has that long to finish the set it is writing.
 void InstallInterruptHandling();
 
-// 0 until an interrupt or terminate request arrives, then kInterrupt or kTerminate.
+// 0 until an interrupt or terminate request arrives, then its signal number: kInterrupt or
+// kTerminate; on POSIX systems also SIGHUP and SIGQUIT, which are handled as SIGTERM is (the line
+// in hand is finished, then the scorer ends with 128 + their number).
 int InterruptSignal();
+
+// Says whether the scorer is only waiting for input, with everything it has done written out:
+// opening or reading a file that may be a FIFO nobody writes to, or an input that never ends.
+// While it is, the first interrupt or terminate request ends the process at once, with
+// "sequora-score: interrupted after N sets" (N = `setsDone`; "1 set") on standard error and the
+// status 128 + its signal number, since no line is being written; a request that came just
+// before does the same at this call. Otherwise a request only raises the flag above.
+void SetWaitingForInput(bool waiting, int setsDone = 0);
 
 // For tests: forget an interrupt.
 void ClearInterrupt();

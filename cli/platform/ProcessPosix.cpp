@@ -17,8 +17,39 @@ static_assert(kInterrupt == SIGINT && kTerminate == SIGTERM && kClosedPipe == SI
 namespace {
 
 volatile std::sig_atomic_t g_interrupt = 0;
+volatile std::sig_atomic_t g_waiting = 0;
+volatile std::sig_atomic_t g_setsDone = 0;
+bool g_installed = false;  // the handlers are in place (not so for a scorer run inside a test)
 
-extern "C" void NoteInterrupt(int signal) { g_interrupt = signal; }
+// Reports the interrupted run and ends the process: only async-signal-safe calls, since it runs
+// in the signal handler too.
+[[noreturn]] void EndInterrupted(int signal) {
+    char text[96] = "sequora-score: interrupted after ";
+    std::size_t length = sizeof "sequora-score: interrupted after " - 1;
+    char digits[16];
+    std::size_t count = 0;
+    long sets = g_setsDone;
+    do {
+        digits[count++] = static_cast<char>('0' + sets % 10);
+        sets /= 10;
+    } while (sets > 0 && count < sizeof digits);
+    while (count > 0) text[length++] = digits[--count];
+    const char* unit = g_setsDone == 1 ? " set\n" : " sets\n";
+    for (const char* c = unit; *c; ++c) text[length++] = *c;
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::write(2, text + done, length - done);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    ::_exit(128 + signal);
+}
+
+extern "C" void NoteInterrupt(int signal) {
+    g_interrupt = signal;
+    // Waiting for input, nothing half written: a FIFO nobody writes to, or an endless input,
+    // would otherwise keep the process until a second signal.
+    if (g_waiting) EndInterrupted(signal);
+}
 
 void Ignore(int signal) {
     struct sigaction action {};
@@ -55,9 +86,22 @@ void InstallInterruptHandling() {
     Ignore(SIGXFSZ);
     CatchOnce(SIGINT);
     CatchOnce(SIGTERM);
+    // A closed terminal and a quit key ask the scorer to stop as SIGTERM does: the line in hand
+    // is finished (the default actions would end the process in the middle of it).
+    CatchOnce(SIGHUP);
+    CatchOnce(SIGQUIT);
+    g_installed = true;
 }
 
 int InterruptSignal() { return g_interrupt; }
+
+void SetWaitingForInput(bool waiting, int setsDone) {
+    if (!g_installed) return;
+    g_setsDone = setsDone;
+    g_waiting = waiting ? 1 : 0;
+    // A request that came just before the wait would otherwise go unnoticed until it ends.
+    if (waiting && g_interrupt != 0) EndInterrupted(g_interrupt);
+}
 
 void ClearInterrupt() { g_interrupt = 0; }
 

@@ -17,12 +17,28 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace sequora::cli::platform {
 
 namespace {
 
 std::atomic<int> g_interrupt{0};
+std::atomic<bool> g_waiting{false};
+std::atomic<int> g_setsDone{0};
+bool g_installed = false;  // the handler is in place (not so for a scorer run inside a test)
+
+// Reports the interrupted run and ends the process, from the console handler's thread or from
+// SetWaitingForInput.
+[[noreturn]] void EndInterrupted(int signal) {
+    const int sets = g_setsDone.load();
+    const std::string text = "sequora-score: interrupted after " + std::to_string(sets) +
+                             (sets == 1 ? " set\n" : " sets\n");
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                &written, nullptr);
+    ::ExitProcess(static_cast<UINT>(128 + signal));
+}
 
 // Runs on a thread of its own that the system starts for each event. The first Ctrl+C or
 // Ctrl+Break only raises the flag; a second is left to the default handler, which ends the
@@ -35,13 +51,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT: {
             int none = 0;
-            return g_interrupt.compare_exchange_strong(none, kInterrupt) ? TRUE : FALSE;
+            if (!g_interrupt.compare_exchange_strong(none, kInterrupt)) return FALSE;
+            if (g_waiting) EndInterrupted(kInterrupt);
+            return TRUE;
         }
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT: {
             int none = 0;
             g_interrupt.compare_exchange_strong(none, kTerminate);
+            if (g_waiting) EndInterrupted(kTerminate);
             ::Sleep(4500);
             return TRUE;
         }
@@ -75,9 +94,17 @@ void InstallInterruptHandling() {
     // A closed pipe fails WriteFile with ERROR_NO_DATA and a full disk with ERROR_DISK_FULL:
     // neither ends the process, so there is nothing to ignore.
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    g_installed = true;
 }
 
 int InterruptSignal() { return g_interrupt.load(); }
+
+void SetWaitingForInput(bool waiting, int setsDone) {
+    if (!g_installed) return;
+    g_setsDone = setsDone;
+    g_waiting = waiting;
+    if (waiting && g_interrupt.load() != 0) EndInterrupted(g_interrupt.load());
+}
 
 void ClearInterrupt() { g_interrupt.store(0); }
 

@@ -173,7 +173,73 @@ TEST_P(InterruptedRun, FinishesTheLineAndStops) {
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptedRun,
                          ::testing::Values(Interrupt{"SigtermStdout", SIGTERM, false},
                                            Interrupt{"SigintStdout", SIGINT, false},
-                                           Interrupt{"SigtermOutputFile", SIGTERM, true}),
+                                           Interrupt{"SigtermOutputFile", SIGTERM, true},
+                                           Interrupt{"SighupStdout", SIGHUP, false},
+                                           Interrupt{"SigquitOutputFile", SIGQUIT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the scorer waits for input that does not come, no line is being written: the first
+// signal ends it at once, with the message and status of an interrupted run, and whatever it had
+// scored before is written out.
+enum class Input { FifoNobodyOpens, FifoNobodyWrites, AlternativesFifo, EndlessBaseline };
+
+struct WaitingCase {
+    const char* name;
+    Input input;
+    int signal;
+};
+
+class WaitingForInput : public ScorerProcess, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
+    const WaitingCase& c = GetParam();
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string set = SEQUORA_EXAMPLES "/digits.set1.txt";
+    std::vector<std::string> args = {"--range", "0", "9", set, fifo.string()};
+    std::string scoredBefore = "1 set";
+    int writer = -1;  // a write end held open, so that the scorer's read waits for data
+    switch (c.input) {
+        case Input::FifoNobodyOpens: break;
+        case Input::FifoNobodyWrites: writer = ::open(fifo.c_str(), O_RDWR); break;
+        case Input::AlternativesFifo:
+            args = {"--alternatives", fifo.string(), set};
+            scoredBefore = "0 sets";
+            break;
+        case Input::EndlessBaseline:
+            args = {"--range", "0", "9", "--baseline", "/dev/zero", "--format", "csv", set};
+            scoredBefore = "0 sets";
+            break;
+    }
+    const fs::path out = m_dir / "out.txt";
+    Child child = Start(args, Stdout::File, out.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(child.pid, c.signal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child.pid, SIGKILL);
+            ::waitpid(child.pid, &status, 0);
+            ADD_FAILURE() << "still waiting five seconds after the signal";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer >= 0) ::close(writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal) << status;
+    EXPECT_EQ(ReadAll(child.errRead), "sequora-score: interrupted after " + scoredBefore + "\n");
+    EXPECT_EQ(WholeLines(ReadFile(out), 10), scoredBefore == "1 set" ? 1 : 0)
+        << "the set scored before the wait is written out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitingForInput,
+    ::testing::Values(WaitingCase{"FifoNobodyOpensSigint", Input::FifoNobodyOpens, SIGINT},
+                      WaitingCase{"FifoNobodyWritesSigterm", Input::FifoNobodyWrites, SIGTERM},
+                      WaitingCase{"AlternativesFifoSighup", Input::AlternativesFifo, SIGHUP},
+                      WaitingCase{"EndlessBaselineSigint", Input::EndlessBaseline, SIGINT},
+                      WaitingCase{"EndlessBaselineSigquit", Input::EndlessBaseline, SIGQUIT}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
