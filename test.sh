@@ -3,8 +3,8 @@
 # ./test.sh quick    only the debug build and its tests
 # The full run also builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # builds the engine and scorer without Qt (and runs the measures' tests of that build on emulated
-# older processors), makes and checks the Debian package from the debug build, and runs each
-# fuzz target over its corpus.
+# older processors), runs the file layer's fault-injection test in a build of its own, makes and
+# checks the Debian package from the debug build, and runs each fuzz target over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -32,6 +32,12 @@ for cpu in core2duo Nehalem Haswell; do
   qemu-x86_64 -cpu "$cpu" build/core-only/tests/measures/measures_test --gtest_brief=1 \
     2> >(grep -v "TCG doesn't support requested feature" >&2)
 done
+# The file layer built with fault injection: every system call of its saves and appends fails
+# in its turn, and each file must be left whole.
+echo "=== fault injection ==="
+cmake --preset faults >/dev/null
+cmake --build --preset faults -j "$jobs" --target files_fault_test
+build/faults/tests/files/files_fault_test --gtest_brief=1
 echo "=== package ==="
 scripts/check-package.sh build/debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_preset asan

@@ -170,7 +170,15 @@ int Unlink(const char* path) {
     });
 }
 int Close(int fd) {
-    SEQUORA_INJECT("close");
+#ifdef SEQUORA_FAULT_INJECTION
+    // A failed close has still released the descriptor (Linux and most systems do so).
+    if (faults::Inject("close")) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return error == EINTR ? 0 : -1;
+    }
+#endif
     return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
 }
 #ifdef O_TMPFILE
@@ -448,7 +456,9 @@ std::optional<FileError> WriteInPlace(const std::string& path, std::string_view 
         if (fdNumber < 0) return MakeFileError(errno);
         Descriptor fd(fdNumber);
         if (auto failure = OverwriteRegularFile(fd.get(), bytes)) return failure;
-        if (const int error = fd.close()) return MakeFileError(error);
+        // The new bytes are on disk (flushed): a failing close changes nothing about them, and
+        // reporting it would say the save failed where it did not.
+        fd.close();
         return std::nullopt;
     }
     Descriptor fd(sys::Open(path.c_str(), O_WRONLY | O_TRUNC));
@@ -735,8 +745,12 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
             // Every append of this program to a regular file holds this lock from the look at the
             // last byte to the end of any cut-back, so that appenders side by side see each
             // other's lines only whole. It goes with the close.
-            if (sys::Lock(fd.get(), LOCK_EX) != 0 && !LocksUnsupported(errno))
-                return MakeFileError(errno);
+            if (sys::Lock(fd.get(), LOCK_EX) != 0 && !LocksUnsupported(errno)) {
+                const int error = errno;
+                // Nothing was written: a file this call made is empty and goes again.
+                if (created) sys::Unlink(path.c_str());
+                return MakeFileError(error);
+            }
             // While this one waited, an appender that had created the file may have removed it
             // again after a failure, or the name may have been given to another file: append to
             // what the name is now.

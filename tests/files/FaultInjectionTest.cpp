@@ -1,0 +1,175 @@
+// Every system call of the saves and the appends failing in its turn (a build with
+// SEQUORA_FAULT_INJECTION): each operation is run again and again, with its first call made to
+// fail, then its second, and so on until it makes fewer calls than the one that was to fail,
+// once for each of EIO, ENOSPC and EINTR. After each run the file must hold its old content
+// whole or its new content whole (saves), or its old content and then whole lines (appends);
+// a failure must be reported with the error that was injected, an interrupted call (EINTR)
+// never, and nothing may be left beside the file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/FileSystem.h"
+#include "files/platform/FaultInjection.h"
+#include "tests/support/TestSupport.h"
+
+namespace sequora {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+const std::string kOld = "old 1\t\r\nold 2\t\r\n";
+
+// One operation on a file prepared afresh for every run.
+struct Scenario {
+    const char* name;
+    bool save;  // a save (old or new whole) rather than an append (old, then whole lines)
+    // Makes the file in `folder` and gives its path; the content it had is kOld unless the file
+    // is missing (`exists` false).
+    std::function<std::string(const TempFolder& folder)> prepare;
+    bool exists;
+    std::function<std::optional<FileError>(const std::string& path)> run;
+    std::string expected;  // the file's content after a run that succeeded
+};
+
+std::string NewBytes(std::size_t size) {
+    std::string bytes;
+    while (bytes.size() < size) bytes += "new " + std::to_string(bytes.size()) + "\t";
+    return bytes + "\r\n";
+}
+
+std::string PlainFile(const TempFolder& folder, const std::string& content) {
+    const std::string path = folder.file("file.txt");
+    WriteBytes(path, content);
+    return path;
+}
+
+std::string WithSecondLink(const TempFolder& folder) {
+    const std::string path = PlainFile(folder, kOld);
+    std::filesystem::create_hard_link(path, folder.file("link.txt"));
+    return path;
+}
+
+const std::string kLonger = NewBytes(20000);
+const std::string kShorter = "new\t\r\n";
+const std::string kLine = " 20 \t1.0\t\r\n";
+
+std::vector<Scenario> Scenarios() {
+    auto save = [](const std::string& bytes) {
+        return [bytes](const std::string& path) { return WriteFileAtomically(path, bytes); };
+    };
+    auto append = [](const std::string& line, const std::string& header = {}) {
+        return [line, header](const std::string& path) { return AppendWhole(path, line, header); };
+    };
+    return {
+        {"SaveOverOwnFile", true, [](auto& f) { return PlainFile(f, kOld); }, true, save(kLonger),
+         kLonger},
+        {"SaveNewFile", true, [](auto& f) { return f.file("file.txt"); }, false, save(kLonger),
+         kLonger},
+        {"SaveWithAttributes", true,
+         [](auto& f) {
+             const std::string path = PlainFile(f, kOld);
+             ::setxattr(path.c_str(), "user.sequora.note", "kept", 4, 0);
+             return path;
+         },
+         true, save(kLonger), kLonger},
+        {"SaveInPlaceLonger", true, WithSecondLink, true, save(kLonger), kLonger},
+        {"SaveInPlaceShorter", true, WithSecondLink, true, save(kShorter), kShorter},
+        {"AppendToLines", false, [](auto& f) { return PlainFile(f, kOld); }, true, append(kLine),
+         kOld + kLine},
+        {"AppendAfterTornLine", false, [](auto& f) { return PlainFile(f, kOld + " 20 \t1."); },
+         true, append(kLine), kOld + " 20 \t1.\r\n" + kLine},
+        {"AppendToNewFileWithHeader", false, [](auto& f) { return f.file("file.txt"); }, false,
+         append(kLine, "header\r\n"), "header\r\n" + kLine},
+    };
+}
+
+// What a file holds, short enough for a failure message.
+std::string Content(const std::string& bytes, const std::string& old, const std::string& fresh) {
+    if (bytes == old) return "the old content";
+    if (bytes == fresh) return "the new content";
+    return std::to_string(bytes.size()) + " bytes of neither: \"" + bytes.substr(0, 60) + "\"";
+}
+
+int FailureCount() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// Runs the scenario with every one of its calls failing in turn with `error`; returns how many
+// failures were injected.
+long RunWithEveryCallFailing(const Scenario& scenario, int error) {
+    long injected = 0;
+    for (long n = 1;; ++n) {
+        TempFolder folder;
+        const std::string path = scenario.prepare(folder);
+        const std::string old = scenario.exists ? ReadBytes(path) : "";
+        const std::vector<std::string> names = folder.names();
+        faults::FailCall(n, error);
+        const std::optional<FileError> reported = scenario.run(path);
+        const std::string failed = faults::FailedCall();
+        faults::FailCall(0, 0);
+        if (failed.empty()) {
+            // Fewer calls than n: the operation ran without a failure, and must have done its work.
+            EXPECT_FALSE(reported) << scenario.name << ": " << reported->description;
+            EXPECT_EQ(Content(ReadBytes(path), old, scenario.expected), "the new content");
+            return injected;
+        }
+        const int failuresBefore = FailureCount();
+        ++injected;
+        SCOPED_TRACE(std::string(scenario.name) + ": call " + std::to_string(n) + " (" + failed +
+                     ") failed with " + std::strerror(error));
+        const bool present = std::filesystem::exists(path);
+        const std::string now = present ? ReadBytes(path) : "";
+        const std::string content = Content(now, old, scenario.expected);
+        if (error == EINTR) {
+            // An interrupted call is made again: nothing is reported and the work is done.
+            EXPECT_FALSE(reported) << reported->description;
+            EXPECT_EQ(content, "the new content");
+        } else if (reported) {
+            EXPECT_EQ(reported->number, error) << reported->description;
+            EXPECT_EQ(present, scenario.exists);
+            EXPECT_EQ(content, "the old content") << "a reported failure leaves the old content";
+        } else {
+            // A failure the operation went round (a save in place where an owner or an attribute
+            // could not be carried over) or that came after the work was done: it is done whole.
+            EXPECT_EQ(content, "the new content");
+        }
+        std::vector<std::string> expectedNames = names;
+        if (!scenario.exists && present) expectedNames = {"file.txt"};
+        EXPECT_EQ(folder.names(), expectedNames) << "nothing left beside the file";
+        if (scenario.name == std::string("SaveInPlaceLonger") ||
+            scenario.name == std::string("SaveInPlaceShorter")) {
+            EXPECT_EQ(ReadBytes(folder.file("link.txt")), now) << "both names, one file";
+        }
+        if (FailureCount() > failuresBefore) return injected;  // one run's report is enough
+    }
+}
+
+TEST(FaultInjection, EverySystemCallOfSavesAndAppendsFailingInTurn) {
+    long saves = 0, appends = 0;
+    for (const Scenario& scenario : Scenarios()) {
+        for (const int error : {EIO, ENOSPC, EINTR}) {
+            const long injected = RunWithEveryCallFailing(scenario, error);
+            EXPECT_GT(injected, 3) << scenario.name << ": the calls go through the injection";
+            (scenario.save ? saves : appends) += injected;
+        }
+    }
+    std::cout << "[ counts   ] " << saves + appends << " injected failures: " << saves
+              << " in saves, " << appends << " in appends\n";
+}
+
+}  // namespace
+}  // namespace sequora
