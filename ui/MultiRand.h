@@ -6,7 +6,8 @@
 // MultiRandomSampleSize and MultiRandomIterations and closes the dialog; a value outside the
 // 16-bit range is refused with a message (through `dialogs`) and the dialog stays open with
 // neither setting changed. There is no Cancel button: the close box closes the dialog and leaves
-// both settings as they were. Shown with exec(); the main window runs the checks afterwards.
+// both settings as they were. Shown with exec(), which gives Accepted only after OK: the main
+// window then runs the checks and the run, and after the close box does nothing.
 
 #include <QDialog>
 
