@@ -179,8 +179,8 @@ TEST(MultiRandom, FailedAppendEndsTheRunWhenAskedTo) {
     state.MultiRandomIterations = 3;
     PseudoRandomSource source(3);
     RecordingDisplay display;
-    const MultiRandomSummary summary = MultiRandom(state, folder.file("missing/r.txt"), source,
-                                                   display, '.', {}, {}, true, true);
+    const MultiRandomSummary summary =
+        MultiRandom(state, folder.file("missing/r.txt"), source, display, '.', {}, {}, true, true);
     EXPECT_EQ(summary.setsScored, 1);
     EXPECT_EQ(summary.linesSaved, 0);
     EXPECT_EQ(display.messages, std::vector<Message>(1, Message{"No such file or directory  2",
