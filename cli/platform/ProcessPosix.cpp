@@ -2,6 +2,10 @@
 
 #include "cli/platform/Process.h"
 
+#ifdef SEQUORA_FAULT_INJECTION
+#include "files/platform/FaultInjection.h"
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,7 +124,11 @@ int WriteAll(int fd, const char* data, std::size_t count, std::size_t* written) 
     std::size_t left = count;
     int error = 0;
     while (left > 0) {
+#ifdef SEQUORA_FAULT_INJECTION
+        const ssize_t n = faults::Inject("write") ? -1 : ::write(fd, data, left);
+#else
         const ssize_t n = ::write(fd, data, left);
+#endif
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : EIO;
@@ -134,6 +142,9 @@ int WriteAll(int fd, const char* data, std::size_t count, std::size_t* written) 
 }
 
 bool CutBack(int fd, std::int64_t length) {
+#ifdef SEQUORA_FAULT_INJECTION
+    if (faults::Inject("ftruncate")) return false;
+#endif
     return ::ftruncate(fd, length) == 0 && ::lseek(fd, length, SEEK_SET) == length;
 }
 

@@ -17,6 +17,15 @@ namespace sequora::faults {
 // The counter is shared by every thread; the tests that use it run one operation at a time.
 void FailCall(long n, int error);
 
+// Makes every call named `name` ("fallocate", say) fail with `error` from now on, without
+// counting it, until FailCall or AlwaysFail(nullptr, 0): a file system that lacks what the call
+// does (EOPNOTSUPP), so that the way round it is tested with every other call failing in turn.
+void AlwaysFail(const char* name, int error);
+
+// Counts a call named `name` and says whether it is the one to fail (errno is then set): for the
+// wrappers of the system calls, in the file layer and in the scorer's writes to standard output.
+bool Inject(const char* name);
+
 // The injectable calls made since FailCall.
 long CallsMade();
 

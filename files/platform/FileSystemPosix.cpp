@@ -35,6 +35,8 @@ std::atomic<long> g_calls{0};
 std::atomic<long> g_failAt{0};
 std::atomic<int> g_error{0};
 std::atomic<const char*> g_failed{nullptr};
+std::atomic<const char*> g_always{nullptr};
+std::atomic<int> g_alwaysError{0};
 }  // namespace
 
 void FailCall(long n, int error) {
@@ -44,6 +46,11 @@ void FailCall(long n, int error) {
     g_failAt = n;
 }
 
+void AlwaysFail(const char* name, int error) {
+    g_alwaysError = error;
+    g_always = name;
+}
+
 long CallsMade() { return g_calls; }
 
 std::string FailedCall() {
@@ -51,8 +58,11 @@ std::string FailedCall() {
     return name ? name : "";
 }
 
-// True (with errno set) when this call is the one to fail.
 bool Inject(const char* name) {
+    if (const char* always = g_always; always && std::strcmp(always, name) == 0) {
+        errno = g_alwaysError;
+        return true;
+    }
     const long call = ++g_calls;
     if (call != g_failAt) return false;
     g_failed = name;

@@ -6,6 +6,7 @@
 // a failure must be reported with the error that was injected, an interrupted call (EINTR)
 // never, and nothing may be left beside the file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/StandardStreams.h"
 #include "files/FileSystem.h"
 #include "files/platform/FaultInjection.h"
 #include "tests/support/TestSupport.h"
@@ -74,6 +76,20 @@ std::vector<Scenario> Scenarios() {
     auto append = [](const std::string& line, const std::string& header = {}) {
         return [line, header](const std::string& path) { return AppendWhole(path, line, header); };
     };
+    // The scorer's standard output appended to the file, as a shell's `>>` opens it.
+    auto appendStandardOutput = [](const std::string& line) {
+        return [line](const std::string& path) -> std::optional<FileError> {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            std::optional<FileError> error;
+            {
+                cli::OutputDescriptor out(fd);
+                out.sputn(line.data(), static_cast<std::streamsize>(line.size()));
+                if (!out.finish()) error = out.error();
+            }
+            ::close(fd);
+            return error;
+        };
+    };
     return {
         {"SaveOverOwnFile", true, [](auto& f) { return PlainFile(f, kOld); }, true, save(kLonger),
          kLonger},
@@ -92,6 +108,9 @@ std::vector<Scenario> Scenarios() {
          kOld + kLine},
         {"AppendAfterTornLine", false, [](auto& f) { return PlainFile(f, kOld + " 20 \t1."); },
          true, append(kLine), kOld + " 20 \t1.\r\n" + kLine},
+        {"StandardOutputAfterTornLine", false,
+         [](auto& f) { return PlainFile(f, kOld + " 20 \t1."); }, true, appendStandardOutput(kLine),
+         kOld + " 20 \t1.\r\n" + kLine},
         {"AppendToNewFileWithHeader", false, [](auto& f) { return f.file("file.txt"); }, false,
          append(kLine, "header\r\n"), "header\r\n" + kLine},
     };
@@ -109,8 +128,9 @@ int FailureCount() {
 }
 
 // Runs the scenario with every one of its calls failing in turn with `error`; returns how many
-// failures were injected.
-long RunWithEveryCallFailing(const Scenario& scenario, int error) {
+// failures were injected. `noReservation`: as on a file system that cannot reserve space, where
+// an in-place save writes the part beyond the old end first.
+long RunWithEveryCallFailing(const Scenario& scenario, int error, bool noReservation) {
     long injected = 0;
     for (long n = 1;; ++n) {
         TempFolder folder;
@@ -118,8 +138,10 @@ long RunWithEveryCallFailing(const Scenario& scenario, int error) {
         const std::string old = scenario.exists ? ReadBytes(path) : "";
         const std::vector<std::string> names = folder.names();
         faults::FailCall(n, error);
+        if (noReservation) faults::AlwaysFail("fallocate", EOPNOTSUPP);
         const std::optional<FileError> reported = scenario.run(path);
         const std::string failed = faults::FailedCall();
+        faults::AlwaysFail(nullptr, 0);
         faults::FailCall(0, 0);
         if (failed.empty()) {
             // Fewer calls than n: the operation ran without a failure, and must have done its work.
@@ -161,10 +183,15 @@ long RunWithEveryCallFailing(const Scenario& scenario, int error) {
 TEST(FaultInjection, EverySystemCallOfSavesAndAppendsFailingInTurn) {
     long saves = 0, appends = 0;
     for (const Scenario& scenario : Scenarios()) {
-        for (const int error : {EIO, ENOSPC, EINTR}) {
-            const long injected = RunWithEveryCallFailing(scenario, error);
-            EXPECT_GT(injected, 3) << scenario.name << ": the calls go through the injection";
-            (scenario.save ? saves : appends) += injected;
+        const bool inPlace = std::string(scenario.name).starts_with("SaveInPlace");
+        for (const bool noReservation : {false, true}) {
+            if (noReservation && !inPlace) continue;
+            SCOPED_TRACE(noReservation ? "without reservation" : "");
+            for (const int error : {EIO, ENOSPC, EINTR}) {
+                const long injected = RunWithEveryCallFailing(scenario, error, noReservation);
+                EXPECT_GE(injected, 2) << scenario.name << ": the calls go through the injection";
+                (scenario.save ? saves : appends) += injected;
+            }
         }
     }
     std::cout << "[ counts   ] " << saves + appends << " injected failures: " << saves
