@@ -1,0 +1,446 @@
+"""Randomness scores of response sequences, from the Sequora engine.
+
+The numbers are those of ``sequora-score``, bit for bit: every score is computed by the engine
+(the module's C++ part is the program's own code), and this package only arranges them.
+
+- :func:`score` scores one sequence and returns a :class:`Scores` object.
+- :func:`score_many` scores many sequences (on several threads if asked) into a
+  ``pandas.DataFrame`` when pandas is installed, else a list of dicts, one row per sequence with
+  the scorer's CSV column names.
+- :func:`random_sets` draws the pseudo-random sets of ``sequora-score --random``.
+- :func:`compare` ranks scores against a pseudo-random baseline as ``--baseline`` does.
+- :func:`read_results_file` and :func:`read_response_file` read the program's files.
+
+A score column holds the stored 32-bit float widened to a Python float (exact: the value the
+scorer's JSON writes); the scorer's CSV and results line write that value rounded to their
+decimals.
+"""
+
+from __future__ import annotations
+
+import operator
+import os
+import re
+import warnings
+from collections.abc import Mapping
+
+import numpy as np
+
+from . import _sequora
+
+__version__ = _sequora.__version__
+
+__all__ = [
+    "Scores",
+    "SequenceError",
+    "score",
+    "score_many",
+    "random_sets",
+    "compare",
+    "read_results_file",
+    "read_response_file",
+]
+
+
+class SequenceError(ValueError):
+    """A sequence the engine refused, with the program's own message.
+
+    ``message`` is the program's text (for example ``"Response  5 is not valid"``), ``index``
+    the sequence's position in the call (0-based) and ``id`` its id (the position when no ids
+    were given).
+    """
+
+    def __init__(self, message, index, id=None):
+        self.message = message
+        self.index = index
+        self.id = index if id is None else id
+        where = f"sequence {index}" if id is None else f"sequence {index} (id {id!r})"
+        super().__init__(f"{where}: {message}")
+
+
+# Attribute names of Scores, in the order as_dict() gives them.
+_SCORE_FIELDS = (
+    "n",
+    "k",
+    "redundancy",
+    "rng",
+    "nsq",
+    "rng2",
+    "tpi",
+    "runs",
+    "coupon",
+    "adjacency_ascending",
+    "adjacency_descending",
+    "adjacency_combined",
+    "repetition_gap_mean",
+    "repetition_gap_median",
+    "repetition_gap_modes",
+    "phi",
+    "frequencies",
+    "differences",
+    "repetition_distances",
+    "phases",
+    "expected_phases",
+    "preferred_pairs",
+    "preferred_triplets",
+    "digram_repetitions",
+    "repetitions",
+    "series",
+    "cluster_ratio",
+    "frequency_variance",
+    "poker_score",
+    "autocorrelation",
+    "max_autocorrelation",
+    "block_entropy",
+    "regularity_index",
+)
+
+# The compared scores' CSV names and the Scores attributes that hold them.
+_COMPARED_ATTRIBUTES = {
+    "R": "redundancy",
+    "RNG": "rng",
+    "NSQ": "nsq",
+    "RNG2": "rng2",
+    "TPI": "tpi",
+    "Runs": "runs",
+    "Coupon": "coupon",
+    "AdjacencyAscending": "adjacency_ascending",
+    "AdjacencyDescending": "adjacency_descending",
+    "AdjacencyCombined": "adjacency_combined",
+    "RepetitionGapMean": "repetition_gap_mean",
+    "RepetitionGapMedian": "repetition_gap_median",
+}
+
+_COUNT_COLUMN = re.compile(
+    r"SampleSize|Frequency\d+|Difference[-+]?\d+|RepetitionDistance(\d+|Over20)"
+    r"|DigramRepetitions|Repetitions|Series|PokerScore"
+)
+_FREQUENCY_COLUMN = re.compile(r"Frequency\d+")
+
+
+class Scores:
+    """The scores of one sequence.
+
+    Single scores (floats, the stored 32-bit values): ``redundancy`` (R, percent), ``rng``,
+    ``rng2``, ``nsq`` (percent), ``tpi`` (percent), ``runs``, ``coupon`` (0 when the sequence
+    never collected every alternative), ``adjacency_ascending``, ``adjacency_descending`` and
+    ``adjacency_combined`` (percent of N), ``repetition_gap_mean``, ``repetition_gap_median``;
+    ``repetition_gap_modes`` (a tuple, ascending) and ``phi`` (a tuple of six: orders 2 to 7).
+
+    Counts: ``n`` and ``k``; ``frequencies`` (one per alternative, in their order),
+    ``differences`` (the differences -(k-1) to k-1 between successive alternative numbers),
+    ``repetition_distances`` (distances 1 to the longest), ``phases`` and ``expected_phases``
+    (observed and expected turning-point phases of lengths 1 to the longest),
+    ``preferred_pairs`` (tuples ``(first, second, count)`` of the alternatives) and
+    ``preferred_triplets`` (``(first, second, third, count)``).
+
+    Extended indices (None when scored with ``extended=False``; a value inside them is None
+    where it has none): ``digram_repetitions``, ``repetitions``, ``series``, ``cluster_ratio``,
+    ``frequency_variance``, ``poker_score``, ``autocorrelation`` (lags 1 to 3),
+    ``max_autocorrelation``, ``block_entropy`` (orders 1 to 3, bits), ``regularity_index``.
+    """
+
+    __slots__ = _SCORE_FIELDS
+
+    def __init__(self, values):
+        for name in _SCORE_FIELDS:
+            object.__setattr__(self, name, values[name])
+
+    def __setattr__(self, name, value):
+        raise AttributeError("Scores are read-only")
+
+    def as_dict(self):
+        """Every attribute by its name, in a new dict."""
+        return {name: getattr(self, name) for name in _SCORE_FIELDS}
+
+    def __eq__(self, other):
+        return isinstance(other, Scores) and self.as_dict() == other.as_dict()
+
+    __hash__ = None
+
+    def __repr__(self):
+        return (
+            f"Scores(n={self.n}, k={self.k}, redundancy={self.redundancy!r}, rng={self.rng!r}, "
+            f"rng2={self.rng2!r}, nsq={self.nsq!r}, tpi={self.tpi!r}, runs={self.runs!r}, "
+            f"coupon={self.coupon!r}, ...)"
+        )
+
+
+def _pandas():
+    """pandas, or None where it is not installed."""
+    try:
+        import pandas
+    except ImportError:
+        return None
+    return pandas
+
+
+def _alternatives(alternatives):
+    if isinstance(alternatives, (str, bytes)):
+        raise TypeError("alternatives must be a sequence of alternatives, not one text")
+    alternatives = list(alternatives)
+    _sequora.alternative_texts(alternatives)  # checks the types
+    return alternatives
+
+
+def _count(value, name, smallest):
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not bool")
+    value = operator.index(value)
+    if value < smallest:
+        raise ValueError(f"{name} must be at least {smallest}")
+    return value
+
+
+def _table(columns, frame):
+    """A DataFrame of the columns (a dict of equal-length arrays), or a list of dicts."""
+    pandas = _pandas() if frame else None
+    if pandas is not None:
+        return pandas.DataFrame(columns)
+    names = list(columns)
+    lists = []
+    for values in columns.values():
+        values = values.tolist() if isinstance(values, np.ndarray) else list(values)
+        # None where the scorer's JSON has null.
+        lists.append([None if isinstance(v, float) and v != v else v for v in values])
+    return [dict(zip(names, row)) for row in zip(*lists)]
+
+
+def _score_columns(matrix, names):
+    columns = {}
+    for j, name in enumerate(names):
+        column = matrix[:, j]
+        columns[name] = column.astype(np.int64) if _COUNT_COLUMN.fullmatch(name) else column
+    return columns
+
+
+def score(responses, alternatives, extended=True):
+    """Scores one sequence of responses against the alternatives.
+
+    ``responses`` is a sequence of str or int (an int stands for its decimal text) coded by
+    exact match with the alternatives, or a numpy integer array of alternative numbers 1..k.
+    ``alternatives`` are the alternatives in their order (str or int; ``range(0, 10)`` for the
+    digits). ``extended`` adds the extended indices.
+
+    Raises ValueError with the program's message for a sequence the program refuses
+    ("Response  5 is not valid", "You must enter some responses", ...) and TypeError for a
+    response that is neither a str nor an int.
+    """
+    alternatives = _alternatives(alternatives)
+    values = _sequora.score(responses, alternatives, bool(extended))
+    values["preferred_pairs"] = tuple(
+        (alternatives[a - 1], alternatives[b - 1], count)
+        for a, b, count in values["preferred_pairs"]
+    )
+    values["preferred_triplets"] = tuple(
+        (alternatives[a - 1], alternatives[b - 1], alternatives[c - 1], count)
+        for a, b, c, count in values["preferred_triplets"]
+    )
+    return Scores(values)
+
+
+def _ids_and_sequences(sequences, ids):
+    pandas = _pandas()
+    if isinstance(sequences, Mapping):
+        if ids is None:
+            ids = list(sequences.keys())
+        sequences = list(sequences.values())
+    elif pandas is not None and isinstance(sequences, pandas.Series):
+        if ids is None:
+            ids = list(sequences.index)
+        sequences = list(sequences)
+    if ids is not None:
+        ids = list(ids)
+    return ids, sequences
+
+
+def score_many(sequences, alternatives, extended=True, ids=None, workers=1):
+    """Scores many sequences against one set of alternatives, one row per sequence.
+
+    ``sequences`` is an iterable of sequences as :func:`score` takes them, a two-dimensional
+    numpy integer array (a row of codes 1..k per sequence), a dict of sequences (its keys are
+    the ids) or a pandas Series of sequences (its index gives the ids), such as
+    ``df.groupby("participant")["response"].agg(list)``.
+
+    Returns a ``pandas.DataFrame`` when pandas is installed, else a list of dicts: the column
+    ``id`` (from ``ids``, else the sequence's position 0..n-1), then the columns of
+    ``sequora-score --format csv`` (``SampleSize``, ``R``, ``RNG``, ..., ``Phi7``) and, with
+    ``extended``, its extended columns (``DigramRepetitions`` ... ``RegularityIndex``; NaN, or
+    None in the dicts, where an index has no value). Counts are ints, scores the stored 32-bit
+    floats as Python floats.
+
+    The scoring runs without the GIL, on ``workers`` threads (``workers=os.cpu_count()`` for
+    every core), each with its own scorer: the rows and their values are the same for any
+    number of workers.
+
+    Raises :class:`SequenceError` (a ValueError) with the program's message, the index and the
+    id of the first sequence the program refuses; nothing is returned then.
+    """
+    alternatives = _alternatives(alternatives)
+    workers = _count(workers, "workers", 1)
+    ids, sequences = _ids_and_sequences(sequences, ids)
+    matrix, error = _sequora.score_many(sequences, alternatives, bool(extended), workers)
+    if error is not None:
+        index, kind, text = error
+        id = ids[index] if ids is not None and index < len(ids) else None
+        if kind == "type":
+            where = f"sequence {index}" if id is None else f"sequence {index} (id {id!r})"
+            raise TypeError(f"{where}: {text}")
+        raise SequenceError(text, index, id)
+    count = matrix.shape[0]
+    if ids is not None and len(ids) != count:
+        raise ValueError(f"{len(ids)} ids for {count} sequences")
+    names = _sequora.results_field_names(len(alternatives))
+    if extended:
+        names += _sequora.extended_field_names()
+    columns = {"id": ids if ids is not None else np.arange(count)}
+    columns.update(_score_columns(matrix, names))
+    return _table(columns, frame=True)
+
+
+def random_sets(n, alternatives, iterations, seed=None):
+    """Pseudo-random sets of ``n`` responses drawn from the alternatives.
+
+    A list of ``iterations`` lists of the alternatives (the objects given), ready for
+    :func:`score_many`: the sets of ``sequora-score --random n --iterations iterations --seed
+    seed``, in its order. Without a seed the generator is seeded from the clock for every set,
+    as the scorer does.
+    """
+    alternatives = _alternatives(alternatives)
+    n = _count(n, "n", 1)
+    iterations = _count(iterations, "iterations", 0)
+    if seed is not None:
+        seed = _count(seed, "seed", 0)
+        if seed >= 2**64:
+            raise ValueError("seed must be below 2**64")
+    return _sequora.random_sets(n, alternatives, iterations, seed)
+
+
+def _rows(scores):
+    """ids, N, k and the stored compared scores (a row per set) of scores in any of their forms,
+    and whether they were one Scores object."""
+    compared = _sequora.compared_score_names()
+    if isinstance(scores, Scores):
+        ids, stored, single = [None], [scores], True
+    else:
+        single = False
+        pandas = _pandas()
+        if pandas is not None and isinstance(scores, pandas.DataFrame):
+            k = sum(1 for c in scores.columns if _FREQUENCY_COLUMN.fullmatch(str(c)))
+            ids = list(scores["id"]) if "id" in scores.columns else list(range(len(scores)))
+            n = np.asarray(scores["SampleSize"], dtype=np.int64)
+            values = np.column_stack(
+                [np.asarray(scores[name], dtype=np.float64) for name in compared]
+            ) if len(scores) else np.zeros((0, len(compared)))
+            return ids, n, np.full(len(n), k, dtype=np.int64), values, single
+        stored = list(scores)
+        ids = []
+        for position, row in enumerate(stored):
+            ids.append(row.get("id", position) if isinstance(row, Mapping) else position)
+    n, k, values = [], [], []
+    for row in stored:
+        if isinstance(row, Scores):
+            n.append(row.n)
+            k.append(row.k)
+            values.append(
+                [
+                    getattr(row, _COMPARED_ATTRIBUTES[name])
+                    if name in _COMPARED_ATTRIBUTES
+                    else row.phi[int(name[3:]) - 2]
+                    for name in compared
+                ]
+            )
+        elif isinstance(row, Mapping):
+            n.append(row["SampleSize"])
+            k.append(sum(1 for c in row if _FREQUENCY_COLUMN.fullmatch(str(c))))
+            values.append([row[name] for name in compared])
+        else:
+            raise TypeError("scores must be Scores, dicts of score_many or a DataFrame of them")
+    values = np.asarray(values, dtype=np.float64).reshape(len(stored), len(compared))
+    return ids, np.asarray(n, dtype=np.int64), np.asarray(k, dtype=np.int64), values, single
+
+
+def compare(scores, baseline):
+    """Percentile ranks and z-scores of scores against a pseudo-random baseline.
+
+    ``scores``: a :class:`Scores` object, a list of them, or what :func:`score_many` or
+    :func:`read_results_file` returned. ``baseline``: the path of a results file (the lines of
+    a ``sequora-score --random ... --output`` run or of the program's multi-random run), or
+    scores in any of the forms above, such as ``score_many(random_sets(...), ...)``.
+
+    The rules of ``sequora-score --baseline``: only baseline sets of the set's N and k count;
+    each of the eighteen single scores of the results line is compared as that line rounds it,
+    the set's own too; the percentile is the share below plus half the share equal, in percent;
+    the z-score uses the deviation with divisor n - 1 and is NaN (None in dicts) when that is 0.
+
+    Returns the columns ``BaselineCount``, ``R_pct``, ``R_z``, ... (a DataFrame or list of
+    dicts with a first column ``id``, or one dict for one Scores object). Raises
+    :class:`SequenceError` for a set whose N and k no baseline line has.
+    """
+    if isinstance(baseline, (str, os.PathLike)):
+        path = os.fspath(baseline)
+        base = _sequora.Baseline.read(path)
+        skipped = base.skipped_lines_text()
+        if skipped:
+            warnings.warn(skipped, stacklevel=2)
+    else:
+        _, n, k, values, _ = _rows(baseline)
+        base = _sequora.Baseline.from_values(n, k, values, "the baseline")
+    ids, n, k, values, single = _rows(scores)
+    result, error = base.compare(n, k, values)
+    if error is not None:
+        index, text = error
+        raise SequenceError(text, index, None if single else ids[index])
+    counts, percentiles, z_scores = result
+    compared = _sequora.compared_score_names()
+    columns = {} if single else {"id": ids}
+    for name in _sequora.baseline_column_names():
+        if name == "BaselineCount":
+            columns[name] = counts
+            continue
+        score_name, kind = name.rsplit("_", 1)
+        table = percentiles if kind == "pct" else z_scores
+        columns[name] = table[:, compared.index(score_name)]
+    if single:
+        return _table(columns, frame=False)[0]
+    return _table(columns, frame=True)
+
+
+def read_results_file(path, alternatives):
+    """The results lines of ``path`` for these alternatives (or their number k).
+
+    One row per line, with the columns of :func:`score_many` without ``id`` and the extended
+    indices (``SampleSize``, ``R``, ..., ``Phi7``) as the lines hold them: rounded to their
+    decimals, read as floats. Lines that are no whole results line of k alternatives (a torn
+    last line, the lines of other alternatives) are dropped with one warning. Raises OSError
+    when the file cannot be read.
+    """
+    if isinstance(alternatives, (str, bytes)):
+        raise TypeError("alternatives must be a sequence of alternatives or their number")
+    try:
+        k = operator.index(alternatives)
+    except TypeError:
+        k = len(_alternatives(alternatives))
+    if not 2 <= k <= _sequora.max_alternatives:
+        raise ValueError(f"k must be from 2 to {_sequora.max_alternatives}")
+    path = os.fspath(path)
+    matrix, skipped = _sequora.read_results_file(path, k)
+    if skipped:
+        lines = "line that is not a results line" if skipped == 1 else "lines that are not results lines"
+        warnings.warn(f"{path}: skipped {skipped} {lines} of {k} alternatives", stacklevel=2)
+    names = _sequora.results_field_names(k)
+    return _table({name: matrix[:, j] for j, name in enumerate(names)}, frame=True)
+
+
+def read_response_file(path):
+    """The items of a response set file (or an alternatives file) as the program reads them.
+
+    A list of str: lines joined, items cut at TABs and every character outside printable ASCII,
+    at most 1000 items (the rest is dropped with a warning, the program's message). Raises
+    OSError when the file cannot be read, ValueError ("File is empty.") for an empty file.
+    """
+    path = os.fspath(path)
+    items, warning = _sequora.read_response_file(path)
+    if warning is not None:
+        warnings.warn(f"{path}: {warning}", stacklevel=2)
+    return items

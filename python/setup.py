@@ -1,0 +1,78 @@
+"""Builds the sequora module from the engine's own sources in the folders beside this one.
+
+The engine is compiled here from core/, measures/, run/, files/, generation/ and api/ as the
+project's CMake build takes them (every source file of those folders, and of files/platform/ the
+one for this system), so the module and sequora-score are the same code. The module therefore
+builds from a checkout of the project, not from a source archive of this folder alone.
+"""
+
+import os
+import re
+import sys
+from pathlib import Path
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
+from setuptools import setup
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+ENGINE_FOLDERS = ["core", "measures", "run", "files", "generation", "api"]
+
+
+def project_version():
+    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(\s*Sequora\s+VERSION\s+([0-9.]+)", text).group(1)
+
+
+def engine_sources():
+    if not (ROOT / "api" / "Scoring.h").is_file():
+        sys.exit(
+            "setup.py: the engine's sources are not beside python/: build the module from a "
+            "checkout of the Sequora project"
+        )
+    sources = []
+    for folder in ENGINE_FOLDERS:
+        sources += sorted((ROOT / folder).glob("*.cpp"))
+    platform = "FileSystemWindows.cpp" if sys.platform == "win32" else "FileSystemPosix.cpp"
+    sources.append(ROOT / "files" / "platform" / platform)
+    # Absolute paths: the objects then go under the build folder, not beside the sources.
+    return [str(source) for source in sources]
+
+
+# The stored float bits of the scores are compared with sequora-score: no fused multiply-add may
+# merge two roundings (the CMake build compiles the measures so too).
+compile_args = [] if sys.platform == "win32" else ["-ffp-contract=off", "-O2"]
+
+# Up to six compilers at a time unless SEQUORA_BUILD_JOBS says otherwise.
+ParallelCompile("SEQUORA_BUILD_JOBS", default=min(6, os.cpu_count() or 1)).install()
+
+# The build's own files go under the project's build/ folder, not into the sources.
+build_base = os.environ.get("SEQUORA_PYTHON_BUILD", str(ROOT / "build" / "python" / "setuptools"))
+os.makedirs(build_base, exist_ok=True)
+
+setup(
+    name="sequora",
+    version=project_version(),
+    description="Randomness scores of response sequences, on the Sequora engine",
+    long_description=(HERE / "README.md").read_text(encoding="utf-8"),
+    long_description_content_type="text/markdown",
+    license="GPL-3.0-or-later",
+    python_requires=">=3.9",
+    packages=["sequora"],
+    package_data={"sequora": ["__init__.pyi", "py.typed"]},
+    install_requires=["numpy"],
+    extras_require={"pandas": ["pandas"]},
+    ext_modules=[
+        Pybind11Extension(
+            "sequora._sequora",
+            ["src/module.cpp"] + engine_sources(),
+            include_dirs=[str(ROOT)],
+            cxx_std=20,
+            extra_compile_args=compile_args,
+            define_macros=[("SEQUORA_VERSION", f'"{project_version()}"')],
+        )
+    ],
+    cmdclass={"build_ext": build_ext},
+    options={"build": {"build_base": build_base}, "egg_info": {"egg_base": build_base}},
+    zip_safe=False,
+)

@@ -1,0 +1,644 @@
+// The Python door of the engine: converts Python values into what api/ takes and hands the
+// engine's numbers back as Python objects and numpy arrays. It computes no score of its own: every
+// number comes from SequenceScorer, ResultsFieldValues, ExtendedFieldValues or Baseline, so the
+// module gives the scorer's bits. The package's Python layer (sequora/__init__.py) arranges these
+// into Scores objects, DataFrames or lists of dicts.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "api/Baseline.h"
+#include "api/ExtendedOutput.h"
+#include "api/Scoring.h"
+#include "files/ItemFile.h"
+#include "files/ResultsLine.h"
+
+namespace py = pybind11;
+
+namespace sequora::python {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The texts of int items (responses and alternatives given as numbers), kept for the whole call:
+// the engine matches texts, and an int stands for its decimal text as str() writes it.
+class IntTexts {
+public:
+    std::string_view text(PyObject* item) {
+        py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item));
+        if (!index) throw py::error_already_set();
+        int overflow = 0;
+        const long long value = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+        if (overflow == 0) {
+            if (value >= 0 && value < kSmall) {
+                std::string& small = m_small[static_cast<std::size_t>(value)];
+                if (small.empty()) small = std::to_string(value);
+                return small;
+            }
+            auto [at, added] = m_texts.try_emplace(value);
+            if (added) at->second = std::to_string(value);
+            return at->second;
+        }
+        m_large.push_back(py::str(index).cast<std::string>());
+        return m_large.back();
+    }
+
+private:
+    static constexpr long long kSmall = 1024;
+    std::vector<std::string> m_small = std::vector<std::string>(kSmall);
+    std::unordered_map<long long, std::string> m_texts;  // nodes: the texts do not move
+    std::deque<std::string> m_large;
+};
+
+// A response or alternative that is neither a str nor an int.
+struct WrongItem {
+    std::size_t position = 0;  // 0-based
+    std::string typeName;
+};
+
+// The UTF-8 text of a str item (the str keeps it as long as it lives), or an int's text. Gives
+// nothing for any other type (a bool is no int here: True is no response).
+std::optional<std::string_view> ItemText(PyObject* item, IntTexts& ints) {
+    if (PyUnicode_Check(item)) {
+        Py_ssize_t size = 0;
+        const char* data = PyUnicode_AsUTF8AndSize(item, &size);
+        if (!data) throw py::error_already_set();
+        return std::string_view(data, static_cast<std::size_t>(size));
+    }
+    if (PyBool_Check(item) || PyFloat_Check(item) || !PyIndex_Check(item)) return std::nullopt;
+    return ints.text(item);
+}
+
+std::string TypeNameOf(PyObject* item) { return Py_TYPE(item)->tp_name; }
+
+std::vector<std::string> AlternativeTexts(const py::sequence& alternatives) {
+    IntTexts ints;
+    std::vector<std::string> texts;
+    texts.reserve(alternatives.size());
+    for (std::size_t i = 0; i < alternatives.size(); ++i) {
+        py::object item = alternatives[i];
+        const std::optional<std::string_view> text = ItemText(item.ptr(), ints);
+        if (!text)
+            throw py::type_error("alternative " + std::to_string(i + 1) +
+                                 " must be a str or an int, not " + TypeNameOf(item.ptr()));
+        texts.emplace_back(*text);
+    }
+    return texts;
+}
+
+// A numpy array of integers: codes 1..k.
+bool IsCodeArray(const py::handle& object) {
+    if (!py::isinstance<py::array>(object)) return false;
+    const char kind = py::reinterpret_borrow<py::array>(object).dtype().kind();
+    return kind == 'i' || kind == 'u';
+}
+
+// One sequence as the scorer takes it. A code beyond 16 bits is no alternative's number: it is
+// kept as 0, which the scorer reports as not valid at its position.
+std::int16_t CodeOf(long long value) {
+    return value >= 1 && value <= kMaxAlternatives ? static_cast<std::int16_t>(value) : 0;
+}
+
+// The sequences of one call, converted while the GIL is held so that the scoring needs no
+// Python object: texts point into str objects that the tuples below keep alive, codes are
+// copied.
+struct Sequences {
+    struct Entry {
+        bool codes = false;
+        std::size_t offset = 0;
+        std::size_t count = 0;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string_view> texts;
+    std::vector<std::int16_t> codes;
+    std::vector<py::object> kept;  // the tuples that hold the str items
+    IntTexts ints;
+    // The first sequence that could not be converted: its index and what was wrong.
+    std::optional<std::pair<std::size_t, std::string>> wrong;
+
+    void add(const py::handle& sequence) {
+        const std::size_t index = entries.size();
+        Entry entry;
+        if (IsCodeArray(sequence)) {
+            py::array_t<long long, py::array::forcecast> array =
+                py::array_t<long long, py::array::forcecast>::ensure(sequence);
+            if (!array || array.ndim() != 1) {
+                fail(index, "an array of codes must have one dimension");
+                return;
+            }
+            entry.codes = true;
+            entry.offset = codes.size();
+            entry.count = static_cast<std::size_t>(array.size());
+            const auto values = array.unchecked<1>();
+            for (py::ssize_t i = 0; i < array.size(); ++i) codes.push_back(CodeOf(values(i)));
+            entries.push_back(entry);
+            return;
+        }
+        if (PyUnicode_Check(sequence.ptr()) || PyBytes_Check(sequence.ptr())) {
+            fail(index, "responses must be a sequence of responses, not one " +
+                            TypeNameOf(sequence.ptr()));
+            return;
+        }
+        py::object tuple = py::reinterpret_steal<py::object>(PySequence_Tuple(sequence.ptr()));
+        if (!tuple) {
+            PyErr_Clear();
+            fail(index, "responses must be a sequence, not " + TypeNameOf(sequence.ptr()));
+            return;
+        }
+        const Py_ssize_t size = PyTuple_GET_SIZE(tuple.ptr());
+        entry.offset = texts.size();
+        entry.count = static_cast<std::size_t>(size);
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            PyObject* item = PyTuple_GET_ITEM(tuple.ptr(), i);
+            const std::optional<std::string_view> text = ItemText(item, ints);
+            if (!text) {
+                fail(index, "response " + std::to_string(i + 1) +
+                                " must be a str or an int, not " + TypeNameOf(item));
+                return;
+            }
+            texts.push_back(*text);
+        }
+        kept.push_back(std::move(tuple));
+        entries.push_back(entry);
+    }
+
+    void fail(std::size_t index, std::string what) {
+        if (!wrong) wrong.emplace(index, std::move(what));
+        entries.push_back(Entry{});
+    }
+
+    std::optional<Message> score(SequenceScorer& scorer, std::size_t index,
+                                 CalculationScope scope) const {
+        const Entry& entry = entries[index];
+        if (entry.codes)
+            return scorer.scoreCodes(codes.data() + entry.offset, static_cast<int>(entry.count),
+                                     scope);
+        return scorer.scoreTexts(texts.data() + entry.offset, entry.count, scope);
+    }
+};
+
+Sequences Convert(const py::iterable& sequences) {
+    Sequences out;
+    if (IsCodeArray(sequences) && py::reinterpret_borrow<py::array>(sequences).ndim() == 2) {
+        // Rows of a two-dimensional array of codes.
+        py::array_t<long long, py::array::forcecast> array =
+            py::array_t<long long, py::array::forcecast>::ensure(sequences);
+        const auto values = array.unchecked<2>();
+        out.codes.reserve(static_cast<std::size_t>(array.size()));
+        for (py::ssize_t row = 0; row < array.shape(0); ++row) {
+            Sequences::Entry entry{true, out.codes.size(), static_cast<std::size_t>(array.shape(1))};
+            for (py::ssize_t i = 0; i < array.shape(1); ++i)
+                out.codes.push_back(CodeOf(values(row, i)));
+            out.entries.push_back(entry);
+        }
+        return out;
+    }
+    for (const py::handle sequence : sequences) {
+        out.add(sequence);
+        if (out.wrong) break;
+    }
+    return out;
+}
+
+py::tuple Tuple(const std::vector<std::int16_t>& list, int from, int to) {
+    py::tuple out(static_cast<std::size_t>(std::max(0, to - from + 1)));
+    for (int i = from; i <= to; ++i)
+        out[static_cast<std::size_t>(i - from)] =
+            py::int_(i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[i] : 0);
+    return out;
+}
+
+py::tuple FloatTuple(const std::vector<float>& list, int from, int to) {
+    py::tuple out(static_cast<std::size_t>(std::max(0, to - from + 1)));
+    for (int i = from; i <= to; ++i)
+        out[static_cast<std::size_t>(i - from)] = py::float_(static_cast<double>(list[i]));
+    return out;
+}
+
+py::object Optional(const std::optional<double>& value) {
+    return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
+// The attributes of one Scores object: every single score by the results line's values, the
+// vector results of MeasureResults, the extended indices (None without them).
+py::dict ScoresOf(const SequenceScorer& scorer, bool extended) {
+    const SharedState& state = scorer.state();
+    const MeasureResults& r = state.Results;
+    const int k = state.AlternativeCount;
+    const std::vector<double> values = ResultsFieldValues(state);
+    const std::vector<std::string> names = ResultsFieldNames(k);
+    auto field = [&](const char* name) {
+        const auto at = std::find(names.begin(), names.end(), name);
+        return py::float_(values[static_cast<std::size_t>(at - names.begin())]);
+    };
+    py::dict d;
+    d["n"] = state.ResponseCount;
+    d["k"] = k;
+    d["redundancy"] = field("R");
+    d["rng"] = field("RNG");
+    d["nsq"] = field("NSQ");
+    d["rng2"] = field("RNG2");
+    d["tpi"] = field("TPI");
+    d["runs"] = field("Runs");
+    d["coupon"] = field("Coupon");
+    d["adjacency_ascending"] = field("AdjacencyAscending");
+    d["adjacency_descending"] = field("AdjacencyDescending");
+    d["adjacency_combined"] = field("AdjacencyCombined");
+    d["repetition_gap_mean"] = field("RepetitionGapMean");
+    d["repetition_gap_median"] = field("RepetitionGapMedian");
+    d["repetition_gap_modes"] = FloatTuple(r.RepetitionGapModes, 1, r.RepetitionGapModeCount);
+    py::tuple phi(kMaxPhiOrder - 1);
+    for (int order = 2; order <= kMaxPhiOrder; ++order)
+        phi[static_cast<std::size_t>(order - 2)] =
+            field(("Phi" + std::to_string(order)).c_str());
+    d["phi"] = phi;
+    d["frequencies"] = Tuple(r.ResponseFrequencies, 1, k);
+    d["differences"] = Tuple(r.DifferenceCounts, 1, 2 * k - 1);
+    d["repetition_distances"] = Tuple(r.RepetitionDistanceCounts, 1, r.MaxRepetitionDistance);
+    d["phases"] = Tuple(r.ObservedPhaseCounts, 1, r.LongestPhase);
+    d["expected_phases"] = FloatTuple(r.ExpectedPhaseCounts, 1, r.LongestPhase);
+    py::list pairs, triplets;
+    for (int i = 1; i <= r.PreferredPairCount; ++i) {
+        const PreferredPair& p = r.PreferredPairs[static_cast<std::size_t>(i)];
+        pairs.append(py::make_tuple(p.first, p.second, p.count));
+    }
+    for (int i = 1; i <= r.PreferredTripletCount; ++i) {
+        const PreferredTriplet& t = r.PreferredTriplets[static_cast<std::size_t>(i)];
+        triplets.append(py::make_tuple(t.first, t.second, t.third, t.count));
+    }
+    d["preferred_pairs"] = pairs;  // as alternative numbers; the Python layer names them
+    d["preferred_triplets"] = triplets;
+
+    std::optional<ExtendedIndices> x;
+    if (extended) x = scorer.extended();
+    auto none = py::none();
+    auto three = [&](const std::array<std::optional<double>, 3>& values) -> py::object {
+        if (!x) return none;
+        return py::make_tuple(Optional(values[0]), Optional(values[1]), Optional(values[2]));
+    };
+    d["digram_repetitions"] = x ? py::object(py::int_(x->DigramRepetitions)) : none;
+    d["repetitions"] = x ? py::object(py::int_(x->Repetitions)) : none;
+    d["series"] = x ? py::object(py::int_(x->Series)) : none;
+    d["cluster_ratio"] = x ? py::object(py::float_(x->ClusterRatio)) : none;
+    d["frequency_variance"] = x ? py::object(py::float_(x->FrequencyVariance)) : none;
+    d["poker_score"] = x ? py::object(py::int_(x->PokerScore)) : none;
+    d["autocorrelation"] = x ? three(x->Autocorrelation) : none;
+    d["max_autocorrelation"] = x ? Optional(x->MaxAutocorrelation) : none;
+    d["block_entropy"] = x ? three(x->BlockEntropy) : none;
+    d["regularity_index"] = x ? Optional(x->RegularityIndex) : none;
+    return d;
+}
+
+// A file the engine could not read: its text is "description  number" with the system's error
+// number, which makes the OSError of that number (FileNotFoundError, PermissionError, ...). A
+// text without a number (an empty file) is a ValueError.
+[[noreturn]] void RaiseFileError(const std::string& text, const std::string& path) {
+    const std::size_t gap = text.rfind("  ");
+    if (gap != std::string::npos && gap + 2 < text.size()) {
+        const std::string number = text.substr(gap + 2);
+        if (std::all_of(number.begin(), number.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            PyErr_SetObject(PyExc_OSError,
+                            py::make_tuple(std::stoi(number), text.substr(0, gap), path).ptr());
+            throw py::error_already_set();
+        }
+    }
+    throw py::value_error(path + ": " + text);
+}
+
+[[noreturn]] void RaiseRefusal(const std::optional<Message>& refusal) {
+    throw py::value_error(refusal ? refusal->text : "the set was not scored");
+}
+
+py::dict Score(const py::object& responses, const py::sequence& alternatives, bool extended) {
+    SequenceScorer scorer(AlternativeTexts(alternatives));
+    if (auto refusal = scorer.alternativesRefusal()) RaiseRefusal(refusal);
+    Sequences sequences;
+    sequences.add(responses);
+    if (sequences.wrong) throw py::type_error(sequences.wrong->second);
+    std::optional<Message> refusal;
+    {
+        py::gil_scoped_release release;
+        refusal = sequences.score(scorer, 0, CalculationScope{});
+    }
+    if (refusal) RaiseRefusal(refusal);
+    return ScoresOf(scorer, extended);
+}
+
+// The first sequence the scorer refused, over every worker.
+class FirstRefusal {
+public:
+    void note(std::size_t index, std::string text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index < m_index.load()) {
+            m_index = index;
+            m_text = std::move(text);
+        }
+    }
+    // Sequences after a refused one need not be scored: the call reports the first.
+    bool after(std::size_t index) const { return index > m_index.load(); }
+    bool any() const { return m_index.load() != kNone; }
+    std::size_t index() const { return m_index.load(); }
+    const std::string& text() const { return m_text; }
+
+private:
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::mutex m_mutex;
+    std::atomic<std::size_t> m_index{kNone};
+    std::string m_text;
+};
+
+// score_many's numbers: a row per sequence of the results line's values and, with `extended`,
+// the extended indices (NaN where one has no value), scored on `workers` threads with a scorer
+// each; the rows are those of the sequences, whatever thread scored them. Gives the matrix and
+// nothing, or nothing and (index, kind, text) of the first sequence that was not scored.
+py::tuple ScoreMany(const py::iterable& sequenceList, const py::sequence& alternatives,
+                    bool extended, int workers) {
+    if (workers < 1) throw py::value_error("workers must be at least 1");
+    const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
+    {
+        const SequenceScorer probe(alternativeTexts);
+        if (auto refusal = probe.alternativesRefusal()) RaiseRefusal(refusal);
+    }
+    const int k = static_cast<int>(alternativeTexts.size());
+    const Sequences sequences = Convert(sequenceList);
+    if (sequences.wrong)
+        return py::make_tuple(py::none(), py::make_tuple(sequences.wrong->first, "type",
+                                                         sequences.wrong->second));
+    const std::size_t count = sequences.entries.size();
+    const std::size_t resultsColumns = static_cast<std::size_t>(40 + 3 * k);
+    const std::size_t columns =
+        resultsColumns + (extended ? ExtendedFieldNames().size() : std::size_t{0});
+    py::array_t<double> matrix({count, columns});
+    double* const cells = matrix.mutable_data();
+
+    FirstRefusal refusal;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    {
+        py::gil_scoped_release release;
+        std::atomic<std::size_t> next{0};
+        // Small batches keep the threads busy to the end without contending for the counter.
+        constexpr std::size_t kBatch = 8;
+        auto work = [&] {
+            try {
+                SequenceScorer scorer(alternativeTexts);
+                // The preferred lists are read by no column.
+                const CalculationScope scope{false};
+                for (;;) {
+                    const std::size_t first = next.fetch_add(kBatch);
+                    if (first >= count) return;
+                    for (std::size_t i = first; i < std::min(first + kBatch, count); ++i) {
+                        if (refusal.after(i)) return;
+                        if (std::optional<Message> refused = sequences.score(scorer, i, scope)) {
+                            refusal.note(i, refused->text);
+                            return;
+                        }
+                        double* row = cells + i * columns;
+                        const std::vector<double> values = ResultsFieldValues(scorer.state());
+                        std::copy(values.begin(), values.end(), row);
+                        if (extended) {
+                            const std::vector<std::optional<double>> indices =
+                                ExtendedFieldValues(scorer.extended());
+                            for (std::size_t c = 0; c < indices.size(); ++c)
+                                row[resultsColumns + c] = indices[c].value_or(kNaN);
+                        }
+                    }
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                refusal.note(0, "");  // stops the other threads
+            }
+        };
+        const std::size_t threads =
+            std::min<std::size_t>(static_cast<std::size_t>(workers), std::max<std::size_t>(count, 1));
+        std::vector<std::thread> pool;
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (std::thread& thread : pool) thread.join();
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (refusal.any())
+        return py::make_tuple(py::none(), py::make_tuple(refusal.index(), "value", refusal.text()));
+    return py::make_tuple(matrix, py::none());
+}
+
+// The sets of `sequora-score --random n --iterations iterations --seed seed`, each a list of the
+// alternatives' own objects.
+py::list RandomAlternativeSets(int n, const py::sequence& alternatives, int iterations,
+                    std::optional<std::uint64_t> seed) {
+    const std::size_t k = alternatives.size();
+    if (k < 2) throw py::value_error(InvalidSetMessage().text);
+    if (k > static_cast<std::size_t>(kMaxAlternatives))
+        throw py::value_error("At most " + std::to_string(kMaxAlternatives) + " alternatives");
+    if (n < 1 || n > kMaxSampleSize)
+        throw py::value_error("n must be from 1 to " + std::to_string(kMaxSampleSize));
+    if (iterations < 0) throw py::value_error("iterations must not be negative");
+    std::vector<py::object> objects;
+    for (std::size_t i = 0; i < k; ++i) objects.push_back(alternatives[i]);
+    std::vector<std::vector<std::int16_t>> sets;
+    {
+        py::gil_scoped_release release;
+        sets = sequora::RandomSets(static_cast<int>(k), n, iterations, seed);
+    }
+    py::list out(sets.size());
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        py::list set(sets[s].size());
+        for (std::size_t i = 0; i < sets[s].size(); ++i)
+            set[i] = objects[static_cast<std::size_t>(sets[s][i] - 1)];
+        out[s] = std::move(set);
+    }
+    return out;
+}
+
+// The stored values of the compared scores, a row per set (columns in ComparedScores() order),
+// as the door keeps them: floats widened to double, narrowed again without loss.
+ComparedValues ComparedRow(const py::detail::unchecked_reference<double, 2>& stored,
+                           py::ssize_t row) {
+    std::array<float, kComparedScoreCount> values{};
+    for (int c = 0; c < kComparedScoreCount; ++c)
+        values[static_cast<std::size_t>(c)] = static_cast<float>(stored(row, c));
+    return ComparedValuesOfScores(values);
+}
+
+void CheckRows(const py::array_t<long long>& n, const py::array_t<long long>& k,
+               const py::array_t<double>& stored) {
+    if (n.ndim() != 1 || k.ndim() != 1 || stored.ndim() != 2 || n.shape(0) != k.shape(0) ||
+        n.shape(0) != stored.shape(0) || stored.shape(1) != kComparedScoreCount)
+        throw py::value_error("the compared scores do not fit together");
+}
+
+class PyBaseline {
+public:
+    static PyBaseline Read(const std::string& path) {
+        std::string error;
+        std::optional<Baseline> baseline;
+        {
+            py::gil_scoped_release release;
+            baseline = Baseline::Read(path, error);
+        }
+        if (!baseline) RaiseFileError(error, path);
+        return PyBaseline(std::move(*baseline), path);
+    }
+
+    static PyBaseline FromValues(const py::array_t<long long, py::array::forcecast>& n,
+                                 const py::array_t<long long, py::array::forcecast>& k,
+                                 const py::array_t<double, py::array::forcecast>& stored,
+                                 const std::string& name) {
+        CheckRows(n, k, stored);
+        const auto ns = n.unchecked<1>();
+        const auto ks = k.unchecked<1>();
+        const auto values = stored.unchecked<2>();
+        std::vector<BaselineEntry> entries;
+        entries.reserve(static_cast<std::size_t>(n.shape(0)));
+        for (py::ssize_t row = 0; row < n.shape(0); ++row)
+            entries.push_back({static_cast<int>(ns(row)), static_cast<int>(ks(row)),
+                               ComparedRow(values, row)});
+        return PyBaseline(Baseline::FromValues(entries), name);
+    }
+
+    // Counts, percentiles and z-scores (NaN where there is none), a row per set; or, for the
+    // first set without baseline lines of its N and k, its index and the program's text.
+    py::tuple Compare(const py::array_t<long long, py::array::forcecast>& n,
+                      const py::array_t<long long, py::array::forcecast>& k,
+                      const py::array_t<double, py::array::forcecast>& stored) const {
+        CheckRows(n, k, stored);
+        const py::ssize_t rows = n.shape(0);
+        const auto ns = n.unchecked<1>();
+        const auto ks = k.unchecked<1>();
+        const auto values = stored.unchecked<2>();
+        py::array_t<long long> counts(rows);
+        py::array_t<double> percentiles({rows, static_cast<py::ssize_t>(kComparedScoreCount)});
+        py::array_t<double> zScores({rows, static_cast<py::ssize_t>(kComparedScoreCount)});
+        auto c = counts.mutable_unchecked<1>();
+        auto p = percentiles.mutable_unchecked<2>();
+        auto z = zScores.mutable_unchecked<2>();
+        for (py::ssize_t row = 0; row < rows; ++row) {
+            const int setN = static_cast<int>(ns(row));
+            const int setK = static_cast<int>(ks(row));
+            const std::optional<BaselineComparison> comparison =
+                m_baseline.compare(setN, setK, ComparedRow(values, row));
+            if (!comparison)
+                return py::make_tuple(py::none(),
+                                      py::make_tuple(row, NoBaselineLineText(setN, setK, m_name)));
+            c(row) = comparison->count;
+            for (int s = 0; s < kComparedScoreCount; ++s) {
+                p(row, s) = comparison->percentile[static_cast<std::size_t>(s)];
+                z(row, s) = comparison->zScore[static_cast<std::size_t>(s)].value_or(kNaN);
+            }
+        }
+        return py::make_tuple(py::make_tuple(counts, percentiles, zScores), py::none());
+    }
+
+    std::string skippedLinesText() const { return SkippedLinesText(m_baseline, m_name); }
+    long linesRead() const { return m_baseline.linesRead(); }
+
+private:
+    PyBaseline(Baseline baseline, std::string name)
+        : m_baseline(std::move(baseline)), m_name(std::move(name)) {}
+    Baseline m_baseline;
+    std::string m_name;
+};
+
+std::vector<std::string> ComparedScoreNames() {
+    std::vector<std::string> names;
+    for (const ComparedScore& score : ComparedScores()) names.emplace_back(score.csvName);
+    return names;
+}
+
+// BaselineCount, then <score>_pct and <score>_z for each compared score.
+std::vector<std::string> BaselineColumnNames() {
+    std::vector<std::string> names;
+    const std::string header = BaselineCsvHeader();
+    for (std::size_t at = 0; at < header.size();) {
+        const std::size_t end = std::min(header.find(',', at + 1), header.size());
+        names.push_back(header.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    return names;
+}
+
+// The fields of the results lines of k alternatives (all of them with k = 0) as a matrix, the
+// lines' k, the count of skipped lines; an unreadable file raises OSError with the system's text.
+py::tuple ReadResults(const std::string& path, int k) {
+    ResultsFileRecords records;
+    {
+        py::gil_scoped_release release;
+        records = ReadResultsFile(path, k);
+    }
+    if (records.error) RaiseFileError(*records.error, path);
+    const std::size_t columns = records.records.empty()
+                                    ? static_cast<std::size_t>(40 + 3 * std::max(k, 0))
+                                    : records.records.front().fields.size();
+    py::array_t<double> matrix({records.records.size(), columns});
+    double* cells = matrix.mutable_data();
+    for (const ResultsRecord& record : records.records) {
+        cells = std::copy(record.fields.begin(), record.fields.end(), cells);
+    }
+    return py::make_tuple(matrix, records.skippedLines);
+}
+
+// The items of a response set file as the program reads them, with the message of a truncated
+// read; a refused read raises: OSError with the system's number, ValueError for an empty file.
+py::tuple ReadResponses(const std::string& path) {
+    ItemFileContents contents;
+    {
+        py::gil_scoped_release release;
+        contents = ReadItemFile(path, kMaxSampleSize);
+    }
+    if (contents.outcome == ReadOutcome::Refused) {
+        RaiseFileError(contents.message ? contents.message->text : "not read", path);
+    }
+    py::object warning = contents.message ? py::object(py::str(contents.message->text))
+                                          : py::object(py::none());
+    return py::make_tuple(contents.items, warning);
+}
+
+}  // namespace
+
+}  // namespace sequora::python
+
+PYBIND11_MODULE(_sequora, m) {
+    using namespace sequora;
+    using namespace sequora::python;
+    m.doc() = "The Sequora engine's front door for Python (use the sequora package).";
+    m.def("score", &Score, py::arg("responses"), py::arg("alternatives"), py::arg("extended"));
+    m.def("score_many", &ScoreMany, py::arg("sequences"), py::arg("alternatives"),
+          py::arg("extended"), py::arg("workers"));
+    m.def("random_sets", &RandomAlternativeSets, py::arg("n"), py::arg("alternatives"),
+          py::arg("iterations"), py::arg("seed"));
+    m.def("alternative_texts", &AlternativeTexts, py::arg("alternatives"));
+    m.def("results_field_names", &ResultsFieldNames, py::arg("k"));
+    m.def("extended_field_names", &ExtendedFieldNames);
+    m.def("compared_score_names", &ComparedScoreNames);
+    m.def("baseline_column_names", &BaselineColumnNames);
+    m.def("read_results_file", &ReadResults, py::arg("path"), py::arg("k"));
+    m.def("read_response_file", &ReadResponses, py::arg("path"));
+    py::class_<PyBaseline>(m, "Baseline")
+        .def_static("read", &PyBaseline::Read, py::arg("path"))
+        .def_static("from_values", &PyBaseline::FromValues, py::arg("n"), py::arg("k"),
+                    py::arg("stored"), py::arg("name"))
+        .def("compare", &PyBaseline::Compare, py::arg("n"), py::arg("k"), py::arg("stored"))
+        .def("skipped_lines_text", &PyBaseline::skippedLinesText)
+        .def("lines_read", &PyBaseline::linesRead);
+    m.attr("__version__") = SEQUORA_VERSION;
+    m.attr("max_sample_size") = kMaxSampleSize;
+    m.attr("max_alternatives") = kMaxAlternatives;
+}
