@@ -3,10 +3,17 @@
 # ./run.sh score ARGS...   run the command-line scorer (sequora-score ARGS...)
 # ./run.sh examples        score the bundled example sets with the command-line scorer
 # ./run.sh package         make the Debian package build/package/sequora_VERSION_ARCH.deb
+# ./run.sh python-wheel    make the Python module's wheel build/python/sequora-VERSION-*.whl
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
 sequora_ensure_packages "${SEQUORA_PACKAGES[@]}"
+
+# The Python module builds from the engine's sources alone: no CMake build needed.
+if [ "${1:-}" = python-wheel ]; then
+  sequora_ensure_packages "${SEQUORA_PYTHON_PACKAGES[@]}"
+  exec scripts/python-module.sh wheel
+fi
 
 # The build is silent while it works; when it fails, its output says why.
 quietly() {
@@ -39,7 +46,7 @@ case "${1:-}" in
     exec "$bin/app/sequora" "$@"
     ;;
   *)
-    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package]" >&2
+    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package | python-wheel]" >&2
     exit 2
     ;;
 esac

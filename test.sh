@@ -4,7 +4,8 @@
 # The full run also builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # builds the engine and scorer without Qt (and runs the measures' tests of that build on emulated
 # older processors), runs the file layer's fault-injection test in a build of its own, makes and
-# checks the Debian package from the debug build, and runs each fuzz target over its corpus.
+# checks the Debian package from the debug build, builds the Python module's wheel and runs its
+# tests, and runs each fuzz target over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -40,6 +41,9 @@ cmake --build --preset faults -j "$jobs" --target files_fault_test
 build/faults/tests/files/files_fault_test --gtest_brief=1
 echo "=== package ==="
 scripts/check-package.sh build/debug
+echo "=== Python module ==="
+sequora_ensure_packages "${SEQUORA_PYTHON_PACKAGES[@]}"
+scripts/python-module.sh test build/debug/cli/sequora-score
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_preset asan
 
 if [ -x fuzz/run.sh ]; then

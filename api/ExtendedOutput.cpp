@@ -1,6 +1,5 @@
 #include "api/ExtendedOutput.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -85,28 +84,6 @@ std::string ExtendedCsvColumns(const ExtendedIndices& x) {
     for (const auto& h : x.BlockEntropy) column(valueText(h, ""));
     column(valueText(x.RegularityIndex, ""));
     return out;
-}
-
-std::vector<std::string> ExtendedFieldNames() {
-    std::vector<std::string> names;
-    const std::string header = ExtendedCsvHeader();
-    for (std::size_t at = 0; at < header.size();) {
-        const std::size_t end = std::min(header.find(',', at + 1), header.size());
-        names.push_back(header.substr(at + 1, end - at - 1));
-        at = end;
-    }
-    return names;
-}
-
-std::vector<std::optional<double>> ExtendedFieldValues(const ExtendedIndices& x) {
-    std::vector<std::optional<double>> values = {
-        x.DigramRepetitions, x.Repetitions,       x.Series,
-        x.ClusterRatio,      x.FrequencyVariance, x.PokerScore};
-    for (const auto& r : x.Autocorrelation) values.push_back(r);
-    values.push_back(x.MaxAutocorrelation);
-    for (const auto& h : x.BlockEntropy) values.push_back(h);
-    values.push_back(x.RegularityIndex);
-    return values;
 }
 
 std::string ExtendedTextBlock(const ExtendedIndices& x) {

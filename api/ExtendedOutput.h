@@ -3,9 +3,7 @@
 // a value are null in JSON, an empty cell in CSV and "none" in the text. Floats are written as
 // the shortest text that reads back as the same double.
 
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "measures/ExtendedIndices.h"
 
@@ -19,12 +17,6 @@ std::string ExtendedJsonMember(const ExtendedIndices& indices);
 // BlockEntropy3, RegularityIndex.
 std::string ExtendedCsvHeader();
 std::string ExtendedCsvColumns(const ExtendedIndices& indices);
-
-// The CSV columns' names without the commas, and a set's values in their order as numbers (the
-// counts as they are, the others as computed): for the doors that hand the indices on as
-// numbers. An index without a value is empty.
-std::vector<std::string> ExtendedFieldNames();
-std::vector<std::optional<double>> ExtendedFieldValues(const ExtendedIndices& indices);
 
 // The block of lines the text summary ends with.
 std::string ExtendedTextBlock(const ExtendedIndices& indices);

@@ -24,6 +24,11 @@ def project_version():
     return re.search(r"project\(\s*Sequora\s+VERSION\s+([0-9.]+)", text).group(1)
 
 
+def engine_headers():
+    # A changed header makes the module build again (setuptools compares the times of these).
+    return [str(h) for folder in ENGINE_FOLDERS for h in sorted((ROOT / folder).rglob("*.h"))]
+
+
 def engine_sources():
     if not (ROOT / "api" / "Scoring.h").is_file():
         sys.exit(
@@ -67,6 +72,7 @@ setup(
             "sequora._sequora",
             ["src/module.cpp"] + engine_sources(),
             include_dirs=[str(ROOT)],
+            depends=engine_headers(),
             cxx_std=20,
             extra_compile_args=compile_args,
             define_macros=[("SEQUORA_VERSION", f'"{project_version()}"')],

@@ -16,6 +16,12 @@ SEQUORA_PACKAGES=(
 SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Running the measures' tests on emulated older processors needs the user-mode emulator.
 SEQUORA_CPU_PACKAGES=(qemu-user)
+# The Python module (./run.sh python-wheel, the full ./test.sh) is built with Debian's Python,
+# setuptools and pybind11, and tested with numpy, pandas and pytest.
+SEQUORA_PYTHON_PACKAGES=(
+  python3-dev python3-setuptools python3-pip python3-wheel python3-pybind11
+  python3-numpy python3-pandas python3-pytest
+)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -249,6 +249,8 @@ def _ids_and_sequences(sequences, ids):
         if ids is None:
             ids = list(sequences.index)
         sequences = list(sequences)
+    elif not isinstance(sequences, (list, tuple, np.ndarray)):
+        sequences = list(sequences)
     if ids is not None:
         ids = list(ids)
     return ids, sequences

@@ -1,6 +1,6 @@
 // The Python door of the engine: converts Python values into what api/ takes and hands the
 // engine's numbers back as Python objects and numpy arrays. It computes no score of its own: every
-// number comes from SequenceScorer, ResultsFieldValues, ExtendedFieldValues or Baseline, so the
+// number comes from SequenceScorer, ResultsFieldValues, ExtendedColumnValues or Baseline, so the
 // module gives the scorer's bits. The package's Python layer (sequora/__init__.py) arranges these
 // into Scores objects, DataFrames or lists of dicts.
 
@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@
 
 #include "api/Baseline.h"
 #include "api/ExtendedOutput.h"
+#include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
@@ -81,6 +84,7 @@ std::optional<std::string_view> ItemText(PyObject* item, IntTexts& ints) {
         if (!data) throw py::error_already_set();
         return std::string_view(data, static_cast<std::size_t>(size));
     }
+    if (PyLong_CheckExact(item)) return ints.text(item);
     if (PyBool_Check(item) || PyFloat_Check(item) || !PyIndex_Check(item)) return std::nullopt;
     return ints.text(item);
 }
@@ -115,106 +119,121 @@ std::int16_t CodeOf(long long value) {
     return value >= 1 && value <= kMaxAlternatives ? static_cast<std::int16_t>(value) : 0;
 }
 
-// The sequences of one call, converted while the GIL is held so that the scoring needs no
-// Python object: texts point into str objects that the tuples below keep alive, codes are
-// copied.
-struct Sequences {
+using CodeArray = py::array_t<long long, py::array::forcecast>;
+
+// A batch of sequences converted while the GIL is held: texts copied into one buffer and codes
+// into another, so that the batch holds no Python object and can be scored, and freed, on any
+// thread without the GIL (and whatever another Python thread does to the caller's lists then).
+struct Batch {
     struct Entry {
         bool codes = false;
-        std::size_t offset = 0;
+        std::size_t offset = 0;  // into codes, or into ends (the entry's first text)
         std::size_t count = 0;
     };
+    std::size_t first = 0;  // the call's index of the batch's first sequence
     std::vector<Entry> entries;
-    std::vector<std::string_view> texts;
+    std::string bytes;              // the texts one after another
+    std::vector<std::size_t> ends;  // where each text ends in bytes
     std::vector<std::int16_t> codes;
-    std::vector<py::object> kept;  // the tuples that hold the str items
-    IntTexts ints;
-    // The first sequence that could not be converted: its index and what was wrong.
-    std::optional<std::pair<std::size_t, std::string>> wrong;
 
-    void add(const py::handle& sequence) {
-        const std::size_t index = entries.size();
+    // Gives what is wrong with a sequence that is neither codes nor a sequence of str and int.
+    std::optional<std::string> add(const py::handle& sequence, IntTexts& ints) {
         Entry entry;
         if (IsCodeArray(sequence)) {
-            py::array_t<long long, py::array::forcecast> array =
-                py::array_t<long long, py::array::forcecast>::ensure(sequence);
-            if (!array || array.ndim() != 1) {
-                fail(index, "an array of codes must have one dimension");
-                return;
-            }
-            entry.codes = true;
-            entry.offset = codes.size();
-            entry.count = static_cast<std::size_t>(array.size());
-            const auto values = array.unchecked<1>();
-            for (py::ssize_t i = 0; i < array.size(); ++i) codes.push_back(CodeOf(values(i)));
-            entries.push_back(entry);
-            return;
+            const CodeArray array = CodeArray::ensure(sequence);
+            if (!array || array.ndim() != 1) return "an array of codes must have one dimension";
+            addCodes(array.unchecked<1>(), array.size());
+            return std::nullopt;
         }
-        if (PyUnicode_Check(sequence.ptr()) || PyBytes_Check(sequence.ptr())) {
-            fail(index, "responses must be a sequence of responses, not one " +
-                            TypeNameOf(sequence.ptr()));
-            return;
-        }
-        py::object tuple = py::reinterpret_steal<py::object>(PySequence_Tuple(sequence.ptr()));
-        if (!tuple) {
+        if (PyUnicode_Check(sequence.ptr()) || PyBytes_Check(sequence.ptr()))
+            return "responses must be a sequence of responses, not one " +
+                   TypeNameOf(sequence.ptr());
+        py::object items = py::reinterpret_steal<py::object>(PySequence_Fast(sequence.ptr(), ""));
+        if (!items) {
             PyErr_Clear();
-            fail(index, "responses must be a sequence, not " + TypeNameOf(sequence.ptr()));
-            return;
+            return "responses must be a sequence, not " + TypeNameOf(sequence.ptr());
         }
-        const Py_ssize_t size = PyTuple_GET_SIZE(tuple.ptr());
-        entry.offset = texts.size();
+        const Py_ssize_t size = PySequence_Fast_GET_SIZE(items.ptr());
+        PyObject** item = PySequence_Fast_ITEMS(items.ptr());
+        entry.offset = ends.size();
         entry.count = static_cast<std::size_t>(size);
+        ends.reserve(ends.size() + entry.count);
+        bytes.reserve(bytes.size() + 4 * entry.count);
         for (Py_ssize_t i = 0; i < size; ++i) {
-            PyObject* item = PyTuple_GET_ITEM(tuple.ptr(), i);
-            const std::optional<std::string_view> text = ItemText(item, ints);
+            const std::optional<std::string_view> text = ItemText(item[i], ints);
             if (!text) {
-                fail(index, "response " + std::to_string(i + 1) +
-                                " must be a str or an int, not " + TypeNameOf(item));
-                return;
+                ends.resize(entry.offset);
+                bytes.resize(entry.offset == 0 ? 0 : ends.back());
+                return "response " + std::to_string(i + 1) + " must be a str or an int, not " +
+                       TypeNameOf(item[i]);
             }
-            texts.push_back(*text);
+            bytes.append(*text);
+            ends.push_back(bytes.size());
         }
-        kept.push_back(std::move(tuple));
         entries.push_back(entry);
+        return std::nullopt;
     }
 
-    void fail(std::size_t index, std::string what) {
-        if (!wrong) wrong.emplace(index, std::move(what));
-        entries.push_back(Entry{});
+    template <class Values>
+    void addCodes(const Values& values, py::ssize_t count) {
+        entries.push_back(Entry{true, codes.size(), static_cast<std::size_t>(count)});
+        for (py::ssize_t i = 0; i < count; ++i) codes.push_back(CodeOf(values(i)));
     }
 
-    std::optional<Message> score(SequenceScorer& scorer, std::size_t index,
-                                 CalculationScope scope) const {
-        const Entry& entry = entries[index];
+    // Scores entry `e` (no GIL needed).
+    std::optional<Message> score(SequenceScorer& scorer, std::size_t e, CalculationScope scope,
+                                 std::vector<std::string_view>& views) const {
+        const Entry& entry = entries[e];
         if (entry.codes)
             return scorer.scoreCodes(codes.data() + entry.offset, static_cast<int>(entry.count),
                                      scope);
-        return scorer.scoreTexts(texts.data() + entry.offset, entry.count, scope);
+        views.resize(entry.count);
+        std::size_t at = entry.offset == 0 ? 0 : ends[entry.offset - 1];
+        for (std::size_t i = 0; i < entry.count; ++i) {
+            const std::size_t end = ends[entry.offset + i];
+            views[i] = std::string_view(bytes.data() + at, end - at);
+            at = end;
+        }
+        return scorer.scoreTexts(views.data(), entry.count, scope);
     }
 };
 
-Sequences Convert(const py::iterable& sequences) {
-    Sequences out;
-    if (IsCodeArray(sequences) && py::reinterpret_borrow<py::array>(sequences).ndim() == 2) {
-        // Rows of a two-dimensional array of codes.
-        py::array_t<long long, py::array::forcecast> array =
-            py::array_t<long long, py::array::forcecast>::ensure(sequences);
-        const auto values = array.unchecked<2>();
-        out.codes.reserve(static_cast<std::size_t>(array.size()));
-        for (py::ssize_t row = 0; row < array.shape(0); ++row) {
-            Sequences::Entry entry{true, out.codes.size(), static_cast<std::size_t>(array.shape(1))};
-            for (py::ssize_t i = 0; i < array.shape(1); ++i)
-                out.codes.push_back(CodeOf(values(row, i)));
-            out.entries.push_back(entry);
-        }
-        return out;
+// The batches between the thread that converts them (holding the GIL) and the scoring threads:
+// a few at a time, so that a call of millions of sequences takes little memory beyond its
+// results.
+class BatchQueue {
+public:
+    explicit BatchQueue(std::size_t capacity) : m_capacity(capacity) {}
+    // Waits while the queue is full; call without the GIL.
+    void push(std::unique_ptr<Batch> batch) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [&] { return m_batches.size() < m_capacity; });
+        m_batches.push_back(std::move(batch));
+        m_ready.notify_one();
     }
-    for (const py::handle sequence : sequences) {
-        out.add(sequence);
-        if (out.wrong) break;
+    // The next batch, or nothing once the queue is closed and empty.
+    std::unique_ptr<Batch> pop() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return !m_batches.empty() || m_closed; });
+        if (m_batches.empty()) return nullptr;
+        std::unique_ptr<Batch> batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_room.notify_one();
+        return batch;
     }
-    return out;
-}
+    void close() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_ready.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<std::unique_ptr<Batch>> m_batches;
+    std::size_t m_capacity;
+    bool m_closed = false;
+};
 
 py::tuple Tuple(const std::vector<std::int16_t>& list, int from, int to) {
     py::tuple out(static_cast<std::size_t>(std::max(0, to - from + 1)));
@@ -265,8 +284,7 @@ py::dict ScoresOf(const SequenceScorer& scorer, bool extended) {
     d["repetition_gap_modes"] = FloatTuple(r.RepetitionGapModes, 1, r.RepetitionGapModeCount);
     py::tuple phi(kMaxPhiOrder - 1);
     for (int order = 2; order <= kMaxPhiOrder; ++order)
-        phi[static_cast<std::size_t>(order - 2)] =
-            field(("Phi" + std::to_string(order)).c_str());
+        phi[static_cast<std::size_t>(order - 2)] = field(("Phi" + std::to_string(order)).c_str());
     d["phi"] = phi;
     d["frequencies"] = Tuple(r.ResponseFrequencies, 1, k);
     d["differences"] = Tuple(r.DifferenceCounts, 1, 2 * k - 1);
@@ -329,47 +347,51 @@ py::dict ScoresOf(const SequenceScorer& scorer, bool extended) {
 py::dict Score(const py::object& responses, const py::sequence& alternatives, bool extended) {
     SequenceScorer scorer(AlternativeTexts(alternatives));
     if (auto refusal = scorer.alternativesRefusal()) RaiseRefusal(refusal);
-    Sequences sequences;
-    sequences.add(responses);
-    if (sequences.wrong) throw py::type_error(sequences.wrong->second);
+    IntTexts ints;
+    Batch batch;
+    if (std::optional<std::string> wrong = batch.add(responses, ints)) throw py::type_error(*wrong);
     std::optional<Message> refusal;
     {
         py::gil_scoped_release release;
-        refusal = sequences.score(scorer, 0, CalculationScope{});
+        std::vector<std::string_view> views;
+        refusal = batch.score(scorer, 0, CalculationScope{}, views);
     }
     if (refusal) RaiseRefusal(refusal);
     return ScoresOf(scorer, extended);
 }
 
-// The first sequence the scorer refused, over every worker.
-class FirstRefusal {
+// The first sequence that was not scored, over every thread: the call reports the one with the
+// lowest index, whichever thread met it first.
+class FirstFailure {
 public:
-    void note(std::size_t index, std::string text) {
+    void note(std::size_t index, std::string kind, std::string text) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (index < m_index.load()) {
             m_index = index;
+            m_kind = std::move(kind);
             m_text = std::move(text);
         }
     }
-    // Sequences after a refused one need not be scored: the call reports the first.
+    // Sequences after a failed one need not be scored.
     bool after(std::size_t index) const { return index > m_index.load(); }
     bool any() const { return m_index.load() != kNone; }
-    std::size_t index() const { return m_index.load(); }
-    const std::string& text() const { return m_text; }
+    py::tuple info() const { return py::make_tuple(m_index.load(), m_kind, m_text); }
 
 private:
     static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::mutex m_mutex;
     std::atomic<std::size_t> m_index{kNone};
-    std::string m_text;
+    std::string m_kind, m_text;
 };
 
 // score_many's numbers: a row per sequence of the results line's values and, with `extended`,
-// the extended indices (NaN where one has no value), scored on `workers` threads with a scorer
-// each; the rows are those of the sequences, whatever thread scored them. Gives the matrix and
-// nothing, or nothing and (index, kind, text) of the first sequence that was not scored.
-py::tuple ScoreMany(const py::iterable& sequenceList, const py::sequence& alternatives,
-                    bool extended, int workers) {
+// the extended indices (NaN where one has no value). This thread converts the sequences batch by
+// batch holding the GIL; `workers` threads, a scorer each, score the batches without it and
+// write each sequence's row, so the rows do not depend on which thread scored them. Gives the
+// matrix and nothing, or nothing and (index, kind, text) of the first sequence not scored: kind
+// "type" for one that is no sequence of str and int, "value" for one the program refused.
+py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternatives, bool extended,
+                    int workers) {
     if (workers < 1) throw py::value_error("workers must be at least 1");
     const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
     {
@@ -377,73 +399,101 @@ py::tuple ScoreMany(const py::iterable& sequenceList, const py::sequence& altern
         if (auto refusal = probe.alternativesRefusal()) RaiseRefusal(refusal);
     }
     const int k = static_cast<int>(alternativeTexts.size());
-    const Sequences sequences = Convert(sequenceList);
-    if (sequences.wrong)
-        return py::make_tuple(py::none(), py::make_tuple(sequences.wrong->first, "type",
-                                                         sequences.wrong->second));
-    const std::size_t count = sequences.entries.size();
+    // Rows of a two-dimensional array of codes, or a sequence of sequences.
+    std::optional<CodeArray> rows;
+    if (IsCodeArray(sequences) && py::reinterpret_borrow<py::array>(sequences).ndim() == 2)
+        rows = CodeArray::ensure(sequences);
+    const py::sequence list =
+        rows ? py::sequence() : py::reinterpret_borrow<py::sequence>(sequences);
+    const std::size_t count =
+        rows ? static_cast<std::size_t>(rows->shape(0)) : static_cast<std::size_t>(py::len(list));
+
     const std::size_t resultsColumns = static_cast<std::size_t>(40 + 3 * k);
     const std::size_t columns =
-        resultsColumns + (extended ? ExtendedFieldNames().size() : std::size_t{0});
+        resultsColumns + (extended ? static_cast<std::size_t>(kExtendedColumnCount) : 0);
     py::array_t<double> matrix({count, columns});
     double* const cells = matrix.mutable_data();
 
-    FirstRefusal refusal;
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    {
-        py::gil_scoped_release release;
-        std::atomic<std::size_t> next{0};
-        // Small batches keep the threads busy to the end without contending for the counter.
-        constexpr std::size_t kBatch = 8;
-        auto work = [&] {
-            try {
-                SequenceScorer scorer(alternativeTexts);
-                // The preferred lists are read by no column.
-                const CalculationScope scope{false};
-                for (;;) {
-                    const std::size_t first = next.fetch_add(kBatch);
-                    if (first >= count) return;
-                    for (std::size_t i = first; i < std::min(first + kBatch, count); ++i) {
-                        if (refusal.after(i)) return;
-                        if (std::optional<Message> refused = sequences.score(scorer, i, scope)) {
-                            refusal.note(i, refused->text);
-                            return;
-                        }
-                        double* row = cells + i * columns;
-                        const std::vector<double> values = ResultsFieldValues(scorer.state());
-                        std::copy(values.begin(), values.end(), row);
-                        if (extended) {
-                            const std::vector<std::optional<double>> indices =
-                                ExtendedFieldValues(scorer.extended());
-                            for (std::size_t c = 0; c < indices.size(); ++c)
-                                row[resultsColumns + c] = indices[c].value_or(kNaN);
-                        }
+    FirstFailure failure;
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    const std::size_t threads =
+        std::min<std::size_t>(static_cast<std::size_t>(workers), std::max<std::size_t>(count, 1));
+    BatchQueue queue(2 * threads + 2);
+    auto work = [&] {
+        try {
+            SequenceScorer scorer(alternativeTexts);
+            const CalculationScope scope{false};  // the preferred lists fill no column
+            std::vector<std::string_view> views;
+            while (std::unique_ptr<Batch> batch = queue.pop()) {
+                for (std::size_t e = 0; e < batch->entries.size(); ++e) {
+                    const std::size_t i = batch->first + e;
+                    if (failure.after(i)) break;
+                    if (std::optional<Message> refused = batch->score(scorer, e, scope, views)) {
+                        failure.note(i, "value", refused->text);
+                        break;
+                    }
+                    double* row = cells + i * columns;
+                    const std::vector<double> values = ResultsFieldValues(scorer.state());
+                    std::copy(values.begin(), values.end(), row);
+                    if (extended) {
+                        const auto indices = ExtendedColumnValues(scorer.extended());
+                        for (std::size_t c = 0; c < indices.size(); ++c)
+                            row[resultsColumns + c] = indices[c].value_or(kNaN);
                     }
                 }
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failureMutex);
-                if (!failure) failure = std::current_exception();
-                refusal.note(0, "");  // stops the other threads
             }
-        };
-        const std::size_t threads =
-            std::min<std::size_t>(static_cast<std::size_t>(workers), std::max<std::size_t>(count, 1));
-        std::vector<std::thread> pool;
-        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(errorMutex);
+            if (!error) error = std::current_exception();
+            failure.note(0, "", "");  // the others stop
+            while (queue.pop()) {
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    auto finish = [&] {
+        queue.close();
+        py::gil_scoped_release release;
         for (std::thread& thread : pool) thread.join();
+    };
+    try {
+        // Small batches keep every thread busy to the end.
+        constexpr std::size_t kBatch = 16;
+        IntTexts ints;
+        for (std::size_t first = 0; first < count && !failure.after(first); first += kBatch) {
+            auto batch = std::make_unique<Batch>();
+            batch->first = first;
+            const std::size_t end = std::min(first + kBatch, count);
+            for (std::size_t i = first; i < end; ++i) {
+                if (rows) {
+                    const auto values = rows->unchecked<2>();
+                    batch->addCodes(
+                        [&](py::ssize_t j) { return values(static_cast<py::ssize_t>(i), j); },
+                        rows->shape(1));
+                } else if (std::optional<std::string> wrong = batch->add(list[i], ints)) {
+                    failure.note(i, "type", *wrong);
+                    break;
+                }
+            }
+            py::gil_scoped_release release;
+            queue.push(std::move(batch));
+        }
+    } catch (...) {
+        finish();
+        throw;
     }
-    if (failure) std::rethrow_exception(failure);
-    if (refusal.any())
-        return py::make_tuple(py::none(), py::make_tuple(refusal.index(), "value", refusal.text()));
+    finish();
+    if (error) std::rethrow_exception(error);
+    if (failure.any()) return py::make_tuple(py::none(), failure.info());
     return py::make_tuple(matrix, py::none());
 }
 
 // The sets of `sequora-score --random n --iterations iterations --seed seed`, each a list of the
 // alternatives' own objects.
 py::list RandomAlternativeSets(int n, const py::sequence& alternatives, int iterations,
-                    std::optional<std::uint64_t> seed) {
+                               std::optional<std::uint64_t> seed) {
     const std::size_t k = alternatives.size();
     if (k < 2) throw py::value_error(InvalidSetMessage().text);
     if (k > static_cast<std::size_t>(kMaxAlternatives))
@@ -509,8 +559,8 @@ public:
         std::vector<BaselineEntry> entries;
         entries.reserve(static_cast<std::size_t>(n.shape(0)));
         for (py::ssize_t row = 0; row < n.shape(0); ++row)
-            entries.push_back({static_cast<int>(ns(row)), static_cast<int>(ks(row)),
-                               ComparedRow(values, row)});
+            entries.push_back(
+                {static_cast<int>(ns(row)), static_cast<int>(ks(row)), ComparedRow(values, row)});
         return PyBaseline(Baseline::FromValues(entries), name);
     }
 
@@ -606,8 +656,8 @@ py::tuple ReadResponses(const std::string& path) {
     if (contents.outcome == ReadOutcome::Refused) {
         RaiseFileError(contents.message ? contents.message->text : "not read", path);
     }
-    py::object warning = contents.message ? py::object(py::str(contents.message->text))
-                                          : py::object(py::none());
+    py::object warning =
+        contents.message ? py::object(py::str(contents.message->text)) : py::object(py::none());
     return py::make_tuple(contents.items, warning);
 }
 
@@ -626,7 +676,9 @@ PYBIND11_MODULE(_sequora, m) {
           py::arg("iterations"), py::arg("seed"));
     m.def("alternative_texts", &AlternativeTexts, py::arg("alternatives"));
     m.def("results_field_names", &ResultsFieldNames, py::arg("k"));
-    m.def("extended_field_names", &ExtendedFieldNames);
+    m.def("extended_field_names", [] {
+        return std::vector<std::string>(ExtendedColumnNames().begin(), ExtendedColumnNames().end());
+    });
     m.def("compared_score_names", &ComparedScoreNames);
     m.def("baseline_column_names", &BaselineColumnNames);
     m.def("read_results_file", &ReadResults, py::arg("path"), py::arg("k"));

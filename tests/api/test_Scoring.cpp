@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "api/Baseline.h"
-#include "api/ExtendedOutput.h"
 #include "api/Output.h"
+#include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "cli/Scorer.h"
 #include "core/NumberText.h"
@@ -206,17 +206,6 @@ TEST_F(SeededRun, ResultsLinesReadBackAsTheirFields) {
     EXPECT_EQ(comma.fields[2], std::stod(ResultsFields(other.state(), '.')[2]));
 }
 
-// Splits a CSV row of plain cells (no quotes) without its line end.
-std::vector<std::string> cells(std::string row) {
-    while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    for (std::size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1)
-        out.push_back(row.substr(at, comma - at));
-    out.push_back(row.substr(at));
-    return out;
-}
-
 struct ValuesCase {
     const char* name;
     std::vector<std::string> alternatives;
@@ -257,21 +246,12 @@ TEST_P(FieldValues, AreTheStoredScoresTheFieldsRound) {
               r.RepetitionGapModeCount > 1 ? -r.RepetitionGapModes[1] : r.RepetitionGapModes[1]);
     if (std::string(c.name) == "SeveralModes") EXPECT_LT(values[mode], 0);
 
-    const ExtendedIndices extended = scorer.extended();
-    const std::vector<std::optional<double>> indices = ExtendedFieldValues(extended);
-    const std::vector<std::string> extendedNames = ExtendedFieldNames();
-    const std::vector<std::string> columns = cells(ExtendedCsvColumns(extended));
-    ASSERT_EQ(columns.size(), indices.size() + 1);  // the leading comma's empty cell
-    ASSERT_EQ(extendedNames.size(), indices.size());
-    std::string header;
-    for (const std::string& name : extendedNames) header += "," + name;
-    EXPECT_EQ(header, ExtendedCsvHeader());
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (columns[i + 1].empty()) {
-            EXPECT_FALSE(indices[i].has_value()) << extendedNames[i];
-        } else {
-            EXPECT_EQ(indices[i], std::stod(columns[i + 1])) << extendedNames[i];
-        }
+    // The single scores are those of the door columns.
+    const auto singles = SingleScoreValues(state);
+    for (int s = 0; s < kSingleScoreCount; ++s) {
+        const auto at = std::find(names.begin(), names.end(), SingleScoreNames()[s]);
+        ASSERT_NE(at, names.end()) << SingleScoreNames()[s];
+        EXPECT_EQ(values[static_cast<std::size_t>(at - names.begin())], singles[s]) << *at;
     }
 }
 

@@ -1,0 +1,78 @@
+# Type hints of the sequora package (the functions are documented in __init__.py).
+import os
+from collections.abc import Iterable, Mapping, Sequence
+from typing import Any, Optional, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+Alternative = Union[str, int]
+Responses = Union[Sequence[Alternative], npt.NDArray[np.integer[Any]]]
+Alternatives = Iterable[Alternative]
+Path = Union[str, os.PathLike[str]]
+# A pandas.DataFrame when pandas is installed, else a list of dicts (one per row).
+Table = Any
+Row = dict[str, Any]
+
+class SequenceError(ValueError):
+    message: str
+    index: int
+    id: Any
+    def __init__(self, message: str, index: int, id: Any = ...) -> None: ...
+
+class Scores:
+    n: int
+    k: int
+    redundancy: float
+    rng: float
+    nsq: float
+    rng2: float
+    tpi: float
+    runs: float
+    coupon: float
+    adjacency_ascending: float
+    adjacency_descending: float
+    adjacency_combined: float
+    repetition_gap_mean: float
+    repetition_gap_median: float
+    repetition_gap_modes: tuple[float, ...]
+    phi: tuple[float, float, float, float, float, float]
+    frequencies: tuple[int, ...]
+    differences: tuple[int, ...]
+    repetition_distances: tuple[int, ...]
+    phases: tuple[int, ...]
+    expected_phases: tuple[float, ...]
+    preferred_pairs: tuple[tuple[Alternative, Alternative, int], ...]
+    preferred_triplets: tuple[tuple[Alternative, Alternative, Alternative, int], ...]
+    digram_repetitions: Optional[int]
+    repetitions: Optional[int]
+    series: Optional[int]
+    cluster_ratio: Optional[float]
+    frequency_variance: Optional[float]
+    poker_score: Optional[int]
+    autocorrelation: Optional[tuple[Optional[float], Optional[float], Optional[float]]]
+    max_autocorrelation: Optional[float]
+    block_entropy: Optional[tuple[Optional[float], Optional[float], Optional[float]]]
+    regularity_index: Optional[float]
+    def __init__(self, values: Mapping[str, Any]) -> None: ...
+    def as_dict(self) -> dict[str, Any]: ...
+
+def score(responses: Responses, alternatives: Alternatives, extended: bool = ...) -> Scores: ...
+def score_many(
+    sequences: Union[Iterable[Responses], Mapping[Any, Responses], npt.NDArray[np.integer[Any]]],
+    alternatives: Alternatives,
+    extended: bool = ...,
+    ids: Optional[Iterable[Any]] = ...,
+    workers: int = ...,
+) -> Table: ...
+def random_sets(
+    n: int, alternatives: Alternatives, iterations: int, seed: Optional[int] = ...
+) -> list[list[Alternative]]: ...
+def compare(
+    scores: Union[Scores, Sequence[Scores], Sequence[Row], Table],
+    baseline: Union[Path, Sequence[Scores], Sequence[Row], Table],
+) -> Union[Row, Table]: ...
+def read_results_file(path: Path, alternatives: Union[Alternatives, int]) -> Table: ...
+def read_response_file(path: Path) -> list[str]: ...

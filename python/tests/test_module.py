@@ -1,0 +1,268 @@
+"""The module's behaviour around the numbers: errors with the program's messages, nothing kept
+between calls, workers, the GIL, ids, the form without pandas, the baseline comparison and the
+file readers."""
+
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import sequora
+from conftest import EXAMPLES, csv_rows
+
+pandas = pytest.importorskip("pandas")
+
+DIGITS = range(0, 10)
+
+
+# (name, responses, alternatives, the program's message)
+REFUSALS = [
+    ("not-an-alternative", [1, 2, 11], DIGITS, "Response  3 is not valid"),
+    ("no-responses", [], DIGITS, "You must enter some responses"),
+    ("over-a-thousand", [1] * 1001, DIGITS, "Maximum Sample size of  1000"),
+    ("gap", ["1", "", "2"], DIGITS, "Element  2 is empty"),
+    ("code-zero", np.array([1, 0, 2]), DIGITS, "Response  2 is not valid"),
+    ("code-beyond-16-bits", np.array([1, 65537]), DIGITS, "Response  2 is not valid"),
+    ("one-alternative", ["a"], ["a"], "Response Alternatives set must contain at least 2 alternatives"),
+    ("151-alternatives", [1], range(151), "At most 150 alternatives"),
+]
+
+
+@pytest.mark.parametrize("responses,alternatives,message", [c[1:] for c in REFUSALS], ids=[c[0] for c in REFUSALS])
+def test_a_refused_sequence_raises_the_programs_message(responses, alternatives, message):
+    with pytest.raises(ValueError) as one:
+        sequora.score(responses, alternatives)
+    assert str(one.value) == message
+    if len(alternatives) < 2 or len(alternatives) > 150:
+        return
+    # Among others, with its index and id; every worker count reports the first.
+    sequences = [[1, 2, 3]] * 40 + [responses] + [[4, 5]] * 30 + [[1, 99]]
+    ids = [f"p{i}" for i in range(len(sequences))]
+    for workers in (1, 4):
+        with pytest.raises(sequora.SequenceError) as many:
+            sequora.score_many(sequences, alternatives, ids=ids, workers=workers)
+        assert (many.value.message, many.value.index, many.value.id) == (message, 40, "p40")
+        assert str(many.value) == f"sequence 40 (id 'p40'): {message}"
+
+
+@pytest.mark.parametrize(
+    "responses,expected",
+    [
+        ([1, 2.0], "response 2 must be a str or an int, not float"),
+        ([1, None], "response 2 must be a str or an int, not NoneType"),
+        ([True, 1], "response 1 must be a str or an int, not bool"),
+        ("123", "responses must be a sequence of responses, not one str"),
+        (5, "responses must be a sequence, not int"),
+    ],
+    ids=["float", "none", "bool", "one-text", "no-sequence"],
+)
+def test_bad_arguments_are_python_exceptions(responses, expected):
+    with pytest.raises(TypeError, match=expected):
+        sequora.score(responses, DIGITS)
+    with pytest.raises(TypeError, match="sequence 1: " + expected):
+        sequora.score_many([[1, 2], responses], DIGITS)
+
+
+def test_bad_call_arguments():
+    with pytest.raises(TypeError, match="alternative 2 must be a str or an int, not float"):
+        sequora.score([1], [1, 2.5])
+    with pytest.raises(TypeError):
+        sequora.score([1], "0123456789")
+    with pytest.raises(ValueError, match="workers must be at least 1"):
+        sequora.score_many([[1]], DIGITS, workers=0)
+    with pytest.raises(ValueError, match="3 ids for 2 sequences"):
+        sequora.score_many([[1], [2]], DIGITS, ids=["a", "b", "c"])
+    with pytest.raises(ValueError, match="n must be from 1 to 1000"):
+        sequora.random_sets(1001, DIGITS, 1, seed=1)
+    with pytest.raises(ValueError, match="iterations must be at least 0"):
+        sequora.random_sets(10, DIGITS, -1)
+    with pytest.raises(ValueError, match="At most 150 alternatives"):
+        sequora.random_sets(10, range(151), 1)
+    with pytest.raises(ValueError, match="seed must be at least 0"):
+        sequora.random_sets(10, DIGITS, 1, seed=-1)
+
+
+def test_nothing_of_one_call_leaks_into_the_next():
+    short = [1, 5, 3, 9, 2]
+    fresh = sequora.score(short, DIGITS)
+    sequora.score([(i * 7) % 10 for i in range(900)], DIGITS)
+    with pytest.raises(ValueError):
+        sequora.score([1, "x"], DIGITS)
+    sequora.score_many([[4] * 800, [1, 2]], DIGITS, workers=2)
+    assert sequora.score(short, DIGITS) == fresh
+    frame = sequora.score_many([[(i * 3) % 10 for i in range(700)], short], DIGITS, workers=1)
+    alone = sequora.score_many([short], DIGITS)
+    assert frame.iloc[[1]].drop(columns="id").reset_index(drop=True).equals(alone.drop(columns="id"))
+
+
+def test_workers_give_the_same_rows_in_the_same_order():
+    sets = sequora.random_sets(200, range(1, 27), 300, seed=5)
+    sets += [list(reversed(s)) for s in sets[:50]]
+    one = sequora.score_many(sets, range(1, 27), workers=1)
+    assert list(one["id"]) == list(range(350))
+    for workers in (2, 7, 64):
+        pandas.testing.assert_frame_equal(sequora.score_many(sets, range(1, 27), workers=workers), one)
+
+
+def test_the_gil_is_released_while_scoring():
+    sets = np.array(sequora.random_sets(1000, range(1, 11), 2000, seed=2), dtype=np.int64)
+    ticks = [0]
+    done = threading.Event()
+
+    def count():
+        while not done.is_set():
+            ticks[0] += 1
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    try:
+        time.sleep(0.1)
+        started, before = time.perf_counter(), ticks[0]
+        time.sleep(0.1)
+        rate = (ticks[0] - before) / (time.perf_counter() - started)
+        started, before = time.perf_counter(), ticks[0]
+        sequora.score_many(sets, range(1, 11), extended=False)
+        elapsed, during = time.perf_counter() - started, ticks[0] - before
+    finally:
+        done.set()
+        counter.join()
+    # Holding the GIL, the call would leave the counter a switch interval (5 ms) at most.
+    assert elapsed > 0.05
+    assert during > 0.25 * rate * elapsed
+
+
+def test_ids_from_a_mapping_a_series_and_a_long_table():
+    responses = pandas.DataFrame(
+        {
+            "participant": ["b"] * 12 + ["a"] * 10,
+            "response": [3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8] + [2, 7, 1, 8, 2, 8, 1, 8, 2, 8],
+        }
+    )
+    grouped = responses.groupby("participant", sort=False)["response"]
+    by_series = sequora.score_many(grouped.agg(list), DIGITS)
+    by_mapping = sequora.score_many({"b": responses.response[:12], "a": responses.response[12:]}, DIGITS)
+    by_ids = sequora.score_many([list(g) for _, g in grouped], DIGITS, ids=["b", "a"])
+    assert list(by_series["id"]) == ["b", "a"]
+    pandas.testing.assert_frame_equal(by_series, by_mapping)
+    pandas.testing.assert_frame_equal(by_series, by_ids)
+    assert by_series.loc[1, "SampleSize"] == 10
+    assert by_series.columns[0] == "id" and by_series["Frequency1"].dtype == np.int64
+
+
+def test_without_pandas_rows_are_dicts(monkeypatch):
+    sets = [[1, 2, 3, 4, 5, 6, 7, 8, 9, 0] * 3, [2, 2]]
+    frame = sequora.score_many(sets, DIGITS)
+    monkeypatch.setattr(sequora, "_pandas", lambda: None)
+    rows = sequora.score_many(sets, DIGITS)
+    assert isinstance(rows, list) and list(rows[0]) == list(frame.columns)
+    assert rows[1]["Autocorrelation2"] is None  # empty: N = 2
+    assert rows[1]["id"] == 1 and type(rows[1]["Frequency3"]) is int
+    for row, frame_row in zip(rows, frame.to_dict("records")):
+        assert row == {k: None if v != v else v for k, v in frame_row.items()}
+
+
+def test_scores_object():
+    scores = sequora.score(["b", "a", "b", "b", "c"], ["a", "b", "c"], extended=False)
+    assert (scores.n, scores.k, scores.frequencies) == (5, 3, (1, 3, 1))
+    assert len(scores.phi) == 6 and scores.series is None and scores.autocorrelation is None
+    assert scores.preferred_pairs[0][:2] in {("b", "a"), ("a", "b"), ("b", "b"), ("b", "c"), ("c", "b")}
+    values = scores.as_dict()
+    assert list(values)[:3] == ["n", "k", "redundancy"] and values["rng"] == scores.rng
+    with pytest.raises(AttributeError):
+        scores.rng = 0.0
+    extended = sequora.score(["b", "a", "b", "b", "c"], ["a", "b", "c"])
+    assert extended.repetitions == 1 and extended.autocorrelation[0] is not None
+
+
+def test_random_sets_are_lists_of_the_alternatives():
+    alternatives = ["rot", "grün", "blau"]
+    sets = sequora.random_sets(25, alternatives, 4, seed=11)
+    assert len(sets) == 4 and all(len(s) == 25 for s in sets)
+    assert all(item in alternatives for s in sets for item in s)
+    assert sets == sequora.random_sets(25, alternatives, 4, seed=11)
+    assert sets != sequora.random_sets(25, alternatives, 4, seed=12)
+    assert len(sequora.random_sets(5, alternatives, 0)) == 0
+
+
+@pytest.fixture(scope="module")
+def baseline_file(scorer, tmp_path_factory):
+    path = tmp_path_factory.mktemp("baseline") / "baseline.txt"
+    scorer("--range", 0, 9, "--random", 100, "--iterations", 200, "--seed", 3, "--output", path)
+    return path
+
+
+def test_compare_gives_the_scorers_baseline_columns(scorer, baseline_file, tmp_path):
+    participants = sequora.random_sets(100, DIGITS, 6, seed=77)
+    files = []
+    for i, responses in enumerate(participants):
+        files.append(tmp_path / f"p{i}.txt")
+        files[-1].write_text("\t".join(map(str, responses)) + "\t\r\n", encoding="ascii")
+    expected = csv_rows(scorer("--range", 0, 9, "--baseline", baseline_file, "--format", "csv", *files))
+    scores = sequora.score_many(participants, DIGITS, ids=[f"p{i}" for i in range(6)])
+    from_file = sequora.compare(scores, baseline_file)
+    # The same baseline from the seeded sets in memory.
+    drawn = sequora.score_many(sequora.random_sets(100, DIGITS, 200, seed=3), DIGITS, extended=False)
+    from_values = sequora.compare(scores, drawn)
+    pandas.testing.assert_frame_equal(from_file, from_values)
+    assert list(from_file["id"]) == [f"p{i}" for i in range(6)]
+    compared = 0
+    for row, cells in zip(from_file.to_dict("records"), expected):
+        for name in from_file.columns[1:]:
+            cell = cells[name]
+            value = row[name]
+            if cell == "":
+                assert value != value, name
+            else:
+                assert value == pytest.approx(float(cell), abs=0.5 * 10 ** -_decimals(cell)), name
+            compared += 1
+    assert compared == 6 * 37
+    one = sequora.compare(sequora.score(participants[2], DIGITS), baseline_file)
+    assert one == {k: v for k, v in from_file.iloc[2].to_dict().items() if k != "id"}
+    rows = sequora.compare(list(scores.to_dict("records")), [sequora.score(s, DIGITS) for s in sequora.random_sets(100, DIGITS, 200, seed=3)])
+    assert pandas.DataFrame(rows).equals(from_file)
+
+
+def _decimals(cell):
+    return len(cell) - cell.index(".") - 1 if "." in cell else 0
+
+
+def test_compare_without_a_baseline_line(baseline_file, tmp_path):
+    scores = sequora.score_many([[1, 2, 3] * 20], DIGITS, ids=["short"])
+    with pytest.raises(sequora.SequenceError) as error:
+        sequora.compare(scores, baseline_file)
+    assert error.value.message == f"no baseline line with N = 60 and k = 10 in {baseline_file}"
+    assert error.value.id == "short"
+    with pytest.raises(FileNotFoundError):
+        sequora.compare(scores, tmp_path / "missing.txt")
+    torn = tmp_path / "torn.txt"
+    torn.write_bytes(baseline_file.read_bytes() + b"not a results line\r\n")
+    with pytest.warns(UserWarning, match="skipped 1 line that is not a results line"):
+        sequora.compare(sequora.score_many([[1, 2] * 50], DIGITS), torn)
+
+
+def test_read_results_file(scorer, baseline_file, tmp_path):
+    lines = baseline_file.read_bytes()
+    torn = tmp_path / "results.txt"
+    torn.write_bytes(lines + lines[:40])
+    with pytest.warns(UserWarning, match="skipped 1 line that is not a results line of 10 alternatives"):
+        frame = sequora.read_results_file(torn, DIGITS)
+    assert len(frame) == 200 and list(frame.columns) == [n for n in sequora.score_many([[1]], DIGITS, extended=False).columns if n != "id"]
+    first = lines.split(b"\r\n")[0].decode().split("\t")[:-1]
+    assert list(frame.iloc[0]) == [float(f) for f in first]
+    with pytest.raises(FileNotFoundError):
+        sequora.read_results_file(tmp_path / "missing.txt", 10)
+
+
+def test_read_response_file(tmp_path):
+    assert sequora.read_response_file(EXAMPLES / "digits.alternatives.txt") == [str(i) for i in range(10)]
+    empty = tmp_path / "empty.txt"
+    empty.write_bytes(b"")
+    with pytest.raises(ValueError, match="File is empty."):
+        sequora.read_response_file(empty)
+    with pytest.raises(FileNotFoundError):
+        sequora.read_response_file(tmp_path / "missing.txt")
+    many = tmp_path / "many.txt"
+    many.write_text("1\t" * 1200, encoding="ascii")
+    with pytest.warns(UserWarning, match="Too many items: only the first 1000 are kept  7"):
+        assert len(sequora.read_response_file(many)) == 1000
