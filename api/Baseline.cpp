@@ -150,7 +150,7 @@ const std::array<ComparedScore, kComparedScoreCount>& ComparedScores() {
 
 std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error) {
     Baseline baseline;
-    std::string pending;  // the start of a line that continues in the next piece
+    std::string pending;    // the start of a line that continues in the next piece
     bool overLong = false;  // passing over the rest of a line longer than any results line
     auto skipOverLong = [&] {
         ++baseline.m_skippedLines;
@@ -295,9 +295,9 @@ std::string NoBaselineLineText(int responseCount, int alternativeCount, const st
 std::string SkippedLinesText(const Baseline& baseline, const std::string& file) {
     const long skipped = baseline.skippedLines();
     if (skipped == 0) return "";
-    std::string text = file + ": skipped " + std::to_string(skipped) +
-                       (skipped == 1 ? " line that is not a results line"
-                                     : " lines that are not results lines");
+    std::string text =
+        file + ": skipped " + std::to_string(skipped) +
+        (skipped == 1 ? " line that is not a results line" : " lines that are not results lines");
     const long overLong = baseline.overLongLines();
     const std::string readPast = " longer than any results line, read past without being kept)";
     if (overLong == skipped) {

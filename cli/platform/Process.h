@@ -29,8 +29,8 @@ void PrepareStandardStreams();
 // Makes a closed pipe and a file size limit fail the write (EPIPE, EFBIG) instead of ending the
 // process, and makes the first interrupt or terminate request (on POSIX systems also a hang-up
 // or a quit request) only raise the flag read by InterruptSignal, unless the scorer is waiting
-// for input (SetWaitingForInput); a second such request ends the process at once. On Windows Ctrl+C and
-// Ctrl+Break count as kInterrupt and a closed console window, a log-off and a shutdown as
+// for input (SetWaitingForInput); a second such request ends the process at once. On Windows Ctrl+C
+// and Ctrl+Break count as kInterrupt and a closed console window, a log-off and a shutdown as
 // kTerminate; for those the system ends the process a few seconds after the request, so the
 // scorer has that long to finish the set it is writing.
 void InstallInterruptHandling();

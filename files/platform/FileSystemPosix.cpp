@@ -134,13 +134,14 @@ int Reserve(int fd, off_t at, off_t length) {
     for (;;) {
         int error = 0;
 #ifdef SEQUORA_FAULT_INJECTION
-        if (faults::Inject("fallocate")) error = errno;
+        if (faults::Inject("fallocate"))
+            error = errno;
         else
 #endif
 #ifdef __linux__
             error = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0 ? 0 : errno;
 #else
-            error = ::posix_fallocate(fd, at, length);
+        error = ::posix_fallocate(fd, at, length);
 #endif
         if (error != EINTR) return error;
     }
@@ -387,7 +388,8 @@ bool CopyAttributes(int from, int to) {
             size = get(name, value.data(), value.size());
             if (size >= 0 || errno != ERANGE) break;
         }
-        if (size < 0 || sys::SetAttribute(to, name, value.data(), static_cast<std::size_t>(size)) != 0)
+        if (size < 0 ||
+            sys::SetAttribute(to, name, value.data(), static_cast<std::size_t>(size)) != 0)
             return false;
     }
     return true;
@@ -432,8 +434,8 @@ std::optional<FileError> OverwriteRegularFile(int fd, std::string_view bytes) {
         const int reserved = sys::Reserve(fd, oldLength, newLength - oldLength);
         if (reserved == EOPNOTSUPP || reserved == ENOSYS || reserved == EINVAL) {
             // No reservation on this file system: the bytes beyond the old end first.
-            if (const int error = WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldLength)),
-                                             oldLength)) {
+            if (const int error =
+                    WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldLength)), oldLength)) {
                 sys::Ftruncate(fd, oldLength);
                 return MakeFileError(error);
             }
@@ -557,8 +559,8 @@ int NameTemporary(const std::string& target, Temporary& temporary) {
 #ifdef O_TMPFILE
     if (!temporary.unnamed) return 0;
     static std::atomic<unsigned> counter{0};
-    const std::string stem = ParentFolder(target) + "/" + TemporaryStem(target) +
-                             std::to_string(::getpid()) + "-u";
+    const std::string stem =
+        ParentFolder(target) + "/" + TemporaryStem(target) + std::to_string(::getpid()) + "-u";
     const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(counter++);

@@ -22,8 +22,8 @@ struct Child {
     int outRead = -1;  // the child's standard output, for Stdout::Pipe
 };
 
-inline Child Start(const std::vector<std::string>& args, Stdout target, const std::string& file = {},
-            long fileSizeLimit = -1) {
+inline Child Start(const std::vector<std::string>& args, Stdout target,
+                   const std::string& file = {}, long fileSizeLimit = -1) {
     int err[2], out[2] = {-1, -1};
     // Close-on-exec: the child keeps only the ends it dups onto 1 and 2.
     if (::pipe2(err, O_CLOEXEC) != 0) return {};

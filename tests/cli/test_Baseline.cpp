@@ -102,9 +102,9 @@ TEST_F(BaselineTest, PercentilesAndZScoresOfAHandMadeBaseline) {
 // A line longer than any results line is skipped without being kept, whether it lies within one
 // piece of the reading or spans many; the warning says so.
 TEST_F(BaselineTest, OverLongLinesAreReadPastAndNamedInTheWarning) {
-    const std::string baseline = handMadeBaseline(std::string(2'500'000, '9') + "\r\n" +
-                                                  std::string(40'000, '\t') + "\r\n" +
-                                                  resultsLine(10, 2, {}).substr(0, 40));
+    const std::string baseline =
+        handMadeBaseline(std::string(2'500'000, '9') + "\r\n" + std::string(40'000, '\t') + "\r\n" +
+                         resultsLine(10, 2, {}).substr(0, 40));
     const std::string set = file("set.txt", "1 2 1 1 2 2 1 2 1 2");
     ASSERT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "csv", set}), 0)
         << m_err.str();
@@ -128,11 +128,13 @@ TEST_F(BaselineTest, AnEndlessLineTakesNoMemory) {
         ::getrusage(RUSAGE_SELF, &after);
         if (!read) return error;
         const long grownMegabytes = (after.ru_maxrss - before.ru_maxrss) / 1024;
-        return SkippedLinesText(*read, "f") + (grownMegabytes < 32 ? "" : " and grew by " +
-                                                   std::to_string(grownMegabytes) + " MB");
+        return SkippedLinesText(*read, "f") +
+               (grownMegabytes < 32 ? ""
+                                    : " and grew by " + std::to_string(grownMegabytes) + " MB");
     });
-    EXPECT_EQ(seen, "f: skipped 1 line that is not a results line (it is longer than any results "
-                    "line, read past without being kept)");
+    EXPECT_EQ(seen,
+              "f: skipped 1 line that is not a results line (it is longer than any results "
+              "line, read past without being kept)");
 }
 
 TEST_F(BaselineTest, AFieldEqualInEveryLineHasNoZScore) {

@@ -200,8 +200,11 @@ TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
     std::string scoredBefore = "1 set";
     int writer = -1;  // a write end held open, so that the scorer's read waits for data
     switch (c.input) {
-        case Input::FifoNobodyOpens: break;
-        case Input::FifoNobodyWrites: writer = ::open(fifo.c_str(), O_RDWR); break;
+        case Input::FifoNobodyOpens:
+            break;
+        case Input::FifoNobodyWrites:
+            writer = ::open(fifo.c_str(), O_RDWR);
+            break;
         case Input::AlternativesFifo:
             args = {"--alternatives", fifo.string(), set};
             scoredBefore = "0 sets";

@@ -36,17 +36,21 @@ struct Writer {
 
 // Every way of appending, with every fate.
 const Writer kWriters[] = {
-    {"output-1", false, Fate::Finishes},      {"output-2", false, Fate::Finishes},
-    {"output-3", false, Fate::Finishes},      {"output-killed", false, Fate::Killed},
-    {"output-limited", false, Fate::FileSizeLimit}, {"stdout-1", true, Fate::Finishes},
-    {"stdout-killed", true, Fate::Killed},    {"stdout-limited", true, Fate::FileSizeLimit},
+    {"output-1", false, Fate::Finishes},
+    {"output-2", false, Fate::Finishes},
+    {"output-3", false, Fate::Finishes},
+    {"output-killed", false, Fate::Killed},
+    {"output-limited", false, Fate::FileSizeLimit},
+    {"stdout-1", true, Fate::Finishes},
+    {"stdout-killed", true, Fate::Killed},
+    {"stdout-limited", true, Fate::FileSizeLimit},
 };
 constexpr int kWriterCount = static_cast<int>(std::size(kWriters));
 
 std::vector<std::string> Arguments(int writer, const std::string& output) {
-    std::vector<std::string> args = {"--range",        "0",    "9", "--random", "100",
-                                     "--iterations",   "6000", "--seed",
-                                     std::to_string(1000 + writer)};
+    std::vector<std::string> args = {"--range",  "0",      "9",
+                                     "--random", "100",    "--iterations",
+                                     "6000",     "--seed", std::to_string(1000 + writer)};
     if (!output.empty()) args.insert(args.end(), {"--output", output});
     return args;
 }
@@ -91,8 +95,8 @@ protected:
     void start(Running& running, int writer, const fs::path& file, long fileSizeLimit) {
         const bool toStandardOutput = kWriters[writer].toStandardOutput;
         running.child = Start(Arguments(writer, toStandardOutput ? "" : file.string()),
-                              toStandardOutput ? Stdout::AppendFile : Stdout::Closed,
-                              file.string(), fileSizeLimit);
+                              toStandardOutput ? Stdout::AppendFile : Stdout::Closed, file.string(),
+                              fileSizeLimit);
         ASSERT_GT(running.child.pid, 0);
         running.reader = std::thread([&running] { running.err = ReadAll(running.child.errRead); });
     }
@@ -118,8 +122,8 @@ TEST_F(SharedResultsFile, EightWritersKilledAndLimitedAtRandom) {
             start(solo[w], w, m_dir / ("alone-" + std::to_string(w) + ".txt"), -1);
         for (int w = 0; w < kWriterCount; ++w) {
             ASSERT_EQ(finish(solo[w]).status, 0) << kWriters[w].name;
-            const std::string text =
-                sequora::test::ReadBytes((m_dir / ("alone-" + std::to_string(w) + ".txt")).string());
+            const std::string text = sequora::test::ReadBytes(
+                (m_dir / ("alone-" + std::to_string(w) + ".txt")).string());
             totalBytes += text.size();
             expected[w] = Lines(text);
             ASSERT_EQ(expected[w].size(), 6000u) << kWriters[w].name;
@@ -142,9 +146,9 @@ TEST_F(SharedResultsFile, EightWritersKilledAndLimitedAtRandom) {
     std::vector<std::pair<std::chrono::nanoseconds, int>> kills;
     for (int w = 0; w < kWriterCount; ++w) {
         if (kWriters[w].fate == Fate::Killed) {
-            kills.emplace_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   soloTime * killShare(random)),
-                               w);
+            kills.emplace_back(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(soloTime * killShare(random)),
+                w);
         }
     }
     std::sort(kills.begin(), kills.end());
@@ -160,7 +164,8 @@ TEST_F(SharedResultsFile, EightWritersKilledAndLimitedAtRandom) {
     const std::vector<std::string> lines = Lines(sequora::test::ReadBytes(shared.string()));
     std::map<std::string, std::pair<int, int>> owner;  // line -> (writer, index)
     for (int w = 0; w < kWriterCount; ++w)
-        for (int i = 0; i < static_cast<int>(expected[w].size()); ++i) owner[expected[w][i]] = {w, i};
+        for (int i = 0; i < static_cast<int>(expected[w].size()); ++i)
+            owner[expected[w][i]] = {w, i};
     std::vector<std::vector<int>> seen(kWriterCount);
     std::vector<std::string> unmatched;
     int emptyLines = 0;
@@ -239,8 +244,8 @@ TEST_F(SharedResultsFile, EightWritersKilledAndLimitedAtRandom) {
     EXPECT_LE(std::accumulate(torn.begin(), torn.end(), 0), 2);
     std::cout << "[ counts   ] " << lines.size() << " lines, " << emptyLines << " empty, " << glued
               << " glued, " << missing << " missing from runs that ended, " << outOfPlace
-              << " writers out of order, "
-              << std::accumulate(torn.begin(), torn.end(), 0) << " torn by a kill\n";
+              << " writers out of order, " << std::accumulate(torn.begin(), torn.end(), 0)
+              << " torn by a kill\n";
 }
 
 }  // namespace

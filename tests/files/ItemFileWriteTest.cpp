@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/mount.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -251,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavedInPlace,
 class SmallDisk {
 public:
     SmallDisk() {
-        m_mounted = ::mount("sequora-test", m_folder.path().c_str(), "tmpfs", 0,
-                            "size=64k,mode=0777") == 0;
+        m_mounted =
+            ::mount("sequora-test", m_folder.path().c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
     }
     ~SmallDisk() {
         if (m_mounted) {
@@ -308,8 +308,8 @@ TEST_P(SavedOnAFullDisk, IsRefusedWithTheOldContentWhole) {
             RecordingDisplay display;
             const SaveResult result = SaveResponses(state, path, display);
             std::string text = result.saved ? "saved" : result.message.text;
-            if (!result.saved && (result.message != WriteError(result.message.text) ||
-                                  !state.ResponsesChanged))
+            if (!result.saved &&
+                (result.message != WriteError(result.message.text) || !state.ResponsesChanged))
                 text = "(bad message)";
             const std::string bytes = ReadBytes(path);
             return text + "|" + (bytes == "old\t\r\n" ? "old" : std::to_string(bytes.size()));
@@ -398,8 +398,8 @@ std::string ReadAccessAcl() {
         std::uint32_t id;
     };
     const std::uint32_t version = 2;
-    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u},
-                             {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
     std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
     for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
     return bytes;
