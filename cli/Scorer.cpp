@@ -260,6 +260,8 @@ public:
             return 2;
         }
         if (m_options.baseline && !readBaseline()) return 2;
+        // A FIFO as --output: opened once, for the whole run, before any set is scored.
+        if (m_options.output) m_outputFifo.emplace(*m_options.output);
         waiting.reset();
         if (m_options.format == Format::Csv && m_options.output &&
             !outputHeaderFits(alternatives.AlternativeCount))
@@ -484,6 +486,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     std::optional<Baseline> m_baseline;
+    std::optional<platform::HeldFifo> m_outputFifo;
     std::optional<SharedState> m_fileState;
     int m_filledResponses = 0;
     int m_setsDone = 0;

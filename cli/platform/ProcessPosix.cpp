@@ -109,6 +109,18 @@ void SetWaitingForInput(bool waiting, int setsDone) {
 
 void ClearInterrupt() { g_interrupt = 0; }
 
+HeldFifo::HeldFifo(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    do {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    } while (m_fd < 0 && errno == EINTR);
+}
+
+HeldFifo::~HeldFifo() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 WritePosition PositionOfNextWrite(int fd) {

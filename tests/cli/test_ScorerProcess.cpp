@@ -181,7 +181,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptedRun,
 // Where the scorer waits for input that does not come, no line is being written: the first
 // signal ends it at once, with the message and status of an interrupted run, and whatever it had
 // scored before is written out.
-enum class Input { FifoNobodyOpens, FifoNobodyWrites, AlternativesFifo, EndlessBaseline };
+enum class Input {
+    FifoNobodyOpens,
+    FifoNobodyWrites,
+    AlternativesFifo,
+    EndlessBaseline,
+    OutputFifoNobodyReads
+};
+
+// The child's exit status (as Wait gives it), or, when it has not ended within five seconds,
+// kills it and reports that.
+int WaitWithin5Seconds(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running five seconds later";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 
 struct WaitingCase {
     const char* name;
@@ -213,24 +236,18 @@ TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
             args = {"--range", "0", "9", "--baseline", "/dev/zero", "--format", "csv", set};
             scoredBefore = "0 sets";
             break;
+        case Input::OutputFifoNobodyReads:
+            // Opening it for writing waits for a reader, before the first set.
+            args = {"--range", "0", "9", "--output", fifo.string(), set};
+            scoredBefore = "0 sets";
+            break;
     }
     const fs::path out = m_dir / "out.txt";
     Child child = Start(args, Stdout::File, out.string());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(child.pid, c.signal);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child.pid, SIGKILL);
-            ::waitpid(child.pid, &status, 0);
-            ADD_FAILURE() << "still waiting five seconds after the signal";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_EQ(WaitWithin5Seconds(child.pid), 128 + c.signal);
     if (writer >= 0) ::close(writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal) << status;
     EXPECT_EQ(ReadAll(child.errRead), "sequora-score: interrupted after " + scoredBefore + "\n");
     EXPECT_EQ(WholeLines(ReadFile(out), 10), scoredBefore == "1 set" ? 1 : 0)
         << "the set scored before the wait is written out";
@@ -242,7 +259,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitingCase{"FifoNobodyWritesSigterm", Input::FifoNobodyWrites, SIGTERM},
                       WaitingCase{"AlternativesFifoSighup", Input::AlternativesFifo, SIGHUP},
                       WaitingCase{"EndlessBaselineSigint", Input::EndlessBaseline, SIGINT},
-                      WaitingCase{"EndlessBaselineSigquit", Input::EndlessBaseline, SIGQUIT}),
+                      WaitingCase{"EndlessBaselineSigquit", Input::EndlessBaseline, SIGQUIT},
+                      WaitingCase{"OutputFifoNobodyReadsSigterm", Input::OutputFifoNobodyReads,
+                                  SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO as --output is held open for the whole run: a reader such as `cat` sees every line
+// and then one end, not an end after the first line (and the scorer does not wait for a reader
+// that has gone).
+TEST_F(ScorerProcess, OutputFifoIsOneStreamForTheRun) {
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = ReadAll(::open(fifo.c_str(), O_RDONLY)); });
+    const std::string set = SEQUORA_EXAMPLES "/digits.set1.txt";
+    Child child =
+        Start({"--range", "0", "9", "--output", fifo.string(), set, set, set}, Stdout::Closed);
+    const int status = WaitWithin5Seconds(child.pid);
+    if (status != 0) {
+        const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // let the reader end
+        if (unblock >= 0) ::close(unblock);
+    }
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(child.errRead), "");
+    EXPECT_EQ(WholeLines(read, 10), 3);
+}
 
 }  // namespace
