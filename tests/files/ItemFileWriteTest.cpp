@@ -459,6 +459,12 @@ TEST(SaveItems, KilledSaveLeavesNothingBehind) {
     ::waitpid(saver, nullptr, 0);
     const std::string now = ReadBytes(path);
     EXPECT_TRUE(now == old || now == fresh);
+    // Only a kill in the moment between the link of the complete file and its rename leaves it
+    // under a name ("-u"); the next save removes it as it removes any other leftover.
+    const std::string linkedStem = ".set.txt.sequora-" + std::to_string(saver) + "-u";
+    for (const std::string& name : folder.names()) {
+        if (name.starts_with(linkedStem)) ::unlink(folder.file(name).c_str());
+    }
 
     // What a killed save on a system without unnamed files leaves, of a process that has ended,
     // and one of a process that lives (this one's parent), which must stay.
