@@ -61,10 +61,6 @@ ComparedValues ComparedValuesOf(const SharedState& state);
 // adjacency (cell 9) is not read: the line makes it from the two stored percentages.
 ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCount>& stored);
 
-// Longer than any results line: 490 fields for k = 150, none of them longer than 63 characters
-// (the widest, a float of the largest magnitude with six decimals, has 47).
-inline constexpr std::size_t kLongestResultsLine = 490 * 64;
-
 class Baseline {
 public:
     // Reads every line of `file`. Lines that are not results lines (a field count other than

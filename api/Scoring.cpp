@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "files/FileSystem.h"
+#include "files/ResultsLine.h"
 #include "generation/RandomSet.h"
 
 namespace sequora {
@@ -115,10 +116,6 @@ std::vector<std::vector<std::int16_t>> RandomSets(int alternativeCount, int size
 
 namespace {
 
-// A results line for k <= 150 has at most 490 fields of a few characters each: a longer line is
-// no results line and is skipped without being kept.
-constexpr std::size_t kMaxResultsLineBytes = 64 * 1024;
-
 std::string_view trimmedField(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -149,7 +146,7 @@ public:
             const std::size_t end = piece.find('\n');
             const std::string_view part = piece.substr(0, end);
             if (!m_tooLong) {
-                if (m_pending.size() + part.size() > kMaxResultsLineBytes) {
+                if (m_pending.size() + part.size() > kLongestResultsLine) {
                     m_tooLong = true;
                     m_pending.clear();
                 } else {

@@ -2,12 +2,19 @@
 // One line of a results file: 40 + 3k fields for the scores now in MeasureResults, each followed
 // by a TAB, then CR LF. The program appends such lines; it never reads them back.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "core/SharedState.h"
 
 namespace sequora {
+
+// Longer than any results line: 490 fields for k = 150, none of them longer than 63 characters
+// (the widest, a float of the largest magnitude with six decimals, has 47). The readers of results
+// files skip a longer line without keeping it, so that an endless line (a damaged or sparse file,
+// /dev/zero) takes no memory.
+inline constexpr std::size_t kLongestResultsLine = 490 * 64;
 
 // Builds the whole line in memory, CR LF included. `decimalMark` is the user's decimal mark.
 std::string BuildResultsLine(const SharedState& state, char decimalMark = '.');
