@@ -227,30 +227,43 @@ void Baseline::addLine(std::string_view line) {
         return;
     }
     Group& group = m_groups[{static_cast<int>(*n), static_cast<int>(k)}];
-    for (int s = 0; s < kComparedScoreCount; ++s) group.sorted[s].push_back(values[s]);
+    for (int s = 0; s < kComparedScoreCount; ++s) group.values[s].push_back(values[s]);
+}
+
+ScoreDistribution ScoreDistribution::Of(std::vector<double> values) {
+    ScoreDistribution distribution;
+    if (values.empty()) return distribution;
+    const double n = static_cast<double>(values.size());
+    double sum = 0;
+    for (double v : values) sum += v;
+    const double mean = sum / n;
+    double squares = 0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    std::sort(values.begin(), values.end());
+    const bool constant = values.front() == values.back();
+    distribution.mean = constant ? values.front() : mean;
+    distribution.deviation = values.size() > 1 && !constant ? std::sqrt(squares / (n - 1)) : 0.0;
+    distribution.sorted = std::move(values);
+    return distribution;
+}
+
+double ScoreDistribution::percentile(double value) const {
+    if (sorted.empty()) return 0;
+    const auto [below, notAbove] = std::equal_range(sorted.begin(), sorted.end(), value);
+    const double under = static_cast<double>(below - sorted.begin());
+    const double equal = static_cast<double>(notAbove - below);
+    return 100.0 * (under + 0.5 * equal) / count();
+}
+
+std::optional<double> ScoreDistribution::zScore(double value) const {
+    if (deviation > 0) return (value - mean) / deviation;
+    return std::nullopt;
 }
 
 void Baseline::finish() {
-    for (auto& [key, group] : m_groups) {
-        for (int s = 0; s < kComparedScoreCount; ++s) {
-            std::vector<double>& values = group.sorted[s];
-            const double n = static_cast<double>(values.size());
-            double sum = 0;
-            for (double v : values) sum += v;
-            const double mean = sum / n;
-            double squares = 0;
-            for (double v : values) squares += (v - mean) * (v - mean);
-            std::sort(values.begin(), values.end());
-            // A field equal in every line has no deviation, even where the sum of its values
-            // (0.3 ten times) does not divide back to the value exactly: the rounding left in the
-            // mean would otherwise give a deviation of 10^-17, and z-scores of about 1 for the
-            // value itself and of 10^16 for any other.
-            const bool constant = values.front() == values.back();
-            group.mean[s] = constant ? values.front() : mean;
-            group.deviation[s] =
-                values.size() > 1 && !constant ? std::sqrt(squares / (n - 1)) : 0.0;
-        }
-    }
+    for (auto& [key, group] : m_groups)
+        for (int s = 0; s < kComparedScoreCount; ++s)
+            group.scores[s] = ScoreDistribution::Of(std::move(group.values[s]));
 }
 
 Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
@@ -258,7 +271,7 @@ Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
     for (const BaselineEntry& entry : entries) {
         ++baseline.m_linesRead;
         Group& group = baseline.m_groups[{entry.responseCount, entry.alternativeCount}];
-        for (int s = 0; s < kComparedScoreCount; ++s) group.sorted[s].push_back(entry.values[s]);
+        for (int s = 0; s < kComparedScoreCount; ++s) group.values[s].push_back(entry.values[s]);
     }
     baseline.finish();
     return baseline;
@@ -274,17 +287,19 @@ std::optional<BaselineComparison> Baseline::compare(int responseCount, int alter
     if (found == m_groups.end()) return std::nullopt;
     const Group& group = found->second;
     BaselineComparison comparison;
-    comparison.count = static_cast<int>(group.sorted[0].size());
+    comparison.count = group.scores[0].count();
     for (int s = 0; s < kComparedScoreCount; ++s) {
-        const std::vector<double>& sorted = group.sorted[s];
-        const auto [below, notAbove] = std::equal_range(sorted.begin(), sorted.end(), values[s]);
-        const double under = static_cast<double>(below - sorted.begin());
-        const double equal = static_cast<double>(notAbove - below);
-        comparison.percentile[s] = 100.0 * (under + 0.5 * equal) / comparison.count;
-        if (group.deviation[s] > 0)
-            comparison.zScore[s] = (values[s] - group.mean[s]) / group.deviation[s];
+        comparison.percentile[s] = group.scores[s].percentile(values[s]);
+        comparison.zScore[s] = group.scores[s].zScore(values[s]);
     }
     return comparison;
+}
+
+const ScoreDistribution* Baseline::distribution(int responseCount, int alternativeCount,
+                                                int score) const {
+    const auto found = m_groups.find({responseCount, alternativeCount});
+    if (found == m_groups.end() || score < 0 || score >= kComparedScoreCount) return nullptr;
+    return &found->second.scores[static_cast<std::size_t>(score)];
 }
 
 std::string NoBaselineLineText(int responseCount, int alternativeCount, const std::string& file) {

@@ -35,6 +35,28 @@ const std::array<ComparedScore, kComparedScoreCount>& ComparedScores();
 
 using ComparedValues = std::array<double, kComparedScoreCount>;
 
+// The values one score took in a baseline, with their mean and standard deviation, and where a
+// value stands among them: the rules of every comparison with a baseline.
+struct ScoreDistribution {
+    // The values in ascending order. An empty distribution compares with nothing (count 0).
+    static ScoreDistribution Of(std::vector<double> values);
+
+    int count() const { return static_cast<int>(sorted.size()); }
+    // The share of values below `value` plus half the share equal to it, in percent; 0 for an
+    // empty distribution.
+    double percentile(double value) const;
+    // (value - mean) / deviation; none when the deviation is 0 (one value, or all equal).
+    std::optional<double> zScore(double value) const;
+
+    std::vector<double> sorted;
+    double mean = 0;
+    // Divisor n - 1; 0 for fewer than two values and where every value is the same (the sum of
+    // 0.3 ten times does not divide back to 0.3 exactly: the rounding left in the mean would
+    // otherwise give a deviation of 10^-17, and z-scores of about 1 for the value itself and of
+    // 10^16 for any other).
+    double deviation = 0;
+};
+
 // A set against its baseline lines.
 struct BaselineComparison {
     int count = 0;  // baseline lines used
@@ -85,15 +107,19 @@ public:
     std::optional<BaselineComparison> compare(int responseCount, int alternativeCount,
                                               const ComparedValues& values) const;
 
+    // The values of score `score` (in the order of ComparedScores()) in the lines of N and k;
+    // null when the baseline has no such line.
+    const ScoreDistribution* distribution(int responseCount, int alternativeCount,
+                                          int score) const;
+
     long skippedLines() const { return m_skippedLines; }
     long overLongLines() const { return m_overLongLines; }
     long linesRead() const { return m_linesRead; }
 
 private:
     struct Group {
-        std::array<std::vector<double>, kComparedScoreCount> sorted;
-        std::array<double, kComparedScoreCount> mean{};
-        std::array<double, kComparedScoreCount> deviation{};
+        std::array<std::vector<double>, kComparedScoreCount> values;  // in the order read
+        std::array<ScoreDistribution, kComparedScoreCount> scores;
     };
     void addLine(std::string_view line);
     void finish();

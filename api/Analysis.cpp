@@ -1,0 +1,393 @@
+#include "api/Analysis.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "api/Scoring.h"
+#include "core/NumberText.h"
+#include "files/ResultsLine.h"
+
+namespace sequora {
+
+RandomSetStream::RandomSetStream(int alternativeCount, int size, std::optional<std::uint64_t> seed)
+    : m_source(seed ? PseudoRandomSource(*seed) : PseudoRandomSource()), m_size(size) {
+    // As RandomSets draws: the drawn set's own record, the responses' texts left out.
+    m_state.AlternativeCount = static_cast<std::int16_t>(alternativeCount);
+}
+
+const std::vector<std::int16_t>& RandomSetStream::next() {
+    DrawRandomSet(m_state, m_size, m_source, m_display, m_drawn, false);
+    m_set.assign(m_drawn.from.begin() + 1, m_drawn.from.begin() + 1 + m_drawn.count);
+    return m_set;
+}
+
+const char* LessRandomText(LessRandom direction) {
+    switch (direction) {
+        case LessRandom::Higher: return "higher";
+        case LessRandom::Lower: return "lower";
+        case LessRandom::EitherWay: return "either way";
+    }
+    return "";
+}
+
+const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices() {
+    using L = LessRandom;
+    // The directions are those the guide gives for each score: R, RNG, NSQ and RNG2 grow as a
+    // sequence keeps to fewer responses and pairs; a TPI, a runs score or a phi index away from
+    // chance in either direction is an order of its own; counting up or down raises adjacency;
+    // cycling through the alternatives lowers the coupon score and lengthens the repetition gap.
+    static const std::array<AnalysisIndex, kAnalysisRowCount> indices = {{
+        {"R", "R (redundancy, %)", "", L::Higher, 4},
+        {"RNG", "RNG", "", L::Higher, 4},
+        {"NSQ", "NSQ (%)", "", L::Higher, 4},
+        {"RNG2", "RNG2", "", L::Higher, 4},
+        {"TPI", "TPI (%)", "", L::EitherWay, 4},
+        {"Runs", "Runs", "", L::EitherWay, 4},
+        {"Coupon", "Coupon", "", L::Lower, 2},
+        {"AdjacencyAscending", "Adjacency ascending (%)", "", L::Higher, 2},
+        {"AdjacencyDescending", "Adjacency descending (%)", "", L::Higher, 2},
+        {"AdjacencyCombined", "Adjacency combined (%)", "", L::Higher, 2},
+        {"RepetitionGapMean", "Repetition gap mean", "", L::Higher, 2},
+        {"RepetitionGapMedian", "Repetition gap median", "", L::Higher, 2},
+        {"Phi2", "Phi index, order 2", "", L::EitherWay, 6},
+        {"Phi3", "Phi index, order 3", "", L::EitherWay, 6},
+        {"Phi4", "Phi index, order 4", "", L::EitherWay, 6},
+        {"Phi5", "Phi index, order 5", "", L::EitherWay, 6},
+        {"Phi6", "Phi index, order 6", "", L::EitherWay, 6},
+        {"Phi7", "Phi index, order 7", "", L::EitherWay, 6},
+        {"DigramRepetitions", "Digram repetitions", "how often successive pairs recur", L::Higher,
+         0},
+        {"Repetitions", "Repetitions", "immediate repetitions of a response", L::EitherWay, 0},
+        {"Series", "Series", "steps to a neighbouring alternative", L::Higher, 0},
+        {"ClusterRatio", "Cluster ratio", "how unevenly the pairs are used", L::Higher, 4},
+        {"FrequencyVariance", "Frequency variance", "how unevenly the alternatives are used",
+         L::Higher, 4},
+        {"PokerScore", "Poker score", "blocks of five with a response exactly twice", L::Lower, 0},
+        {"Autocorrelation1", "Autocorrelation, lag 1", "correlation with the next response",
+         L::EitherWay, 4},
+        {"Autocorrelation2", "Autocorrelation, lag 2", "correlation two places later",
+         L::EitherWay, 4},
+        {"Autocorrelation3", "Autocorrelation, lag 3", "correlation three places later",
+         L::EitherWay, 4},
+        {"MaxAutocorrelation", "Max. autocorrelation", "the largest of the three, unsigned",
+         L::Higher, 4},
+        {"BlockEntropy1", "Block entropy, order 1", "entropy of single responses, bits", L::Lower,
+         4},
+        {"BlockEntropy2", "Block entropy, order 2", "entropy of pairs, bits", L::Lower, 4},
+        {"BlockEntropy3", "Block entropy, order 3", "entropy of triplets, bits", L::Lower, 4},
+        {"RegularityIndex", "Regularity index", "match with its own shifts and reversal",
+         L::Higher, 4},
+    }};
+    return indices;
+}
+
+ExtendedValues ExtendedValuesOf(const ExtendedIndices& x) {
+    return {x.DigramRepetitions,
+            x.Repetitions,
+            x.Series,
+            x.ClusterRatio,
+            x.FrequencyVariance,
+            x.PokerScore,
+            x.Autocorrelation[0],
+            x.Autocorrelation[1],
+            x.Autocorrelation[2],
+            x.MaxAutocorrelation,
+            x.BlockEntropy[0],
+            x.BlockEntropy[1],
+            x.BlockEntropy[2],
+            x.RegularityIndex};
+}
+
+std::string ExtendedEmptyReason(int index, int responseCount, int alternativeCount) {
+    const int n = responseCount;
+    switch (index) {
+        case 6: return n <= 1 ? "N < 2" : "";
+        case 7: return n <= 2 ? "N < 3" : "";
+        case 8: return n <= 3 ? "N < 4" : "";
+        case 9: return n <= 1 ? "N < 2" : "";
+        case 10: return n < 1 ? "N < 1" : "";
+        case 11: return n < 2 ? "N < 2" : "";
+        case 12: return n < 3 ? "N < 3" : "";
+        case 13: return n < alternativeCount * alternativeCount ? "N < k x k" : "";
+        default: return "";
+    }
+}
+
+namespace {
+
+std::string_view withoutBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// A whole number written in full with digits only, or nothing.
+template <class Number>
+std::optional<Number> wholeNumber(std::string_view text) {
+    text = withoutBlanks(text);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    Number value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+Message errorMessage(std::string text) { return {std::move(text), "Error", MessageIcon::Warning}; }
+
+}  // namespace
+
+BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::string_view seedText) {
+    BaselineDrawCheck check;
+    const std::optional<long> sets = wholeNumber<long>(setsText);
+    if (!sets || *sets < kMinBaselineSets || *sets > kMaxBaselineSets) {
+        check.message = errorMessage("The number of random sets must be a whole number from " +
+                                     std::to_string(kMinBaselineSets) + " to " +
+                                     std::to_string(kMaxBaselineSets));
+        return check;
+    }
+    check.request.sets = static_cast<int>(*sets);
+    if (!withoutBlanks(seedText).empty()) {
+        const std::optional<std::uint64_t> seed = wholeNumber<std::uint64_t>(seedText);
+        if (!seed) {
+            check.message =
+                errorMessage("The seed must be empty or a whole number from 0 to " +
+                             std::to_string(std::numeric_limits<std::uint64_t>::max()));
+            return check;
+        }
+        check.request.seed = *seed;
+    }
+    return check;
+}
+
+DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
+                           const BaselineDrawRequest& request, char decimalMark,
+                           const std::function<void(int setsDone)>& setsDone,
+                           const std::atomic<bool>& stop) {
+    DrawnBaseline drawn;
+    drawn.responseCount = responseCount;
+    drawn.alternativeCount = static_cast<int>(alternatives.size());
+    SequenceScorer scorer(alternatives);
+    RandomSetStream stream(drawn.alternativeCount, responseCount, request.seed);
+    drawn.scores.reserve(static_cast<std::size_t>(request.sets));
+    for (auto& values : drawn.extended) values.reserve(static_cast<std::size_t>(request.sets));
+    CalculationScope scope;
+    scope.preferredLists = false;  // the results line and the comparison do not have them
+    for (int set = 1; set <= request.sets; ++set) {
+        if (stop.load(std::memory_order_relaxed)) {
+            drawn.stopped = true;
+            break;
+        }
+        if (std::optional<Message> refusal = scorer.scoreCodes(stream.next(), scope)) {
+            drawn.refusal = std::move(refusal);
+            break;
+        }
+        const SharedState& state = scorer.state();
+        drawn.scores.push_back({responseCount, drawn.alternativeCount, ComparedValuesOf(state)});
+        drawn.lines += BuildResultsLine(state, decimalMark);
+        const ExtendedValues extended = ExtendedValuesOf(scorer.extended());
+        for (int i = 0; i < kExtendedIndexCount; ++i)
+            if (extended[i]) drawn.extended[i].push_back(*extended[i]);
+        drawn.setsScored = set;
+        if (setsDone) setsDone(set);
+    }
+    return drawn;
+}
+
+namespace {
+
+// The rows of the results line's scores: the --baseline comparison itself, and the distribution
+// behind it for the mean, the deviation and the histogram.
+void fillScoreRows(BaselineComparisonTable& table, const SharedState& state,
+                   const Baseline& baseline) {
+    const ComparedValues values = ComparedValuesOf(state);
+    const std::optional<BaselineComparison> comparison =
+        baseline.compare(state.ResponseCount, state.AlternativeCount, values);
+    table.baselineCount = comparison ? comparison->count : 0;
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        ComparisonRow& row = table.rows[s];
+        row.value = values[s];
+        if (const ScoreDistribution* d =
+                baseline.distribution(state.ResponseCount, state.AlternativeCount, s))
+            row.baseline = *d;
+        if (comparison) {
+            row.percentile = comparison->percentile[s];
+            row.zScore = comparison->zScore[s];
+        }
+    }
+}
+
+void fillExtendedValues(BaselineComparisonTable& table, const SharedState& state,
+                        const ExtendedIndices& extended) {
+    const ExtendedValues values = ExtendedValuesOf(extended);
+    for (int i = 0; i < kExtendedIndexCount; ++i) {
+        ComparisonRow& row = table.rows[kComparedScoreCount + i];
+        row.value = values[i];
+        if (!row.value)
+            row.emptyReason = ExtendedEmptyReason(i, state.ResponseCount, state.AlternativeCount);
+    }
+}
+
+BaselineComparisonTable tableOf(const SharedState& state) {
+    BaselineComparisonTable table;
+    table.responseCount = state.ResponseCount;
+    table.alternativeCount = state.AlternativeCount;
+    return table;
+}
+
+}  // namespace
+
+BaselineComparisonTable CompareWithDrawn(const SharedState& state, const ExtendedIndices& extended,
+                                         const DrawnBaseline& drawn) {
+    BaselineComparisonTable table = tableOf(state);
+    fillScoreRows(table, state, Baseline::FromValues(drawn.scores));
+    fillExtendedValues(table, state, extended);
+    for (int i = 0; i < kExtendedIndexCount; ++i) {
+        ComparisonRow& row = table.rows[kComparedScoreCount + i];
+        row.baseline = ScoreDistribution::Of(drawn.extended[i]);
+        if (!row.value) continue;
+        if (row.baseline.count() == 0) {
+            // The random sets of the same N and k have no value where the set itself has one only
+            // if they could not be drawn; say so rather than show a percentile of nothing.
+            row.emptyReason = "no random set has a value";
+            continue;
+        }
+        row.percentile = row.baseline.percentile(*row.value);
+        row.zScore = row.baseline.zScore(*row.value);
+    }
+    return table;
+}
+
+std::optional<BaselineComparisonTable> CompareWithFile(const SharedState& state,
+                                                       const ExtendedIndices& extended,
+                                                       const Baseline& baseline) {
+    if (!baseline.distribution(state.ResponseCount, state.AlternativeCount, 0))
+        return std::nullopt;
+    BaselineComparisonTable table = tableOf(state);
+    fillScoreRows(table, state, baseline);
+    fillExtendedValues(table, state, extended);
+    for (int i = 0; i < kExtendedIndexCount; ++i) {
+        ComparisonRow& row = table.rows[kComparedScoreCount + i];
+        if (row.value) row.emptyReason = kNotInResultsFile;
+    }
+    return table;
+}
+
+Message NoBaselineLineMessage(int responseCount, int alternativeCount, const std::string& file) {
+    std::string text = NoBaselineLineText(responseCount, alternativeCount, file);
+    text[0] = 'N';
+    return errorMessage(std::move(text));
+}
+
+bool FarFromChance(const ComparisonRow& row) {
+    return row.percentile && (*row.percentile < 2.5 || *row.percentile > 97.5);
+}
+
+int FurthestFromChance(const BaselineComparisonTable& table) {
+    int furthest = 0;
+    double distance = -1;
+    for (int i = 0; i < kAnalysisRowCount; ++i) {
+        const ComparisonRow& row = table.rows[i];
+        if (!row.percentile) continue;
+        const double d = std::abs(*row.percentile - 50);
+        if (d > distance) {
+            distance = d;
+            furthest = i;
+        }
+    }
+    return furthest;
+}
+
+std::string ComparisonCsv(const BaselineComparisonTable& table) {
+    std::string out = "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount\r\n";
+    auto number = [&](std::optional<double> value) {
+        out += ',';
+        if (value) out += ShortestDoubleText(*value);
+    };
+    for (int i = 0; i < kAnalysisRowCount; ++i) {
+        const ComparisonRow& row = table.rows[i];
+        const AnalysisIndex& index = AnalysisIndices()[i];
+        const bool hasBaseline = row.baseline.count() > 0;
+        out += index.csvName;
+        number(row.value);
+        number(hasBaseline ? std::optional<double>(row.baseline.mean) : std::nullopt);
+        number(row.baseline.count() > 1 ? std::optional<double>(row.baseline.deviation)
+                                        : std::nullopt);
+        number(row.percentile);
+        number(row.zScore);
+        out += ',';
+        out += LessRandomText(index.lessRandom);
+        out += ',';
+        out += std::to_string(row.baseline.count());
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string FixedText(std::optional<double> value, int decimals, char decimalMark) {
+    if (!value) return "";
+    // Half away from zero, as the results line rounds (to_chars alone would round a tie to
+    // even: 0.125, exactly representable, would become 0.12).
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(*value * scale) / scale;
+    if (rounded == 0) rounded = 0;  // no "-0.00"
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded,
+                                      std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    if (decimalMark != '.') std::replace(text.begin(), text.end(), '.', decimalMark);
+    return text;
+}
+
+namespace {
+
+// The step 10^-p (p = 0..6) that every value is a whole multiple of, or 0 when there is none.
+double gridStep(const std::vector<double>& values, double marked) {
+    for (int p = 0; p <= 6; ++p) {
+        const double scale = std::pow(10.0, p);
+        auto onGrid = [scale](double v) {
+            const double x = v * scale;
+            return std::abs(x - std::round(x)) < 1e-6 * std::max(1.0, std::abs(x));
+        };
+        if (onGrid(marked) && std::all_of(values.begin(), values.end(), onGrid)) return 1 / scale;
+    }
+    return 0;
+}
+
+// The smallest 1, 2 or 5 times a power of ten that is not below `width`.
+double niceWidth(double width) {
+    const double power = std::pow(10.0, std::floor(std::log10(width)));
+    for (double factor : {1.0, 2.0, 5.0, 10.0})
+        if (factor * power >= width * (1 - 1e-12)) return factor * power;
+    return 10 * power;
+}
+
+}  // namespace
+
+Histogram HistogramOf(const ScoreDistribution& baseline, double marked) {
+    Histogram histogram;
+    const std::vector<double>& values = baseline.sorted;
+    const double low = values.empty() ? marked : std::min(values.front(), marked);
+    const double high = values.empty() ? marked : std::max(values.back(), marked);
+    const double step = gridStep(values, marked);
+    const double n = static_cast<double>(std::max<std::size_t>(values.size(), 1));
+    const int target = std::clamp(static_cast<int>(std::lround(2 * std::cbrt(n))), 5, 60);
+    double width = high > low ? niceWidth((high - low) / target) : (step > 0 ? step : 1);
+    if (step > 0) width = std::max(width, step);
+    // Values that lie on a step lie half a step inside their bin: no rounding decides the bin.
+    const double shift = step > 0 ? step / 2 : 0;
+    histogram.width = width;
+    histogram.first = std::floor((low + shift) / width) * width - shift;
+    const int bins = static_cast<int>(std::floor((high - histogram.first) / width)) + 1;
+    histogram.counts.assign(static_cast<std::size_t>(std::max(bins, 1)), 0);
+    const int last = static_cast<int>(histogram.counts.size()) - 1;
+    for (double v : values) {
+        const int bin = static_cast<int>(std::floor((v - histogram.first) / width));
+        ++histogram.counts[static_cast<std::size_t>(std::clamp(bin, 0, last))];
+    }
+    histogram.markedPoint = 0.5 + (marked - histogram.first) / width;
+    return histogram;
+}
+
+}  // namespace sequora

@@ -1,0 +1,190 @@
+#pragma once
+// "How random is this set, compared with chance?": one scored set against a baseline of
+// pseudo-random sets of the same N and k, score by score, for a door that shows the answer (the
+// windows' comparison) rather than writing it line by line (the scorer's --baseline).
+//
+// The baseline is either drawn here (the sets of a seeded or clock-seeded --random run, scored
+// with SequenceScorer: the results line's scores and the extended indices of every set) or read
+// from a results file (Baseline::Read: the results line's scores only). The eighteen scores of
+// the results line compare by the --baseline rules (Baseline::compare): the same percentile and
+// z-score to the last bit. The extended indices compare by the same rules (ScoreDistribution),
+// unrounded, as --extended writes them.
+//
+// Nothing here is thread-bound: a door may draw on a worker thread and show the outcome on its
+// own (DrawBaseline makes its own SequenceScorer, whose measures keep per-thread tables).
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/Baseline.h"
+#include "core/Display.h"
+#include "core/SharedState.h"
+#include "generation/RandomSet.h"
+#include "measures/ExtendedIndices.h"
+
+namespace sequora {
+
+// The sets of RandomSets(alternativeCount, size, iterations, seed), one at a time, so that a long
+// run need not hold all of them: the n-th call of next() gives RandomSets' n-th set. Expects
+// 2 <= k <= 150 and 1 <= size <= 1000.
+class RandomSetStream {
+public:
+    RandomSetStream(int alternativeCount, int size, std::optional<std::uint64_t> seed);
+    // The next set: alternative numbers 1..k, valid until the following call.
+    const std::vector<std::int16_t>& next();
+
+private:
+    SharedState m_state;
+    PseudoRandomSource m_source;
+    SilentDisplay m_display;
+    DrawnSet m_drawn;
+    int m_size;
+    std::vector<std::int16_t> m_set;
+};
+
+// Which way a score departs from chance when a sequence is less random than chance.
+enum class LessRandom { Higher, Lower, EitherWay };
+// "higher", "lower", "either way".
+const char* LessRandomText(LessRandom direction);
+
+inline constexpr int kExtendedIndexCount = 14;
+inline constexpr int kAnalysisRowCount = kComparedScoreCount + kExtendedIndexCount;
+
+// One row of the comparison: the eighteen compared scores of the results line (cells 0..17, in
+// the order of ComparedScores()), then the extended indices (cells 18..31, in the order of the
+// scorer's --extended CSV columns).
+struct AnalysisIndex {
+    const char* csvName;  // the scorer's CSV column name: "R", ..., "Phi7", "DigramRepetitions"
+    const char* title;    // the name a person reads: "Redundancy R", "Digram repetitions"
+    const char* meaning;  // what it counts, in a few words (the extended indices only)
+    LessRandom lessRandom;
+    int decimals;  // how many decimals a value is shown with (the results line's, or 4)
+};
+const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices();
+
+using ExtendedValues = std::array<std::optional<double>, kExtendedIndexCount>;
+// The extended indices in row order (cell 0 is DigramRepetitions), none where an index has none.
+ExtendedValues ExtendedValuesOf(const ExtendedIndices& indices);
+// Why extended index `index` (0-based, row order) has no value for a set of N responses over k
+// alternatives: "N < 2" (the autocorrelation of lag 1, the block entropy of order 2), "N < 3",
+// "N < 4", "N < k x k" (the regularity index); "" when it has one.
+std::string ExtendedEmptyReason(int index, int responseCount, int alternativeCount);
+
+// The smallest and the largest number of random sets a comparison draws.
+inline constexpr int kMinBaselineSets = 100;
+inline constexpr int kMaxBaselineSets = 100000;
+inline constexpr int kDefaultBaselineSets = 1000;
+
+struct BaselineDrawRequest {
+    int sets = kDefaultBaselineSets;
+    std::optional<std::uint64_t> seed;  // none: every set reseeded from the clock
+};
+
+// The texts of the dialog's two boxes read as a request: the number of sets a whole number from
+// 100 to 100000, the seed empty or a whole number from 0 to 2^64 - 1 (blanks around either are
+// passed over). A text that is not is refused with a message (title "Error", warning icon):
+// "The number of random sets must be a whole number from 100 to 100000", "The seed must be empty
+// or a whole number from 0 to 18446744073709551615".
+struct BaselineDrawCheck {
+    BaselineDrawRequest request;
+    std::optional<Message> message;
+};
+BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::string_view seedText);
+
+// A baseline drawn for a set of N responses over the k alternatives.
+struct DrawnBaseline {
+    int responseCount = 0;
+    int alternativeCount = 0;
+    int setsScored = 0;
+    bool stopped = false;              // the door asked to stop; the rest is incomplete
+    std::optional<Message> refusal;    // a drawn set that a check refused (its message)
+    std::vector<BaselineEntry> scores;  // the compared scores of every set, in drawn order
+    std::array<std::vector<double>, kExtendedIndexCount> extended;  // the values that exist
+    // The results lines of every set, with `decimalMark`, each ended by CR LF: the lines that
+    // `sequora-score --random N --iterations sets --seed seed` writes for a seeded draw.
+    std::string lines;
+};
+
+// Draws request.sets sets of N = `responseCount` over `alternatives` (the RandomSetStream of the
+// seed) and scores each with the multi-random run's checks and measures. `setsDone` is told the
+// number of sets scored after each set; `stop` is read before each set, and a set true in it ends
+// the draw there (`stopped`). Expects 2 <= k <= 150 and 1 <= N <= 1000.
+DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
+                           const BaselineDrawRequest& request, char decimalMark,
+                           const std::function<void(int setsDone)>& setsDone,
+                           const std::atomic<bool>& stop);
+
+// One row of a comparison: the set's value, the baseline's distribution and where the value
+// stands in it. Without a value or without baseline values the standing is empty, and
+// `emptyReason` says why.
+struct ComparisonRow {
+    std::optional<double> value;  // rounded as the results line rounds it (the extended: exact)
+    ScoreDistribution baseline;   // count 0: the baseline has no values of this index
+    std::optional<double> percentile;
+    std::optional<double> zScore;
+    std::string emptyReason;
+};
+
+struct BaselineComparisonTable {
+    int responseCount = 0;
+    int alternativeCount = 0;
+    int baselineCount = 0;  // baseline sets (lines) of this N and k
+    std::array<ComparisonRow, kAnalysisRowCount> rows;
+};
+
+// The reason of an extended index row when the baseline is a results file.
+inline constexpr const char* kNotInResultsFile = "not in a results file";
+
+// The set now in `state` (scored, with its extended indices `extended`) against a drawn
+// baseline, or against the lines of its N and k in a baseline read from a file (the extended
+// rows then have no baseline values: kNotInResultsFile). Nothing when the file's baseline has no
+// line of that N and k.
+BaselineComparisonTable CompareWithDrawn(const SharedState& state, const ExtendedIndices& extended,
+                                         const DrawnBaseline& drawn);
+std::optional<BaselineComparisonTable> CompareWithFile(const SharedState& state,
+                                                       const ExtendedIndices& extended,
+                                                       const Baseline& baseline);
+
+// "No baseline line with N = 100 and k = 10 in FILE", title "Error", warning icon: the window's
+// form of NoBaselineLineText.
+Message NoBaselineLineMessage(int responseCount, int alternativeCount, const std::string& file);
+
+// The rows furthest from chance: a percentile below 2.5 or above 97.5, outside the middle 95 % of
+// the baseline.
+bool FarFromChance(const ComparisonRow& row);
+// The row furthest from chance: the largest distance of the percentile from 50, the first of
+// equals; the first row when none has a percentile.
+int FurthestFromChance(const BaselineComparisonTable& table);
+
+// The comparison as CSV, for a statistics program: the header
+// "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount", then one row
+// per index named by its CSV column name, numbers with a point as the shortest text that reads
+// back as the same double, an empty cell where there is no number; CR LF after every row.
+std::string ComparisonCsv(const BaselineComparisonTable& table);
+
+// A value as a person reads it: `decimals` decimals, rounded half away from zero, with the
+// decimal mark; "" for none.
+std::string FixedText(std::optional<double> value, int decimals, char decimalMark = '.');
+
+// A histogram of a baseline's values with room for one more value (the set's own) inside it.
+// Bins are of one width (1, 2 or 5 times a power of ten, a whole multiple of the step the values
+// lie on when they lie on one, such as the 0.01 of a rounded score or the 1 of a count), about
+// twice the cube root of the count many (at least 5, at most 60); bin i covers
+// [first + i x width, first + (i + 1) x width), and the values of a step lie inside their bin,
+// never on its edge. `markedPoint` is the marked value's place as a point of the chart: 1 is the
+// middle of the first bin, 2 that of the second, 1.5 their common edge.
+struct Histogram {
+    double first = 0;
+    double width = 1;
+    std::vector<int> counts;
+    double markedPoint = 1;
+};
+Histogram HistogramOf(const ScoreDistribution& baseline, double marked);
+
+}  // namespace sequora

@@ -1,0 +1,298 @@
+// The comparison of one set with a baseline of random sets: a drawn baseline is the scorer's
+// seeded --random run, and its numbers, like those of a baseline file, are the scorer's
+// --baseline numbers; the dialog's texts, the stop, the histogram and the CSV.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/Analysis.h"
+#include "api/Scoring.h"
+#include "cli/Scorer.h"
+#include "core/NumberText.h"
+#include "files/ItemFile.h"
+#include "files/ResultsLine.h"
+#include "tests/support/TestSupport.h"
+
+namespace sequora {
+namespace {
+
+std::string example(const std::string& name) { return std::string(SEQUORA_EXAMPLES) + "/" + name; }
+
+std::vector<std::string> items(const std::string& file) {
+    return ReadItemFile(example(file), 1000).items;
+}
+
+std::string scorerOutput(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunScorer(args, out, err), 0) << err.str();
+    return out.str();
+}
+
+// The cells of a CSV row (no quoting: the scorer's rows of these files need none).
+std::vector<std::string> cells(const std::string& row) {
+    std::vector<std::string> out;
+    std::stringstream in(row);
+    std::string cell;
+    while (std::getline(in, cell, ',')) out.push_back(cell);
+    if (!row.empty() && row.back() == ',') out.push_back("");
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(RandomSetStream, GivesTheSetsOfRandomSetsOneAtATime) {
+    const auto all = RandomSets(7, 40, 30, 99);
+    RandomSetStream stream(7, 40, 99);
+    for (const auto& set : all) EXPECT_EQ(stream.next(), set);
+}
+
+// A participant (the digits example) against 100 seeded random sets of its N and k.
+class DrawnComparison : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_participant.scoreTexts(items("digits.set1.txt")).has_value());
+        m_drawn = DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5}, '.', {}, m_stop);
+    }
+    // `sequora-score ... --baseline FILE --format csv` for the participant: its row by column.
+    std::map<std::string, std::string> scorerComparison(const std::string& baselineFile) {
+        const std::vector<std::string> rows =
+            lines(scorerOutput({"--alternatives", example("digits.alternatives.txt"), "--baseline",
+                                baselineFile, "--format", "csv", example("digits.set1.txt")}));
+        const std::vector<std::string> names = cells(rows.at(0));
+        const std::vector<std::string> values = cells(rows.at(1));
+        std::map<std::string, std::string> byName;
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+            byName[names[i]] = values[i];
+        return byName;
+    }
+    void expectScorersNumbers(const BaselineComparisonTable& table, const std::string& file) {
+        std::map<std::string, std::string> scorer = scorerComparison(file);
+        EXPECT_EQ(std::to_string(table.baselineCount), scorer["BaselineCount"]);
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            const std::string name = AnalysisIndices()[s].csvName;
+            const ComparisonRow& row = table.rows[s];
+            ASSERT_TRUE(row.percentile.has_value()) << name;
+            EXPECT_EQ(ShortestDoubleText(*row.percentile), scorer[name + "_pct"]) << name;
+            EXPECT_EQ(row.zScore ? ShortestDoubleText(*row.zScore) : "", scorer[name + "_z"])
+                << name;
+            EXPECT_EQ(row.baseline.count(), 100) << name;
+        }
+    }
+
+    SequenceScorer m_participant{items("digits.alternatives.txt")};
+    std::atomic<bool> m_stop{false};
+    DrawnBaseline m_drawn;
+    test::TempFolder m_folder;
+};
+
+TEST_F(DrawnComparison, TheDrawIsTheScorersSeededRunAndComparesAsItsBaselineDoes) {
+    ASSERT_EQ(m_drawn.setsScored, 100);
+    EXPECT_FALSE(m_drawn.stopped || m_drawn.refusal);
+    const std::string scorerLines =
+        scorerOutput({"--alternatives", example("digits.alternatives.txt"), "--random", "100",
+                      "--iterations", "100", "--seed", "5"});
+    EXPECT_EQ(m_drawn.lines, scorerLines);
+
+    const std::string file = m_folder.file("baseline.txt");
+    test::WriteBytes(file, scorerLines);
+    const BaselineComparisonTable table =
+        CompareWithDrawn(m_participant.state(), m_participant.extended(), m_drawn);
+    expectScorersNumbers(table, file);
+
+    // The extended indices: the scorer's --extended values against the random sets' own.
+    const ExtendedValues own = ExtendedValuesOf(m_participant.extended());
+    for (int i = 0; i < kExtendedIndexCount; ++i) {
+        const ComparisonRow& row = table.rows[kComparedScoreCount + i];
+        ASSERT_TRUE(row.value.has_value()) << i;  // N = k x k: even the regularity index
+        EXPECT_EQ(*row.value, *own[i]);
+        EXPECT_EQ(row.baseline.count(), 100);
+        EXPECT_EQ(row.percentile, row.baseline.percentile(*row.value));
+    }
+}
+
+TEST_F(DrawnComparison, AFileBaselineGivesTheScorersNumbersAndNoExtendedBaseline) {
+    const std::string file = m_folder.file("baseline.txt");
+    // Lines of another N and a line that is no results line are passed over.
+    SequenceScorer other(items("digits.alternatives.txt"));
+    ASSERT_FALSE(other.scoreTexts({"1", "2", "3"}).has_value());
+    test::WriteBytes(file,
+                     m_drawn.lines + "not a results line\r\n" + BuildResultsLine(other.state()));
+    std::string error;
+    const std::optional<Baseline> baseline = Baseline::Read(file, error);
+    ASSERT_TRUE(baseline.has_value()) << error;
+
+    const std::optional<BaselineComparisonTable> table =
+        CompareWithFile(m_participant.state(), m_participant.extended(), *baseline);
+    ASSERT_TRUE(table.has_value());
+    expectScorersNumbers(*table, file);
+    for (int i = kComparedScoreCount; i < kAnalysisRowCount; ++i) {
+        EXPECT_TRUE(table->rows[i].value.has_value());
+        EXPECT_EQ(table->rows[i].baseline.count(), 0);
+        EXPECT_FALSE(table->rows[i].percentile.has_value());
+        EXPECT_EQ(table->rows[i].emptyReason, kNotInResultsFile);
+    }
+
+    SequenceScorer longer(items("digits.alternatives.txt"));
+    std::vector<std::string> set = items("digits.set1.txt");
+    set.push_back("0");
+    ASSERT_FALSE(longer.scoreTexts(set).has_value());
+    EXPECT_FALSE(CompareWithFile(longer.state(), longer.extended(), *baseline).has_value());
+    EXPECT_EQ(NoBaselineLineMessage(101, 10, "baseline.txt"),
+              (Message{"No baseline line with N = 101 and k = 10 in baseline.txt", "Error",
+                       MessageIcon::Warning}));
+}
+
+TEST_F(DrawnComparison, StopEndsTheDrawBeforeTheNextSet) {
+    std::atomic<bool> stop{false};
+    std::vector<int> told;
+    const DrawnBaseline drawn = DrawBaseline(
+        items("digits.alternatives.txt"), 100, {1000, 5}, '.',
+        [&](int done) {
+            told.push_back(done);
+            if (done == 10) stop = true;
+        },
+        stop);
+    EXPECT_TRUE(drawn.stopped);
+    EXPECT_EQ(drawn.setsScored, 10);
+    EXPECT_EQ(drawn.scores.size(), 10u);
+    EXPECT_EQ(told, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    // What was drawn before the stop is the start of the same run.
+    EXPECT_EQ(drawn.lines, m_drawn.lines.substr(0, drawn.lines.size()));
+    EXPECT_EQ(lines(drawn.lines).size(), 10u);
+}
+
+TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
+    const BaselineComparisonTable table =
+        CompareWithDrawn(m_participant.state(), m_participant.extended(), m_drawn);
+    const std::vector<std::string> rows = lines(ComparisonCsv(table));
+    ASSERT_EQ(rows.size(), 1u + kAnalysisRowCount);
+    EXPECT_EQ(rows[0], "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,"
+                       "BaselineCount");
+    const std::vector<std::string> r = cells(rows[1]);
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_EQ(r[0], "R");
+    EXPECT_EQ(r[1], ShortestDoubleText(*table.rows[0].value));
+    EXPECT_EQ(r[2], ShortestDoubleText(table.rows[0].baseline.mean));
+    EXPECT_EQ(r[3], ShortestDoubleText(table.rows[0].baseline.deviation));
+    EXPECT_EQ(r[4], ShortestDoubleText(*table.rows[0].percentile));
+    EXPECT_EQ(r[6], "higher");
+    EXPECT_EQ(r[7], "100");
+    EXPECT_EQ(cells(rows[5]).at(6), "either way");  // TPI
+    EXPECT_EQ(cells(rows[7]).at(6), "lower");       // Coupon
+    EXPECT_EQ(cells(rows.back()).at(0), "RegularityIndex");
+}
+
+TEST(ExtendedEmptyReason, NamesTheConditionOfEachEmptyIndex) {
+    SequenceScorer scorer(items("digits.alternatives.txt"));
+    for (const auto& [n, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {1, {"N < 2", "N < 3", "N < 4", "N < 2", "", "N < 2", "N < 3", "N < k x k"}},
+             {3, {"", "", "N < 4", "", "", "", "", "N < k x k"}},
+             {99, {"", "", "", "", "", "", "", "N < k x k"}},
+             {100, {"", "", "", "", "", "", "", ""}}}) {
+        std::vector<std::string> set;
+        for (int i = 0; i < n; ++i) set.push_back(std::to_string(i * 7 % 10));
+        ASSERT_FALSE(scorer.scoreTexts(set).has_value());
+        const ExtendedValues values = ExtendedValuesOf(scorer.extended());
+        for (int i = 6; i < kExtendedIndexCount; ++i) {
+            const std::string reason = ExtendedEmptyReason(i, n, 10);
+            EXPECT_EQ(reason, expected[static_cast<std::size_t>(i - 6)]) << "N " << n << " " << i;
+            EXPECT_EQ(values[i].has_value(), reason.empty()) << "N " << n << " " << i;
+        }
+    }
+}
+
+struct DrawText {
+    const char* name;
+    const char* sets;
+    const char* seed;
+    int expectedSets;  // 0: refused
+    std::optional<std::uint64_t> expectedSeed;
+    const char* message;
+};
+
+class DrawRequestText : public ::testing::TestWithParam<DrawText> {};
+
+TEST_P(DrawRequestText, IsReadOrRefused) {
+    const DrawText& c = GetParam();
+    const BaselineDrawCheck check = CheckBaselineDrawRequest(c.sets, c.seed);
+    if (c.expectedSets == 0) {
+        ASSERT_TRUE(check.message.has_value());
+        EXPECT_EQ(check.message->text, c.message);
+        EXPECT_EQ(check.message->title, "Error");
+        return;
+    }
+    ASSERT_FALSE(check.message.has_value()) << check.message->text;
+    EXPECT_EQ(check.request.sets, c.expectedSets);
+    EXPECT_EQ(check.request.seed, c.expectedSeed);
+}
+
+constexpr const char* kSetsText = "The number of random sets must be a whole number from 100 to 100000";
+constexpr const char* kSeedText =
+    "The seed must be empty or a whole number from 0 to 18446744073709551615";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawRequestText,
+    ::testing::Values(DrawText{"Default", "1000", "", 1000, std::nullopt, ""},
+                      DrawText{"Blanks", " 100 ", " 7 ", 100, 7, ""},
+                      DrawText{"Largest", "100000", "18446744073709551615", 100000,
+                               18446744073709551615ull, ""},
+                      DrawText{"TooFew", "99", "", 0, std::nullopt, kSetsText},
+                      DrawText{"TooMany", "100001", "", 0, std::nullopt, kSetsText},
+                      DrawText{"Empty", "", "", 0, std::nullopt, kSetsText},
+                      DrawText{"Exponent", "1e3", "", 0, std::nullopt, kSetsText},
+                      DrawText{"Signed", "+500", "", 0, std::nullopt, kSetsText},
+                      DrawText{"NegativeSeed", "500", "-1", 0, std::nullopt, kSeedText},
+                      DrawText{"SeedTooLarge", "500", "18446744073709551616", 0, std::nullopt,
+                               kSeedText},
+                      DrawText{"SeedNotANumber", "500", "abc", 0, std::nullopt, kSeedText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HistogramOf, CountsOnAStepLieInsideTheirBins) {
+    // The counts 0..9 once each: five bins of width 2 from -0.5, the value 4 a quarter into the
+    // third bin's left half.
+    const Histogram h =
+        HistogramOf(ScoreDistribution::Of({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}), 4);
+    EXPECT_EQ(h.width, 2);
+    EXPECT_EQ(h.first, -0.5);
+    EXPECT_EQ(h.counts, (std::vector<int>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(h.markedPoint, 2.75);
+}
+
+TEST(HistogramOf, RoundedScoresKeepTheirStepAndTheMarkedValueIsInside) {
+    // 1000 scores on the step 0.01 between 20 and 30, and a set far above them.
+    std::vector<double> values;
+    for (int i = 0; i < 1000; ++i) values.push_back(20 + (i * 37 % 1000) / 100.0);
+    const Histogram h = HistogramOf(ScoreDistribution::Of(values), 41.5);
+    EXPECT_EQ(h.width, 2);  // 21.5 over 20 bins is 1.075, rounded up to a nice width
+    EXPECT_EQ(h.counts.size(), 11u);
+    long total = 0;
+    for (int c : h.counts) total += c;
+    EXPECT_EQ(total, 1000);
+    EXPECT_GE(h.markedPoint, 0.5);
+    EXPECT_LE(h.markedPoint, h.counts.size() + 0.5);
+}
+
+TEST(FixedText, RoundsHalfAwayFromZeroWithTheDecimalMark) {
+    EXPECT_EQ(FixedText(0.125, 2), "0.13");
+    EXPECT_EQ(FixedText(-0.125, 2), "-0.13");
+    EXPECT_EQ(FixedText(-0.001, 2), "0.00");
+    EXPECT_EQ(FixedText(97.25, 1, ','), "97,3");
+    EXPECT_EQ(FixedText(std::nullopt, 2), "");
+}
+
+}  // namespace
+}  // namespace sequora
