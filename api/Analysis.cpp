@@ -25,9 +25,12 @@ const std::vector<std::int16_t>& RandomSetStream::next() {
 
 const char* LessRandomText(LessRandom direction) {
     switch (direction) {
-        case LessRandom::Higher: return "higher";
-        case LessRandom::Lower: return "lower";
-        case LessRandom::EitherWay: return "either way";
+        case LessRandom::Higher:
+            return "higher";
+        case LessRandom::Lower:
+            return "lower";
+        case LessRandom::EitherWay:
+            return "either way";
     }
     return "";
 }
@@ -67,8 +70,8 @@ const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices() {
         {"PokerScore", "Poker score", "blocks of five with a response exactly twice", L::Lower, 0},
         {"Autocorrelation1", "Autocorrelation, lag 1", "correlation with the next response",
          L::EitherWay, 4},
-        {"Autocorrelation2", "Autocorrelation, lag 2", "correlation two places later",
-         L::EitherWay, 4},
+        {"Autocorrelation2", "Autocorrelation, lag 2", "correlation two places later", L::EitherWay,
+         4},
         {"Autocorrelation3", "Autocorrelation, lag 3", "correlation three places later",
          L::EitherWay, 4},
         {"MaxAutocorrelation", "Max. autocorrelation", "the largest of the three, unsigned",
@@ -77,41 +80,41 @@ const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices() {
          4},
         {"BlockEntropy2", "Block entropy, order 2", "entropy of pairs, bits", L::Lower, 4},
         {"BlockEntropy3", "Block entropy, order 3", "entropy of triplets, bits", L::Lower, 4},
-        {"RegularityIndex", "Regularity index", "match with its own shifts and reversal",
-         L::Higher, 4},
+        {"RegularityIndex", "Regularity index", "match with its own shifts and reversal", L::Higher,
+         4},
     }};
     return indices;
 }
 
 ExtendedValues ExtendedValuesOf(const ExtendedIndices& x) {
-    return {x.DigramRepetitions,
-            x.Repetitions,
-            x.Series,
-            x.ClusterRatio,
-            x.FrequencyVariance,
-            x.PokerScore,
-            x.Autocorrelation[0],
-            x.Autocorrelation[1],
-            x.Autocorrelation[2],
-            x.MaxAutocorrelation,
-            x.BlockEntropy[0],
-            x.BlockEntropy[1],
-            x.BlockEntropy[2],
-            x.RegularityIndex};
+    return {x.DigramRepetitions,  x.Repetitions,        x.Series,
+            x.ClusterRatio,       x.FrequencyVariance,  x.PokerScore,
+            x.Autocorrelation[0], x.Autocorrelation[1], x.Autocorrelation[2],
+            x.MaxAutocorrelation, x.BlockEntropy[0],    x.BlockEntropy[1],
+            x.BlockEntropy[2],    x.RegularityIndex};
 }
 
 std::string ExtendedEmptyReason(int index, int responseCount, int alternativeCount) {
     const int n = responseCount;
     switch (index) {
-        case 6: return n <= 1 ? "N < 2" : "";
-        case 7: return n <= 2 ? "N < 3" : "";
-        case 8: return n <= 3 ? "N < 4" : "";
-        case 9: return n <= 1 ? "N < 2" : "";
-        case 10: return n < 1 ? "N < 1" : "";
-        case 11: return n < 2 ? "N < 2" : "";
-        case 12: return n < 3 ? "N < 3" : "";
-        case 13: return n < alternativeCount * alternativeCount ? "N < k x k" : "";
-        default: return "";
+        case 6:
+            return n <= 1 ? "N < 2" : "";
+        case 7:
+            return n <= 2 ? "N < 3" : "";
+        case 8:
+            return n <= 3 ? "N < 4" : "";
+        case 9:
+            return n <= 1 ? "N < 2" : "";
+        case 10:
+            return n < 1 ? "N < 1" : "";
+        case 11:
+            return n < 2 ? "N < 2" : "";
+        case 12:
+            return n < 3 ? "N < 3" : "";
+        case 13:
+            return n < alternativeCount * alternativeCount ? "N < k x k" : "";
+        default:
+            return "";
     }
 }
 
@@ -151,9 +154,8 @@ BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::strin
     if (!withoutBlanks(seedText).empty()) {
         const std::optional<std::uint64_t> seed = wholeNumber<std::uint64_t>(seedText);
         if (!seed) {
-            check.message =
-                errorMessage("The seed must be empty or a whole number from 0 to " +
-                             std::to_string(std::numeric_limits<std::uint64_t>::max()));
+            check.message = errorMessage("The seed must be empty or a whole number from 0 to " +
+                                         std::to_string(std::numeric_limits<std::uint64_t>::max()));
             return check;
         }
         check.request.seed = *seed;
@@ -262,8 +264,7 @@ BaselineComparisonTable CompareWithDrawn(const SharedState& state, const Extende
 std::optional<BaselineComparisonTable> CompareWithFile(const SharedState& state,
                                                        const ExtendedIndices& extended,
                                                        const Baseline& baseline) {
-    if (!baseline.distribution(state.ResponseCount, state.AlternativeCount, 0))
-        return std::nullopt;
+    if (!baseline.distribution(state.ResponseCount, state.AlternativeCount, 0)) return std::nullopt;
     BaselineComparisonTable table = tableOf(state);
     fillScoreRows(table, state, baseline);
     fillExtendedValues(table, state, extended);
@@ -278,6 +279,15 @@ Message NoBaselineLineMessage(int responseCount, int alternativeCount, const std
     std::string text = NoBaselineLineText(responseCount, alternativeCount, file);
     text[0] = 'N';
     return errorMessage(std::move(text));
+}
+
+Message BaselineFileMissingMessage() {
+    return errorMessage("Choose a baseline results file to load");
+}
+
+Message ComparisonExportMessage(const std::optional<std::string>& failure) {
+    if (failure) return errorMessage(*failure);
+    return {"Comparison saved successfully.", "Success", MessageIcon::Information};
 }
 
 bool FarFromChance(const ComparisonRow& row) {
@@ -300,7 +310,8 @@ int FurthestFromChance(const BaselineComparisonTable& table) {
 }
 
 std::string ComparisonCsv(const BaselineComparisonTable& table) {
-    std::string out = "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount\r\n";
+    std::string out =
+        "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount\r\n";
     auto number = [&](std::optional<double> value) {
         out += ',';
         if (value) out += ShortestDoubleText(*value);
@@ -333,8 +344,8 @@ std::string FixedText(std::optional<double> value, int decimals, char decimalMar
     double rounded = std::round(*value * scale) / scale;
     if (rounded == 0) rounded = 0;  // no "-0.00"
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
     std::string text(buffer, result.ptr);
     if (decimalMark != '.') std::replace(text.begin(), text.end(), '.', decimalMark);
     return text;
@@ -387,6 +398,8 @@ Histogram HistogramOf(const ScoreDistribution& baseline, double marked) {
         ++histogram.counts[static_cast<std::size_t>(std::clamp(bin, 0, last))];
     }
     histogram.markedPoint = 0.5 + (marked - histogram.first) / width;
+    histogram.labelStart = histogram.first + shift;
+    histogram.labelDecimals = std::max(0, static_cast<int>(-std::floor(std::log10(width) + 1e-9)));
     return histogram;
 }
 

@@ -102,8 +102,8 @@ struct DrawnBaseline {
     int responseCount = 0;
     int alternativeCount = 0;
     int setsScored = 0;
-    bool stopped = false;              // the door asked to stop; the rest is incomplete
-    std::optional<Message> refusal;    // a drawn set that a check refused (its message)
+    bool stopped = false;               // the door asked to stop; the rest is incomplete
+    std::optional<Message> refusal;     // a drawn set that a check refused (its message)
     std::vector<BaselineEntry> scores;  // the compared scores of every set, in drawn order
     std::array<std::vector<double>, kExtendedIndexCount> extended;  // the values that exist
     // The results lines of every set, with `decimalMark`, each ended by CR LF: the lines that
@@ -168,6 +168,14 @@ int FurthestFromChance(const BaselineComparisonTable& table);
 // back as the same double, an empty cell where there is no number; CR LF after every row.
 std::string ComparisonCsv(const BaselineComparisonTable& table);
 
+// A baseline results file must be chosen: "Choose a baseline results file to load", title
+// "Error", warning icon.
+Message BaselineFileMissingMessage();
+
+// The outcome of the export of a comparison: "Comparison saved successfully." (information icon,
+// title "Success"), or the system's description of the failure (warning icon, title "Error").
+Message ComparisonExportMessage(const std::optional<std::string>& failure);
+
 // A value as a person reads it: `decimals` decimals, rounded half away from zero, with the
 // decimal mark; "" for none.
 std::string FixedText(std::optional<double> value, int decimals, char decimalMark = '.');
@@ -179,11 +187,15 @@ std::string FixedText(std::optional<double> value, int decimals, char decimalMar
 // [first + i x width, first + (i + 1) x width), and the values of a step lie inside their bin,
 // never on its edge. `markedPoint` is the marked value's place as a point of the chart: 1 is the
 // middle of the first bin, 2 that of the second, 1.5 their common edge.
+// Bin i is labelled labelStart + i x width with labelDecimals decimals: the first value of the
+// step inside it (the start of the bin where the values lie on no step).
 struct Histogram {
     double first = 0;
     double width = 1;
     std::vector<int> counts;
     double markedPoint = 1;
+    double labelStart = 0;
+    int labelDecimals = 0;
 };
 Histogram HistogramOf(const ScoreDistribution& baseline, double marked);
 

@@ -109,8 +109,7 @@ public:
 
     // The values of score `score` (in the order of ComparedScores()) in the lines of N and k;
     // null when the baseline has no such line.
-    const ScoreDistribution* distribution(int responseCount, int alternativeCount,
-                                          int score) const;
+    const ScoreDistribution* distribution(int responseCount, int alternativeCount, int score) const;
 
     long skippedLines() const { return m_skippedLines; }
     long overLongLines() const { return m_overLongLines; }

@@ -16,8 +16,7 @@ bool IsRefusedPermission(int number) {
 }  // namespace
 
 std::optional<Message> AppendToResultsFile(const std::string& Filename, std::string_view text,
-                                           std::string_view headerWhenEmpty,
-                                           bool streamStarted) {
+                                           std::string_view headerWhenEmpty, bool streamStarted) {
     const std::optional<FileError> error =
         AppendWhole(Filename, text, headerWhenEmpty, streamStarted);
     if (!error) return std::nullopt;
@@ -37,11 +36,12 @@ bool SaveResults(const SharedState& state, const std::string& Filename, int Mode
         display.showMessage(*failure);
         return false;
     }
-    if (Mode == 1) {
-        display.showMessage(
-            Message{"Results saved successfully.", "Success", MessageIcon::Information});
-    }
+    if (Mode == 1) display.showMessage(ResultsSavedMessage());
     return true;
+}
+
+Message ResultsSavedMessage() {
+    return Message{"Results saved successfully.", "Success", MessageIcon::Information};
 }
 
 }  // namespace sequora

@@ -27,6 +27,10 @@ namespace sequora {
 bool SaveResults(const SharedState& state, const std::string& Filename, int Mode, Display& display,
                  char decimalMark = '.');
 
+// "Results saved successfully.", information icon, title "Success": the message of every append
+// to a results file that succeeded.
+Message ResultsSavedMessage();
+
 // The append behind SaveResults for any text (a CSV row, say), with the same rules and failure
 // messages. `headerWhenEmpty` is written in front of `text`, in the same write, when the file is
 // new or empty, and into a stream that is no regular file (a FIFO, a pipe, a terminal) unless

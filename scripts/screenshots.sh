@@ -3,7 +3,8 @@
 # Takes the user guide's pictures from the real program: starts Sequora on a virtual display,
 # works it with keys as a user would (dismiss the splash window, open the digits alternatives
 # and a response set from examples/, press Calculate) and writes each window as it is then to
-# docs/: main-window.png, alternatives-window.png, results-window.png.
+# docs/: main-window.png, alternatives-window.png, results-window.png, and through the Analysis
+# menu extended-window.png, compare-dialog.png and comparison-window.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -86,3 +87,26 @@ keys "$main" alt+c
 results=$(window "Calculation results")
 sleep 1
 shoot "$results" results-window.png
+keys "$results" Escape
+sleep 0.5
+
+# The Analysis menu: the extended indices of the set, then its comparison with 1000 random sets
+# of a fixed seed, so that the picture is the same at every run.
+keys "$main" alt+n e
+extended=$(window "Extended Indices")
+sleep 0.5
+shoot "$extended" extended-window.png
+keys "$extended" Escape
+sleep 0.5
+
+keys "$main" alt+n c
+compare=$(window "Compare with Random Sets")
+sleep 0.5
+keys "$compare" Tab
+xdotool type --delay 5 "1"
+sleep 0.3
+shoot "$compare" compare-dialog.png
+keys "$compare" Return
+comparison=$(window "Comparison with Random Sets")
+sleep 1
+shoot "$comparison" comparison-window.png

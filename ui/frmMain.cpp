@@ -19,13 +19,16 @@
 #include "generation/MultiRandom.h"
 #include "generation/RandomSet.h"
 #include "run/CalculationRun.h"
+#include "ui/CompareDialog.h"
 #include "ui/GridEditing.h"
 #include "ui/MultiRand.h"
 #include "ui/PanelDisplay.h"
 #include "ui/ResultsControls.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowStyle.h"
+#include "ui/frmCompare.h"
 #include "ui/frmCreate.h"
+#include "ui/frmExtended.h"
 #include "ui/frmResults.h"
 #include "ui/frmSplash.h"
 #include "ui/platform/CellGrid.h"
@@ -165,6 +168,12 @@ void frmMain::createMenus() {
     mnuMulti = namedAction(mnuRun, QStringLiteral("&Multiple Pseudo-random Sets..."), "mnuMulti");
     mnuRun->menuAction()->setVisible(false);
 
+    mnuAnalysis = named(bar->addMenu(QStringLiteral("A&nalysis")), "mnuAnalysis");
+    mnuCompare =
+        namedAction(mnuAnalysis, QStringLiteral("&Compare with Random Sets..."), "mnuCompare");
+    mnuExtended = namedAction(mnuAnalysis, QStringLiteral("&Extended Indices..."), "mnuExtended");
+    keepCalculatedSet(false);
+
     mnuAbout = bar->addAction(QStringLiteral("&About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
 }
@@ -184,6 +193,8 @@ void frmMain::connectEvents() {
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
     connect(mnuRun, &QMenu::aboutToShow, this, &frmMain::mnuRun_Click);
     connect(mnuMulti, &QAction::triggered, this, &frmMain::mnuMulti_Click);
+    connect(mnuCompare, &QAction::triggered, this, &frmMain::mnuCompare_Click);
+    connect(mnuExtended, &QAction::triggered, this, &frmMain::mnuExtended_Click);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Grid2, &CellGrid::doubleClicked, this, &frmMain::mnuSelect_Click);
     connect(Grid1, &CellGrid::doubleClicked, this, &frmMain::mnuOpenResp_Click);
@@ -221,6 +232,7 @@ void frmMain::mnuSelect_Click() {
 void frmMain::Timer1_Timer() {
     Timer1->stop();
     if (!m_state.AlternativesDefined) return;
+    keepCalculatedSet(false);  // the scores were of other alternatives
     UpdateGrid2();
     for (QAction* entry : {mnuOpenResp, mnuSaveResp, mnuCut, mnuCopy, mnuPaste, mnuDelete})
         entry->setEnabled(true);
@@ -363,12 +375,15 @@ void frmMain::cmdClear_Click() {
     ClearGrid1();
     Label2->setText(QStringLiteral("Responses"));
     m_state.ResponsesChanged = false;
+    keepCalculatedSet(false);
 }
 
 void frmMain::cmdCalculate_Click() {
     if (m_commandRunning) return;
     m_commandRunning = true;
     const CalculationOutcome outcome = RunCalculationCommand(m_state, *m_display);
+    // A refused set may have recoded part of the sequence: only a calculated one is analysed.
+    keepCalculatedSet(outcome == CalculationOutcome::Calculated);
     if (outcome == CalculationOutcome::Calculated) {
         frmResults results(m_state, m_dialogs, this);
         results.exec();
@@ -452,7 +467,7 @@ void frmMain::MultiRandom() {
     };
     m_display->setBeforeMessage(showNewest);
     // A failed append ends the run: its message once, not once for each of the sets still to come.
-    sequora::MultiRandom(
+    const MultiRandomSummary summary = sequora::MultiRandom(
         m_state, pathBytes(*name), m_random, *m_display, userDecimalMark(),
         [&](int) {
             newestShown = false;
@@ -461,6 +476,8 @@ void frmMain::MultiRandom() {
         {}, true, true);
     m_display->setBeforeMessage({});
     showNewest();
+    // The last set scored is the calculated set, as after Calculate.
+    if (summary.setsScored > 0) keepCalculatedSet(true);
     QApplication::restoreOverrideCursor();
     m_multiRandomRunning = false;
     m_commandRunning = false;
@@ -468,6 +485,36 @@ void frmMain::MultiRandom() {
         m_closeRequested = false;
         close();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The analysis of the calculated set
+
+void frmMain::keepCalculatedSet(bool calculated) {
+    if (calculated)
+        m_calculated = std::make_unique<SharedState>(m_state);
+    else
+        m_calculated.reset();
+    mnuCompare->setEnabled(calculated);
+    mnuExtended->setEnabled(calculated);
+}
+
+void frmMain::mnuCompare_Click() {
+    if (!m_calculated || m_commandRunning) return;
+    std::optional<ComparisonOutcome> outcome;
+    {
+        CompareDialog dialog(*m_calculated, m_dialogs, *m_display, this);
+        if (dialog.exec() == QDialog::Accepted) outcome = dialog.takeOutcome();
+    }
+    if (!outcome) return;
+    frmCompare window(std::move(*outcome), m_dialogs, this);
+    window.exec();
+}
+
+void frmMain::mnuExtended_Click() {
+    if (!m_calculated) return;
+    frmExtended window(*m_calculated, this);
+    window.exec();
 }
 
 // ---------------------------------------------------------------------------------------------

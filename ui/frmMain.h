@@ -91,6 +91,11 @@ public:
     void cmdCalculate_Click();
     void cmdClear_Click();
     void cmdGenerate_Click();
+    // The analysis of the last calculated set: the dialog of the random sets, then the comparison
+    // window; the extended indices window. Both work on the set as it was calculated (a copy kept
+    // by the calculation), whatever the grid holds since.
+    void mnuCompare_Click();
+    void mnuExtended_Click();
 
     // The editing of the response grid (entry box, Edit menu, clipboard).
     GridEditing& editing() { return *m_editing; }
@@ -126,6 +131,11 @@ public:
     QAction* mnuDelete = nullptr;
     QMenu* mnuRun = nullptr;
     QAction* mnuMulti = nullptr;
+    // "A&nalysis": enabled once a calculation was made (Calculate, or a multi-random run), disabled
+    // before, after Empty Grid and after a new alternatives set was accepted.
+    QMenu* mnuAnalysis = nullptr;
+    QAction* mnuCompare = nullptr;
+    QAction* mnuExtended = nullptr;
     QAction* mnuAbout = nullptr;
 
 protected:
@@ -149,6 +159,9 @@ private:
     // Shows a set just drawn into Responses: the grid in one batch from its first cell and row,
     // the entry box on that cell, Label2 "Responses".
     void showGeneratedSet();
+    // Keeps a copy of the set just calculated for the Analysis menu, or drops it (and disables the
+    // menu's entries) when `calculated` is false.
+    void keepCalculatedSet(bool calculated);
 
     SharedState& m_state;
     Dialogs& m_dialogs;
@@ -162,6 +175,7 @@ private:
     // The name the results file dialog starts with: kept apart from CommonDialog1, so that the
     // run never offers the response file last opened or saved to append its scores to.
     QString m_resultsFileName;
+    std::unique_ptr<SharedState> m_calculated;
 };
 
 }  // namespace sequora::ui

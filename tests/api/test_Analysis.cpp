@@ -180,8 +180,9 @@ TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
         CompareWithDrawn(m_participant.state(), m_participant.extended(), m_drawn);
     const std::vector<std::string> rows = lines(ComparisonCsv(table));
     ASSERT_EQ(rows.size(), 1u + kAnalysisRowCount);
-    EXPECT_EQ(rows[0], "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,"
-                       "BaselineCount");
+    EXPECT_EQ(rows[0],
+              "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,"
+              "BaselineCount");
     const std::vector<std::string> r = cells(rows[1]);
     ASSERT_EQ(r.size(), 8u);
     EXPECT_EQ(r[0], "R");
@@ -240,36 +241,37 @@ TEST_P(DrawRequestText, IsReadOrRefused) {
     EXPECT_EQ(check.request.seed, c.expectedSeed);
 }
 
-constexpr const char* kSetsText = "The number of random sets must be a whole number from 100 to 100000";
+constexpr const char* kSetsText =
+    "The number of random sets must be a whole number from 100 to 100000";
 constexpr const char* kSeedText =
     "The seed must be empty or a whole number from 0 to 18446744073709551615";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawRequestText,
-    ::testing::Values(DrawText{"Default", "1000", "", 1000, std::nullopt, ""},
-                      DrawText{"Blanks", " 100 ", " 7 ", 100, 7, ""},
-                      DrawText{"Largest", "100000", "18446744073709551615", 100000,
-                               18446744073709551615ull, ""},
-                      DrawText{"TooFew", "99", "", 0, std::nullopt, kSetsText},
-                      DrawText{"TooMany", "100001", "", 0, std::nullopt, kSetsText},
-                      DrawText{"Empty", "", "", 0, std::nullopt, kSetsText},
-                      DrawText{"Exponent", "1e3", "", 0, std::nullopt, kSetsText},
-                      DrawText{"Signed", "+500", "", 0, std::nullopt, kSetsText},
-                      DrawText{"NegativeSeed", "500", "-1", 0, std::nullopt, kSeedText},
-                      DrawText{"SeedTooLarge", "500", "18446744073709551616", 0, std::nullopt,
-                               kSeedText},
-                      DrawText{"SeedNotANumber", "500", "abc", 0, std::nullopt, kSeedText}),
+    ::testing::Values(
+        DrawText{"Default", "1000", "", 1000, std::nullopt, ""},
+        DrawText{"Blanks", " 100 ", " 7 ", 100, 7, ""},
+        DrawText{"Largest", "100000", "18446744073709551615", 100000, 18446744073709551615ull, ""},
+        DrawText{"TooFew", "99", "", 0, std::nullopt, kSetsText},
+        DrawText{"TooMany", "100001", "", 0, std::nullopt, kSetsText},
+        DrawText{"Empty", "", "", 0, std::nullopt, kSetsText},
+        DrawText{"Exponent", "1e3", "", 0, std::nullopt, kSetsText},
+        DrawText{"Signed", "+500", "", 0, std::nullopt, kSetsText},
+        DrawText{"NegativeSeed", "500", "-1", 0, std::nullopt, kSeedText},
+        DrawText{"SeedTooLarge", "500", "18446744073709551616", 0, std::nullopt, kSeedText},
+        DrawText{"SeedNotANumber", "500", "abc", 0, std::nullopt, kSeedText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistogramOf, CountsOnAStepLieInsideTheirBins) {
     // The counts 0..9 once each: five bins of width 2 from -0.5, the value 4 a quarter into the
     // third bin's left half.
-    const Histogram h =
-        HistogramOf(ScoreDistribution::Of({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}), 4);
+    const Histogram h = HistogramOf(ScoreDistribution::Of({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}), 4);
     EXPECT_EQ(h.width, 2);
     EXPECT_EQ(h.first, -0.5);
     EXPECT_EQ(h.counts, (std::vector<int>{2, 2, 2, 2, 2}));
     EXPECT_EQ(h.markedPoint, 2.75);
+    EXPECT_EQ(h.labelStart, 0);  // the bins hold 0 and 1, 2 and 3, ...
+    EXPECT_EQ(h.labelDecimals, 0);
 }
 
 TEST(HistogramOf, RoundedScoresKeepTheirStepAndTheMarkedValueIsInside) {
@@ -279,6 +281,7 @@ TEST(HistogramOf, RoundedScoresKeepTheirStepAndTheMarkedValueIsInside) {
     const Histogram h = HistogramOf(ScoreDistribution::Of(values), 41.5);
     EXPECT_EQ(h.width, 2);  // 21.5 over 20 bins is 1.075, rounded up to a nice width
     EXPECT_EQ(h.counts.size(), 11u);
+    EXPECT_DOUBLE_EQ(h.labelStart, 20);
     long total = 0;
     for (int c : h.counts) total += c;
     EXPECT_EQ(total, 1000);

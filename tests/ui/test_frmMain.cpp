@@ -45,7 +45,8 @@ TEST_F(MainWindow, LoadsWithOnlyTheMenuBarAndTheResponseCommandsDisabled) {
           Entry{"mnuSaveResp", "&Save Response Set...", false}, Entry{"mnuExit", "&Exit", true},
           Entry{"mnuCut", "Cu&t", false}, Entry{"mnuCopy", "&Copy", false},
           Entry{"mnuPaste", "&Paste", false}, Entry{"mnuDelete", "&Delete", false},
-          Entry{"mnuAbout", "&About", true}}) {
+          Entry{"mnuCompare", "&Compare with Random Sets...", false},
+          Entry{"mnuExtended", "&Extended Indices...", false}, Entry{"mnuAbout", "&About", true}}) {
         auto* action = fresh.findChild<QAction*>(QString::fromLatin1(e.name));
         ASSERT_NE(action, nullptr) << e.name;
         EXPECT_EQ(action->text(), QString::fromLatin1(e.caption)) << e.name;
@@ -54,7 +55,8 @@ TEST_F(MainWindow, LoadsWithOnlyTheMenuBarAndTheResponseCommandsDisabled) {
     QStringList bar;
     for (QAction* a : fresh.menuBar()->actions())
         if (a->isVisible()) bar.append(a->text());
-    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&About"}));  // "&Run" stays hidden
+    // "&Run" stays hidden; "A&nalysis" stands between "&Edit" and "&About".
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "A&nalysis", "&About"}));
     EXPECT_EQ(fresh.mnuRun->title(), QStringLiteral("&Run"));
 
     for (const char* panel : {"SSPanel2", "SSPanel1", "Status", "Percent"})

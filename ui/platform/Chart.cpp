@@ -44,6 +44,8 @@ void RecordingChart::setSeries(int number) {
 void RecordingChart::setPointCount(int count) {
     calls << QStringLiteral("points %1").arg(count);
     points.reset(count);
+    marker.reset();
+    markerLabel.clear();
 }
 
 void RecordingChart::setLabelSpacing(int every) {
@@ -59,6 +61,17 @@ void RecordingChart::setPointValue(int point, int value) {
 void RecordingChart::setPointLabel(int point, const QString& label) {
     calls << QStringLiteral("label %1 ").arg(point) + label;
     points.setLabel(point, label);
+}
+
+void RecordingChart::setTitle(const QString& text) {
+    calls << QStringLiteral("title ") + text;
+    title = text;
+}
+
+void RecordingChart::setMarker(double position, const QString& label) {
+    calls << QStringLiteral("marker %1 ").arg(position) + label;
+    marker = position;
+    markerLabel = label;
 }
 
 }  // namespace sequora::ui

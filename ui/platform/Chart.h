@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace sequora::ui {
@@ -32,6 +33,12 @@ public:
     // Point 1..count; a point outside that range is ignored.
     virtual void setPointValue(int point, int value) = 0;
     virtual void setPointLabel(int point, const QString& label) = 0;
+    // A title drawn above the plot, inside the chart (the caption is the window's).
+    virtual void setTitle(const QString& title) = 0;
+    // A vertical line across the plot at `position`, counted in points: 1 is the middle of point
+    // 1, 1.5 the edge between points 1 and 2. `label` is written beside its top. A position
+    // outside 0.5..count + 0.5 draws nothing; a new point count removes the line.
+    virtual void setMarker(double position, const QString& label) = 0;
 };
 
 // The points of a chart's series by the rules above, numbered from 1 and kept 0-based.
@@ -47,7 +54,8 @@ struct ChartPoints {
     QStringList labels;
 };
 
-// Records every call as one line ("caption Response Frequency Graph", "value 3 7", "label 3 -2")
+// Records every call as one line ("caption Response Frequency Graph", "value 3 7", "label 3 -2",
+// "marker 4.25 0.2834")
 // and keeps the resulting state.
 class RecordingChart final : public Chart {
 public:
@@ -59,6 +67,8 @@ public:
     void setLabelSpacing(int every) override;
     void setPointValue(int point, int value) override;
     void setPointLabel(int point, const QString& label) override;
+    void setTitle(const QString& title) override;
+    void setMarker(double position, const QString& label) override;
 
     QStringList calls;
     QString caption;
@@ -67,6 +77,9 @@ public:
     int series = 0;
     int labelSpacing = 0;  // 0: never set
     ChartPoints points;
+    QString title;
+    std::optional<double> marker;
+    QString markerLabel;
 };
 
 }  // namespace sequora::ui

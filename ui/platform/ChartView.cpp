@@ -84,7 +84,26 @@ void ChartView::setSeries(int number) { m_seriesNumber = number; }
 
 void ChartView::setPointCount(int count) {
     m_points.reset(count);
+    m_marker.reset();
+    m_markerLabel.clear();
     changed();
+}
+
+void ChartView::setTitle(const QString& title) { chart()->setTitle(title); }
+
+void ChartView::setMarker(double position, const QString& label) {
+    m_marker = position;
+    m_markerLabel = label;
+    viewport()->update();
+}
+
+std::optional<qreal> ChartView::markerX() const {
+    const int points = m_points.count();
+    const QRectF plot = chart()->plotArea();
+    if (!m_marker || points == 0 || plot.width() <= 0 || *m_marker < 0.5 ||
+        *m_marker > points + 0.5)
+        return std::nullopt;
+    return plot.left() + (*m_marker - 0.5) * plot.width() / points;
 }
 
 void ChartView::setLabelSpacing(int every) {
@@ -265,6 +284,22 @@ void ChartView::drawForeground(QPainter* painter, const QRectF&) {
     const QFontMetricsF titleMetrics(titleFont);
     painter->drawText(QRectF(plot.left(), lowest + kLabelGap, plot.width(), titleMetrics.height()),
                       Qt::AlignCenter | Qt::TextSingleLine, m_horizontalTitle);
+    if (const std::optional<qreal> x = markerX()) {
+        const QColor red(200, 30, 30);
+        painter->setPen(QPen(red, 2));
+        painter->drawLine(QPointF(*x, plot.top()), QPointF(*x, plot.bottom()));
+        // The label stands right of the line, or left of it where the plot ends first.
+        const QFont labelFont = sceneFont(m_countAxis->labelsFont());
+        const QFontMetricsF labelMetrics(labelFont);
+        const qreal width = labelMetrics.horizontalAdvance(m_markerLabel) + 4;
+        const bool right = *x + width <= plot.right();
+        const QRectF box(right ? *x + 3 : *x - 3 - width, plot.top() + 2, width,
+                         labelMetrics.height());
+        painter->setFont(labelFont);
+        painter->fillRect(box, QColor(255, 255, 255, 220));
+        painter->setPen(red);
+        painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_markerLabel);
+    }
     painter->restore();
 }
 

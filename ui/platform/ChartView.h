@@ -11,6 +11,8 @@
 // upright labels would touch, only every n-th point is labelled, the smallest n that keeps them
 // apart. A tool tip over the chart shows the whole label of the point under the mouse.
 //
+// A marker, where one is set, is a red line across the plot with its label beside its top.
+//
 // The calls may come in any number and order; the chart is rebuilt once, before it is next
 // shown or painted.
 
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 #include "ui/platform/Chart.h"
@@ -43,6 +46,11 @@ public:
     void setLabelSpacing(int every) override;
     void setPointValue(int point, int value) override;
     void setPointLabel(int point, const QString& label) override;
+    void setTitle(const QString& title) override;
+    void setMarker(double position, const QString& label) override;
+
+    // The marker line's x in view coordinates, as of the last layout; none when no line is drawn.
+    std::optional<qreal> markerX() const;
 
     // A label as drawn: the point it belongs to (1-based), its text (cut where too long) and the
     // box it covers in the view, upright or across.
@@ -84,6 +92,8 @@ private:
     QValueAxis* m_pointAxis = nullptr;
     QValueAxis* m_countAxis = nullptr;
     std::vector<PlacedLabel> m_placed;
+    std::optional<double> m_marker;
+    QString m_markerLabel;
     int m_bottomMargin = -1;
 };
 

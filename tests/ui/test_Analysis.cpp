@@ -1,0 +1,418 @@
+// The Analysis menu: when its entries are enabled, the dialog of the random sets with its draw on
+// a thread of its own (the numbers of the scorer's --baseline, Cancel at once, a baseline file
+// without the set's N and k), the comparison window (its histogram, Save Baseline, Export) and
+// the extended indices window.
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <map>
+#include <sstream>
+
+#include "WindowFixtures.h"
+#include "api/Analysis.h"
+#include "api/Scoring.h"
+#include "cli/Scorer.h"
+#include "core/NumberText.h"
+#include "files/ResultsLine.h"
+#include "ui/CompareDialog.h"
+#include "ui/frmCompare.h"
+#include "ui/frmExtended.h"
+#include "ui/platform/Chart.h"
+#include "ui/platform/ChartView.h"
+#include "ui/platform/Panels.h"
+
+namespace sequora::ui::test {
+namespace {
+
+std::vector<std::string> digits() { return {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}; }
+
+// A participant's 100 digits: few repetitions, some counting.
+std::vector<std::string> participant(int count = 100) {
+    std::vector<std::string> set;
+    for (int i = 0; i < count; ++i) set.push_back(std::to_string((i * 7 + i / 4) % 10));
+    return set;
+}
+
+std::string scorerOutput(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunScorer(args, out, err), 0) << err.str();
+    return out.str();
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, separator)) {
+        if (!part.empty() && part.back() == '\r') part.pop_back();
+        parts.push_back(part);
+    }
+    if (!text.empty() && text.back() == separator) parts.push_back("");
+    return parts;
+}
+
+class AnalysisTest : public MainWindowTest {
+protected:
+    // The participant in the grid, calculated (the results window closed at once).
+    void calculate(const std::vector<std::string>& set = participant()) {
+        for (std::size_t i = 0; i < set.size(); ++i) state.Responses[i + 1] = set[i];
+        window->editing().showList();
+        whenModal([](QWidget* results) { results->close(); });
+        window->cmdCalculate->click();
+    }
+    bool analysisEnabled() const {
+        EXPECT_EQ(window->mnuCompare->isEnabled(), window->mnuExtended->isEnabled());
+        return window->mnuCompare->isEnabled();
+    }
+    // Writes the participant as a response set file, for the scorer.
+    std::string participantFile() {
+        std::string bytes;
+        for (const std::string& r : participant()) bytes += r + "\t";
+        writeFile(path("participant.txt"), bytes + "\r\n");
+        return path("participant.txt").toStdString();
+    }
+    // The scorer's --baseline CSV columns of the participant, by name.
+    std::map<std::string, std::string> scorerComparison(const std::string& baseline) {
+        const std::vector<std::string> rows =
+            split(scorerOutput({"--range", "0", "9", "--baseline", baseline, "--format", "csv",
+                                participantFile()}),
+                  '\n');
+        const std::vector<std::string> names = split(rows.at(0), ',');
+        const std::vector<std::string> values = split(rows.at(1), ',');
+        std::map<std::string, std::string> byName;
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+            byName[names[i]] = values[i];
+        return byName;
+    }
+    std::string seededScorerLines() {
+        return scorerOutput(
+            {"--range", "0", "9", "--random", "100", "--iterations", "100", "--seed", "5"});
+    }
+    void expectScorersNumbers(const BaselineComparisonTable& table, const std::string& baseline) {
+        std::map<std::string, std::string> scorer = scorerComparison(baseline);
+        EXPECT_EQ(std::to_string(table.baselineCount), scorer["BaselineCount"]);
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            const std::string name = AnalysisIndices()[s].csvName;
+            ASSERT_TRUE(table.rows[s].percentile.has_value()) << name;
+            EXPECT_EQ(ShortestDoubleText(*table.rows[s].percentile), scorer[name + "_pct"]) << name;
+            const std::optional<double>& z = table.rows[s].zScore;
+            EXPECT_EQ(z ? ShortestDoubleText(*z) : "", scorer[name + "_z"]) << name;
+        }
+    }
+
+    // Opens "Compare with Random Sets...", lets `onDialog` work the dialog (it may leave it open:
+    // the draw then runs), then lets `onComparison` look at the comparison window, which closes.
+    void compare(const std::function<void(CompareDialog&)>& onDialog,
+                 const std::function<void(frmCompare&)>& onComparison = {}) {
+        bool dialogSeen = false;
+        QTimer probe;
+        probe.setInterval(2);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<CompareDialog*>(modal); dialog && !dialogSeen) {
+                dialogSeen = true;
+                onDialog(*dialog);
+            } else if (auto* comparison = qobject_cast<frmCompare*>(modal)) {
+                comparisonSeen = true;
+                if (onComparison) onComparison(*comparison);
+                comparison->close();
+            }
+        });
+        probe.start();
+        window->mnuCompare->trigger();
+        EXPECT_TRUE(dialogSeen);
+    }
+    // Fills the dialog for a draw and presses OK.
+    static void draw(CompareDialog& dialog, const QString& sets, const QString& seed) {
+        dialog.txtSets->setText(sets);
+        dialog.txtSeed->setText(seed);
+        dialog.cmdOK->click();
+    }
+
+    bool comparisonSeen = false;
+};
+
+TEST_F(AnalysisTest, MenuStandsBetweenEditAndAboutAndFollowsTheCalculation) {
+    QStringList bar;
+    for (QAction* a : window->menuBar()->actions())
+        if (a->isVisible()) bar.append(a->text());
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "A&nalysis", "&About"}));
+    EXPECT_EQ(window->mnuCompare->text(), QStringLiteral("&Compare with Random Sets..."));
+    EXPECT_EQ(window->mnuExtended->text(), QStringLiteral("&Extended Indices..."));
+    EXPECT_FALSE(analysisEnabled());
+
+    acceptDigits();
+    EXPECT_FALSE(analysisEnabled());
+    calculate();
+    EXPECT_TRUE(analysisEnabled());
+    // Alt+N opens the menu.
+    QApplication::setActiveWindow(window.get());
+    window->Text1->setFocus();
+    QTest::keyClick(window->Text1, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([this] { return window->mnuAnalysis->isVisible(); }));
+    window->mnuAnalysis->hide();
+
+    state.ResponsesChanged = false;  // nothing to ask before the grid is emptied
+    window->cmdClear->click();
+    EXPECT_FALSE(analysisEnabled());
+    calculate();
+    acceptDigits();  // a new alternatives set
+    EXPECT_FALSE(analysisEnabled());
+    calculate();
+    state.Responses[3] = "x";  // refused: "Response  3 is not valid"
+    window->editing().showList();
+    window->cmdCalculate->click();
+    EXPECT_FALSE(analysisEnabled());
+
+    // A multi-random run leaves its last set calculated.
+    state.ResponsesChanged = false;
+    state.MultiRandomSampleSize = 20;
+    state.MultiRandomIterations = 2;
+    dialogs.pickFile(path("runs.txt"));
+    window->MultiRandom();
+    EXPECT_TRUE(analysisEnabled());
+}
+
+TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
+    acceptDigits();
+    calculate();
+    BaselineComparisonTable table;
+    QStringList lines;
+    compare([](CompareDialog& dialog) { draw(dialog, QStringLiteral("100"), QStringLiteral("5")); },
+            [&](frmCompare& comparison) {
+                table = comparison.outcome().table;
+                EXPECT_EQ(comparison.outcome().lines, seededScorerLines());
+                for (int i = 0; i < comparison.List1->count(); ++i)
+                    lines << comparison.List1->item(i)->text();
+            });
+    ASSERT_TRUE(comparisonSeen);
+    const std::string baseline = path("baseline.txt").toStdString();
+    writeFile(path("baseline.txt"), seededScorerLines());
+    expectScorersNumbers(table, baseline);
+
+    // The RNG line: name, value, mean, SD, percentile, z, direction.
+    ASSERT_EQ(lines.size(), kAnalysisRowCount);
+    const QStringList rng = lines[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(rng.size(), 7);
+    EXPECT_EQ(rng[0], QStringLiteral("RNG"));
+    EXPECT_EQ(rng[4], QString::fromStdString(FixedText(table.rows[1].percentile, 1)));
+    EXPECT_EQ(rng[6], QStringLiteral("higher"));
+    // The extended indices are compared with the random sets' own.
+    EXPECT_EQ(table.rows[kComparedScoreCount].baseline.count(), 100);
+    EXPECT_TRUE(table.rows[kAnalysisRowCount - 1].percentile.has_value());
+}
+
+TEST_F(AnalysisTest, ABaselineFileGivesTheScorersNumbers) {
+    acceptDigits();
+    calculate();
+    writeFile(path("baseline.txt"), seededScorerLines());
+    BaselineComparisonTable table;
+    compare(
+        [&](CompareDialog& dialog) {
+            dialog.optFile->click();
+            EXPECT_FALSE(dialog.txtSets->isEnabled());
+            dialog.txtFile->setText(path("baseline.txt"));
+            dialog.cmdOK->click();
+        },
+        [&](frmCompare& comparison) {
+            table = comparison.outcome().table;
+            EXPECT_FALSE(comparison.cmdSave->isEnabled());  // already in a file
+        });
+    ASSERT_TRUE(comparisonSeen);
+    expectScorersNumbers(table, path("baseline.txt").toStdString());
+    EXPECT_EQ(table.rows[kComparedScoreCount].emptyReason, kNotInResultsFile);
+}
+
+TEST_F(AnalysisTest, AFileWithoutTheSetsNAndKIsReportedAndTheDialogStaysOpen) {
+    acceptDigits();
+    calculate(participant(90));
+    writeFile(path("baseline.txt"), seededScorerLines());  // N = 100 only
+    bool stayedOpen = false;
+    compare([&](CompareDialog& dialog) {
+        dialog.optFile->click();
+        dialog.txtFile->setText(path("baseline.txt"));
+        dialog.cmdOK->click();
+        waitFor([&] { return !dialog.running(); });
+        stayedOpen = dialog.isVisible() && dialog.cmdOK->isEnabled();
+        dialog.cmdCancel->click();
+    });
+    EXPECT_FALSE(comparisonSeen);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs.messages.back(), (Message{"No baseline line with N = 90 and k = 10 in " +
+                                                    path("baseline.txt").toStdString(),
+                                                "Error", MessageIcon::Warning}));
+}
+
+TEST_F(AnalysisTest, CancelStopsTheDrawAtOnceAndKeepsNothing) {
+    acceptDigits();
+    calculate();
+    const std::string lineBefore = BuildResultsLine(state);
+    bool sawProgress = false;
+    qint64 cancelMs = -1;
+    compare([&](CompareDialog& dialog) {
+        draw(dialog, QStringLiteral("100000"), QString());
+        EXPECT_TRUE(dialog.running());
+        EXPECT_FALSE(dialog.cmdOK->isEnabled() || dialog.txtSets->isEnabled());
+        // The window goes on: its panels show the draw.
+        sawProgress = waitFor([&] { return window->Percent->percent() > 0; }, 5000) &&
+                      window->Status->caption() == QStringLiteral("Status  :  Drawing Random Sets");
+        QElapsedTimer clock;
+        clock.start();
+        dialog.cmdCancel->click();
+        cancelMs = clock.elapsed();
+        EXPECT_FALSE(dialog.running());
+    });
+    EXPECT_TRUE(sawProgress);
+    EXPECT_FALSE(comparisonSeen);
+    EXPECT_GE(cancelMs, 0);
+    EXPECT_LT(cancelMs, 250);  // the thread ends before its next set
+    EXPECT_EQ(window->Status->caption(), QString());
+    EXPECT_FALSE(window->Percent->isProgressVisible());
+    EXPECT_EQ(BuildResultsLine(state), lineBefore);
+    EXPECT_TRUE(analysisEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AnalysisTest, RefusedDrawTextsAreShownAndTheDialogWaits) {
+    acceptDigits();
+    calculate();
+    compare([&](CompareDialog& dialog) {
+        EXPECT_EQ(dialog.txtSets->text(), QStringLiteral("1000"));
+        EXPECT_EQ(dialog.txtSeed->text(), QString());
+        draw(dialog, QStringLiteral("99"), QString());
+        EXPECT_FALSE(dialog.running());
+        EXPECT_TRUE(dialog.isVisible());
+        draw(dialog, QStringLiteral("100"), QStringLiteral("x"));
+        EXPECT_FALSE(dialog.running());
+        // Tab order by position.
+        QWidget* at = dialog.optDraw;
+        for (QWidget* expected :
+             std::vector<QWidget*>{dialog.txtSets, dialog.txtSeed, dialog.optFile, dialog.txtFile,
+                                   dialog.cmdBrowse, dialog.cmdOK, dialog.cmdCancel}) {
+            do at = at->nextInFocusChain();
+            while (at->focusPolicy() == Qt::NoFocus);
+            EXPECT_EQ(at, expected) << at->objectName().toStdString();
+        }
+        dialog.reject();
+    });
+    EXPECT_EQ(messageTexts(),
+              (std::vector<std::string>{
+                  "The number of random sets must be a whole number from 100 to 100000",
+                  "The seed must be empty or a whole number from 0 to 18446744073709551615"}));
+}
+
+TEST_F(AnalysisTest, SaveBaselineAppendsTheScorersLinesAndExportWritesTheTable) {
+    acceptDigits();
+    calculate();
+    const QString results = path("baseline.txt");
+    writeFile(results, "");
+    const QString csv = path("comparison.csv");
+    BaselineComparisonTable table;
+    compare([](CompareDialog& dialog) { draw(dialog, QStringLiteral("100"), QStringLiteral("5")); },
+            [&](frmCompare& comparison) {
+                table = comparison.outcome().table;
+                dialogs.pickFile(results);
+                comparison.cmdSave->click();
+                dialogs.pickFile(csv);
+                comparison.cmdExport->click();
+                dialogs.cancelFile();
+                comparison.cmdSave->click();  // a cancelled dialog writes nothing
+            });
+    ASSERT_TRUE(comparisonSeen);
+    EXPECT_EQ(readFile(results), seededScorerLines());
+    EXPECT_EQ(readFile(csv), ComparisonCsv(table));
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u);
+    EXPECT_EQ(dialogs.fileRequests[0], expectedResultsFileRequest());
+    EXPECT_EQ(dialogs.fileRequests[1].title, QStringLiteral("Export Comparison"));
+    EXPECT_TRUE(dialogs.fileRequests[1].confirmOverwrite);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Results saved successfully.",
+                                                        "Comparison saved successfully."}));
+}
+
+// A comparison of one extended index by hand: the counts 0..9 once each, the set's value 4.
+ComparisonOutcome handMadeOutcome() {
+    ComparisonOutcome outcome;
+    outcome.drawn = true;
+    outcome.sets = 10;
+    outcome.table.responseCount = 50;
+    outcome.table.alternativeCount = 10;
+    outcome.table.baselineCount = 10;
+    ComparisonRow& row = outcome.table.rows[kComparedScoreCount + 1];  // Repetitions
+    row.value = 4;
+    row.baseline = ScoreDistribution::Of({9, 0, 1, 2, 3, 4, 5, 6, 7, 8});
+    row.percentile = row.baseline.percentile(4);
+    row.zScore = row.baseline.zScore(4);
+    ComparisonRow& regularity = outcome.table.rows[kAnalysisRowCount - 1];
+    regularity.emptyReason = "N < k x k";
+    return outcome;
+}
+
+TEST(ComparisonWindow, HistogramOfOneScoreGoesThroughTheChartInOrder) {
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), dialogs, nullptr);
+    RecordingChart chart;
+    window.PlotBaseline(chart, kComparedScoreCount + 1);
+    EXPECT_EQ(chart.calls,
+              (QStringList{"title Repetitions 4: percentile 45.0", "vertical Random sets",
+                           "horizontal Repetitions", "series 1", "points 5", "value 1 2",
+                           "label 1 0", "value 2 2", "label 2 2", "value 3 2", "label 3 4",
+                           "value 4 2", "label 4 6", "value 5 2", "label 5 8", "marker 2.75 4"}));
+
+    RecordingChart empty;
+    window.PlotBaseline(empty, kAnalysisRowCount - 1);
+    EXPECT_EQ(empty.calls,
+              (QStringList{"title Regularity index: no value, N < k x k", "vertical Random sets",
+                           "horizontal Regularity index", "series 1", "points 0"}));
+}
+
+TEST(ComparisonWindow, OpensOnTheScoreFurthestFromChanceWithItsLineMarked) {
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), dialogs, nullptr);
+    window.show();
+    EXPECT_EQ(window.List1->currentRow(), kComparedScoreCount + 1);  // the only one compared
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Comparison with Random Sets"));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("Repetitions 4: percentile 45.0"));
+    EXPECT_EQ(window.List1->item(kAnalysisRowCount - 1)->text().split(QLatin1Char('\t'))[1],
+              QStringLiteral("(N < k x k)"));
+    QTest::keyClick(window.List1, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {
+    acceptDigits();
+    calculate(participant(50));  // N < k x k: no regularity index
+    SequenceScorer scorer(digits());
+    ASSERT_FALSE(scorer.scoreTexts(participant(50)).has_value());
+    const ExtendedValues expected = ExtendedValuesOf(scorer.extended());
+    bool closedByEscape = false;
+    whenModal([&](QWidget* modal) {
+        auto* extended = qobject_cast<frmExtended*>(modal);
+        ASSERT_NE(extended, nullptr);
+        EXPECT_EQ(extended->windowTitle(), QStringLiteral("Extended Indices"));
+        EXPECT_EQ(extended->minimumSize(), extended->maximumSize());
+        for (int i = 0; i < kExtendedIndexCount; ++i) {
+            const int decimals = AnalysisIndices()[kComparedScoreCount + i].decimals;
+            EXPECT_EQ(extended->Label1[i]->text(),
+                      QString::fromStdString(FixedText(expected[i], decimals)))
+                << i;
+        }
+        EXPECT_EQ(extended->Label1[0]->text(), QString::number(*expected[0]));
+        EXPECT_EQ(extended->Label1[13]->text(), QString());
+        EXPECT_TRUE(extended->Label2[13]->text().endsWith(QStringLiteral("(empty: N < k x k)")));
+        QTest::keyClick(extended, Qt::Key_Escape);
+        closedByEscape = !extended->isVisible();
+        if (!closedByEscape) extended->close();
+    });
+    window->mnuExtended->trigger();
+    EXPECT_TRUE(closedByEscape);
+}
+
+}  // namespace
+}  // namespace sequora::ui::test
