@@ -86,14 +86,6 @@ const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices() {
     return indices;
 }
 
-ExtendedValues ExtendedValuesOf(const ExtendedIndices& x) {
-    return {x.DigramRepetitions,  x.Repetitions,        x.Series,
-            x.ClusterRatio,       x.FrequencyVariance,  x.PokerScore,
-            x.Autocorrelation[0], x.Autocorrelation[1], x.Autocorrelation[2],
-            x.MaxAutocorrelation, x.BlockEntropy[0],    x.BlockEntropy[1],
-            x.BlockEntropy[2],    x.RegularityIndex};
-}
-
 std::string ExtendedEmptyReason(int index, int responseCount, int alternativeCount) {
     const int n = responseCount;
     switch (index) {
@@ -188,7 +180,7 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
         const SharedState& state = scorer.state();
         drawn.scores.push_back({responseCount, drawn.alternativeCount, ComparedValuesOf(state)});
         drawn.lines += BuildResultsLine(state, decimalMark);
-        const ExtendedValues extended = ExtendedValuesOf(scorer.extended());
+        const ExtendedValues extended = ExtendedColumnValues(scorer.extended());
         for (int i = 0; i < kExtendedIndexCount; ++i)
             if (extended[i]) drawn.extended[i].push_back(*extended[i]);
         drawn.setsScored = set;
@@ -222,7 +214,7 @@ void fillScoreRows(BaselineComparisonTable& table, const SharedState& state,
 
 void fillExtendedValues(BaselineComparisonTable& table, const SharedState& state,
                         const ExtendedIndices& extended) {
-    const ExtendedValues values = ExtendedValuesOf(extended);
+    const ExtendedValues values = ExtendedColumnValues(extended);
     for (int i = 0; i < kExtendedIndexCount; ++i) {
         ComparisonRow& row = table.rows[kComparedScoreCount + i];
         row.value = values[i];

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "api/Baseline.h"
+#include "api/ScoreColumns.h"
 #include "core/Display.h"
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
@@ -53,14 +54,16 @@ enum class LessRandom { Higher, Lower, EitherWay };
 // "higher", "lower", "either way".
 const char* LessRandomText(LessRandom direction);
 
-inline constexpr int kExtendedIndexCount = 14;
+inline constexpr int kExtendedIndexCount = kExtendedColumnCount;
 inline constexpr int kAnalysisRowCount = kComparedScoreCount + kExtendedIndexCount;
 
 // One row of the comparison: the eighteen compared scores of the results line (cells 0..17, in
 // the order of ComparedScores()), then the extended indices (cells 18..31, in the order of the
 // scorer's --extended CSV columns).
 struct AnalysisIndex {
-    const char* csvName;  // the scorer's CSV column name: "R", ..., "Phi7", "DigramRepetitions"
+    // The scorer's CSV column name: "R", ..., "Phi7" (ComparedScores()), "DigramRepetitions" ...
+    // (ExtendedColumnNames()).
+    const char* csvName;
     const char* title;    // the name a person reads: "Redundancy R", "Digram repetitions"
     const char* meaning;  // what it counts, in a few words (the extended indices only)
     LessRandom lessRandom;
@@ -68,9 +71,9 @@ struct AnalysisIndex {
 };
 const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices();
 
+// The extended indices in row order (cell 0 is DigramRepetitions), none where an index has none:
+// the door columns' values (ExtendedColumnValues).
 using ExtendedValues = std::array<std::optional<double>, kExtendedIndexCount>;
-// The extended indices in row order (cell 0 is DigramRepetitions), none where an index has none.
-ExtendedValues ExtendedValuesOf(const ExtendedIndices& indices);
 // Why extended index `index` (0-based, row order) has no value for a set of N responses over k
 // alternatives: "N < 2" (the autocorrelation of lag 1, the block entropy of order 2), "N < 3",
 // "N < 4", "N < k x k" (the regularity index); "" when it has one.

@@ -26,7 +26,7 @@ frmExtended::frmExtended(const SharedState& state, QWidget* parent) : QDialog(pa
     boldCaption(indexFrame, QStringLiteral("Meaning"), 3660, 300);
 
     // The scorer's --extended values of the set the state holds, regularity index included.
-    const ExtendedValues values = ExtendedValuesOf(GetExtendedIndices(state));
+    const ExtendedValues values = ExtendedColumnValues(GetExtendedIndices(state));
     const char mark = userDecimalMark();
     for (int i = 0; i < kExtendedIndexCount; ++i) {
         const AnalysisIndex& index =

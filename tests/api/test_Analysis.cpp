@@ -114,7 +114,7 @@ TEST_F(DrawnComparison, TheDrawIsTheScorersSeededRunAndComparesAsItsBaselineDoes
     expectScorersNumbers(table, file);
 
     // The extended indices: the scorer's --extended values against the random sets' own.
-    const ExtendedValues own = ExtendedValuesOf(m_participant.extended());
+    const ExtendedValues own = ExtendedColumnValues(m_participant.extended());
     for (int i = 0; i < kExtendedIndexCount; ++i) {
         const ComparisonRow& row = table.rows[kComparedScoreCount + i];
         ASSERT_TRUE(row.value.has_value()) << i;  // N = k x k: even the regularity index
@@ -197,6 +197,13 @@ TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
     EXPECT_EQ(cells(rows.back()).at(0), "RegularityIndex");
 }
 
+TEST(AnalysisIndices, AreNamedByTheScorersColumns) {
+    for (int s = 0; s < kComparedScoreCount; ++s)
+        EXPECT_STREQ(AnalysisIndices()[s].csvName, ComparedScores()[s].csvName);
+    for (int i = 0; i < kExtendedIndexCount; ++i)
+        EXPECT_EQ(AnalysisIndices()[kComparedScoreCount + i].csvName, ExtendedColumnNames()[i]);
+}
+
 TEST(ExtendedEmptyReason, NamesTheConditionOfEachEmptyIndex) {
     SequenceScorer scorer(items("digits.alternatives.txt"));
     for (const auto& [n, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
@@ -207,7 +214,7 @@ TEST(ExtendedEmptyReason, NamesTheConditionOfEachEmptyIndex) {
         std::vector<std::string> set;
         for (int i = 0; i < n; ++i) set.push_back(std::to_string(i * 7 % 10));
         ASSERT_FALSE(scorer.scoreTexts(set).has_value());
-        const ExtendedValues values = ExtendedValuesOf(scorer.extended());
+        const ExtendedValues values = ExtendedColumnValues(scorer.extended());
         for (int i = 6; i < kExtendedIndexCount; ++i) {
             const std::string reason = ExtendedEmptyReason(i, n, 10);
             EXPECT_EQ(reason, expected[static_cast<std::size_t>(i - 6)]) << "N " << n << " " << i;

@@ -390,7 +390,7 @@ TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {
     calculate(participant(50));  // N < k x k: no regularity index
     SequenceScorer scorer(digits());
     ASSERT_FALSE(scorer.scoreTexts(participant(50)).has_value());
-    const ExtendedValues expected = ExtendedValuesOf(scorer.extended());
+    const ExtendedValues expected = ExtendedColumnValues(scorer.extended());
     bool closedByEscape = false;
     whenModal([&](QWidget* modal) {
         auto* extended = qobject_cast<frmExtended*>(modal);
