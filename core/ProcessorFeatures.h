@@ -8,6 +8,7 @@ namespace sequora {
 struct ProcessorFeatures {
     bool avx2 = false;
     bool popcnt = false;
+    bool avx512Popcount = false;  // AVX-512 with the bit count of 64-bit lanes (VPOPCNTQ)
 };
 
 // What the processor running the program has, asked once.
@@ -18,6 +19,8 @@ inline const ProcessorFeatures& Processor() {
         __builtin_cpu_init();
         found.avx2 = __builtin_cpu_supports("avx2") != 0;
         found.popcnt = __builtin_cpu_supports("popcnt") != 0;
+        found.avx512Popcount = __builtin_cpu_supports("avx512f") != 0 &&
+                               __builtin_cpu_supports("avx512vpopcntdq") != 0;
 #endif
         return found;
     }();

@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/ProcessorFeatures.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SEQUORA_REGULARITY_AVX512 1
+#endif
+
 namespace sequora {
 
 namespace {
@@ -297,8 +304,286 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
 // to L - 1 - d plus twice the window's start: so the dyad tables of the next window differ from
 // those of this one only in the two dyads of the slot whose response leaves (the slot of the
 // window's start), which takes the response that enters. Each table is thus counted once, for the
-// first window, and updated by two dyads per further window: 2L - 1 tables of L + 4r steps
-// rather than (r + 1)(2L - 1)L.
+// first window, and updated by two dyads per further window.
+//
+// Two symmetries halve the counting. The shift by L - d pairs the same slots as the shift by d
+// in the other order: its table is the transpose, with the same sum of squares, in every
+// window; so only the shifts 1 .. L/2 are counted. A reverse pairs slot s with slot g - s and
+// slot g - s with s: its table is symmetric, c[a][b] = o[a][b] + o[b][a] (plus the slots
+// paired with themselves on the diagonal) for the counts o of one slot of each pair; so half of
+// its slots are counted. The sums of squares are whole numbers, the same whatever the order of
+// counting, so every value keeps its bits.
+namespace {
+
+struct RegularityWorkspace {
+    std::vector<int> row;      // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
+    std::vector<int> column;   // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
+    std::vector<int> reverse;  // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
+    std::vector<int> table;    // k^2 cells (a, b) at a k + b and three more k^2 for counting,
+                               // every cell 0 between tables
+    std::vector<int> half;     // the counts o of a reverse, as many cells, 0 between tables
+    std::vector<int> self;     // per alternative, the slots of a reverse paired with themselves
+    std::vector<std::int16_t> slots;  // the codes 0 .. k-1 of the slots of the current window
+    std::vector<long> largest;        // of sum c^2, per window
+};
+
+// The slots' dyads of table `table` (the cells filled for the first window) followed through
+// the windows 1 .. r: for each, the dyads of slot `start` (the response that leaves) with its
+// partner and with the slot it partners are replaced by those of the entering response.
+// `partner(s)` is the slot whose response is y at slot s, `partnerOf(s)` the slot whose y is
+// slot s; x[1 .. n] the coded sequence. Keeps the largest sum of squares of each window; leaves
+// the slots as the last window has them.
+template <class Partner, class PartnerOf>
+void FollowWindows(RegularityWorkspace& work, long squares, const std::int16_t* x, int k, int r,
+                   int length, Partner partner, PartnerOf partnerOf) {
+    int* table = work.table.data();
+    std::int16_t* slots = work.slots.data();
+    long* largest = work.largest.data();
+    largest[0] = std::max(largest[0], squares);
+    auto add = [&](int a, int b) { squares += 2L * table[a * k + b]++ + 1; };
+    auto remove = [&](int a, int b) { squares -= 2L * --table[a * k + b] + 1; };
+    for (int start = 0; start < r; ++start) {
+        const int s = start;  // start < r < k^2 <= L: the slot of the leaving response
+        const int entering = x[1 + start + length] - 1;
+        const int p = partner(s);
+        if (p == s) {
+            remove(slots[s], slots[s]);
+            slots[s] = static_cast<std::int16_t>(entering);
+            add(slots[s], slots[s]);
+        } else {
+            const int q = partnerOf(s);
+            remove(slots[s], slots[p]);
+            remove(slots[q], slots[s]);
+            slots[s] = static_cast<std::int16_t>(entering);
+            add(slots[s], slots[p]);
+            add(slots[q], slots[s]);
+        }
+        largest[start + 1] = std::max(largest[start + 1], squares);
+    }
+}
+
+#if SEQUORA_REGULARITY_AVX512
+// GCC 12 takes the undefined vectors inside its own AVX-512 intrinsics for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The tables of few alternatives as bit counts, 512 slots at a time: c[a][b] is the number of
+// slots in both the bit set of the slots holding a and the bit set of the slots whose y is b.
+// Rows of `words` 64-bit words, a multiple of 8 (one or two vectors, as L <= 1000).
+struct SlotBits {
+    int words = 0;
+    int doubledWords = 0;
+    // Rows 0 .. k-1: the slots holding each alternative; row k stays empty.
+    std::vector<std::uint64_t> bits;
+    // The bit sets that y is drawn from, each twice in a row (bit t for slot t mod L), so that
+    // the y of the table at offset e, slot s holding the code of slot s + e, is the row read from
+    // bit e on: first the forward rows, then the reversed ones.
+    std::vector<std::uint64_t> doubled;
+    // Rows 0 .. k-1: the y of the current table; row k stays empty.
+    std::vector<std::uint64_t> shifted;
+    // The cells counted, each by the word offsets of its two rows and the times its square
+    // counts, padded to a multiple of eight with cells of the empty rows: every (a, b) below
+    // k - 1 for a shift; a <= b below k - 1 for a reverse, whose table is symmetric, the cells
+    // beside the diagonal twice. The cells of the last alternative follow from the frequencies.
+    struct Cells {
+        std::vector<int> rows, columns;
+        std::vector<long long> weights;
+    };
+    Cells shift, reverse;
+    std::vector<long long> counts;
+    std::vector<int> frequency;  // of each alternative in the slots
+    std::vector<int> sums;
+};
+
+// The sums of the lanes of eight vectors, in the lanes of one: neighbouring lanes added, then
+// neighbouring halves of 128 bits, then of 256.
+__attribute__((target("avx512f"), always_inline)) inline __m512i SumLanesOfEight(const __m512i* v) {
+    __m512i t[4];
+    for (int i = 0; i < 4; ++i)
+        t[i] = _mm512_add_epi64(_mm512_unpacklo_epi64(v[2 * i], v[2 * i + 1]),
+                                _mm512_unpackhi_epi64(v[2 * i], v[2 * i + 1]));
+    __m512i u[2];
+    for (int i = 0; i < 2; ++i)
+        u[i] = _mm512_add_epi64(_mm512_shuffle_i64x2(t[2 * i], t[2 * i + 1], 0x88),
+                                _mm512_shuffle_i64x2(t[2 * i], t[2 * i + 1], 0xDD));
+    return _mm512_add_epi64(_mm512_shuffle_i64x2(u[0], u[1], 0x88),
+                            _mm512_shuffle_i64x2(u[0], u[1], 0xDD));
+}
+
+// The rows 0 .. rows-1 of y for the offset e: row b of `doubled` read from bit e on.
+__attribute__((target("avx512f"))) void ShiftRowsAvx512(SlotBits& slots,
+                                                        const std::uint64_t* doubled, int offset,
+                                                        int rows) {
+    const int words = slots.words;
+    const __m128i low = _mm_cvtsi32_si128(offset & 63);
+    const __m128i high = _mm_cvtsi32_si128(64 - (offset & 63));  // 64: no bits
+    for (int b = 0; b < rows; ++b) {
+        const std::uint64_t* from =
+            doubled + static_cast<std::size_t>(b) * slots.doubledWords + (offset >> 6);
+        std::uint64_t* to = slots.shifted.data() + static_cast<std::size_t>(b) * words;
+        for (int v = 0; v < words; v += 8) {
+            const __m512i first = _mm512_loadu_si512(from + v);
+            const __m512i next = _mm512_loadu_si512(from + v + 1);
+            _mm512_storeu_si512(to + v, _mm512_or_si512(_mm512_srl_epi64(first, low),
+                                                        _mm512_sll_epi64(next, high)));
+        }
+    }
+}
+
+// counts[p] = popcount(bits row rows[p] AND shifted row columns[p]) for the cells p of a list
+// padded to a multiple of eight; rows of Vectors vectors. Gives the sum of weights[p] x
+// counts[p]^2 (whole numbers below 2^32 each, as counts[p] <= L <= 1000).
+template <int Vectors>
+__attribute__((target("avx512f,avx512vpopcntdq"))) long CountCellsAvx512(
+    const std::uint64_t* bits, const std::uint64_t* shifted, const int* rows, const int* columns,
+    const long long* weights, int cells, long long* counts) {
+    __m512i squares = _mm512_setzero_si512();
+    for (int p = 0; p < cells; p += 8) {
+        __m512i sums[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            const std::uint64_t* a = bits + rows[p + i];
+            const std::uint64_t* b = shifted + columns[p + i];
+            __m512i sum =
+                _mm512_popcnt_epi64(_mm512_and_si512(_mm512_loadu_si512(a), _mm512_loadu_si512(b)));
+            if constexpr (Vectors == 2)
+                sum = _mm512_add_epi64(
+                    sum, _mm512_popcnt_epi64(_mm512_and_si512(_mm512_loadu_si512(a + 8),
+                                                              _mm512_loadu_si512(b + 8))));
+            sums[i] = sum;
+        }
+        const __m512i eight = SumLanesOfEight(sums);
+        _mm512_storeu_si512(counts + p, eight);
+        squares = _mm512_add_epi64(squares, _mm512_mul_epu32(_mm512_mul_epu32(eight, eight),
+                                                             _mm512_loadu_si512(weights + p)));
+    }
+    return static_cast<long>(_mm512_reduce_add_epi64(squares));
+}
+
+// Prepares `slots` for the first window's slot codes column[0 .. L-1] and its reverse.
+void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int length, int k) {
+    const int words = (length + 511) / 512 * 8;
+    slots.words = words;
+    slots.doubledWords = 2 * words + 8;
+    const std::size_t rowCount = static_cast<std::size_t>(k) + 1;
+    slots.bits.assign(rowCount * words, 0);
+    slots.shifted.assign(rowCount * words, 0);
+    slots.doubled.assign(2 * rowCount * slots.doubledWords, 0);
+    std::uint64_t* forward = slots.doubled.data();
+    std::uint64_t* backward = forward + rowCount * slots.doubledWords;
+    auto set = [](std::uint64_t* row, int bit) { row[bit >> 6] |= std::uint64_t{1} << (bit & 63); };
+    for (int s = 0; s < length; ++s) {
+        const int a = column[s];
+        set(slots.bits.data() + static_cast<std::size_t>(a) * words, s);
+        std::uint64_t* ahead = forward + static_cast<std::size_t>(a) * slots.doubledWords;
+        set(ahead, s);
+        set(ahead, s + length);
+        std::uint64_t* back = backward + static_cast<std::size_t>(reverse[s]) * slots.doubledWords;
+        set(back, s);
+        set(back, s + length);
+    }
+    auto list = [&](SlotBits::Cells& cells, bool symmetric) {
+        cells.rows.clear();
+        cells.columns.clear();
+        cells.weights.clear();
+        for (int a = 0; a < k - 1; ++a)
+            for (int b = symmetric ? a : 0; b < k - 1; ++b) {
+                cells.rows.push_back(a * words);
+                cells.columns.push_back(b * words);
+                cells.weights.push_back(symmetric && b != a ? 2 : 1);
+            }
+        while (cells.rows.size() % 8 != 0) {
+            cells.rows.push_back(k * words);
+            cells.columns.push_back(k * words);
+            cells.weights.push_back(0);
+        }
+    };
+    list(slots.shift, false);
+    list(slots.reverse, true);
+    slots.counts.resize(slots.shift.rows.size());
+    slots.frequency.assign(static_cast<std::size_t>(k), 0);
+    for (int s = 0; s < length; ++s) ++slots.frequency[column[s]];
+    slots.sums.resize(static_cast<std::size_t>(k));
+}
+
+// The table of the y at `offset` (a shift, or a reverse when `reversed`): gives its sum of
+// squares and, with `fill`, writes its k x k cells into `table`. Each row and each column of
+// the table sums to the frequency of its alternative, which gives the cells of the last one.
+long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill, int* table) {
+    const std::uint64_t* doubled =
+        slots.doubled.data() +
+        (reversed ? (static_cast<std::size_t>(k) + 1) * slots.doubledWords : 0);
+    ShiftRowsAvx512(slots, doubled, offset, k - 1);
+    const SlotBits::Cells& cells = reversed ? slots.reverse : slots.shift;
+    const int count = static_cast<int>(cells.rows.size());
+    const long long* counts = slots.counts.data();
+    long squares = slots.words == 8
+                       ? CountCellsAvx512<1>(slots.bits.data(), slots.shifted.data(),
+                                             cells.rows.data(), cells.columns.data(),
+                                             cells.weights.data(), count, slots.counts.data())
+                       : CountCellsAvx512<2>(slots.bits.data(), slots.shifted.data(),
+                                             cells.rows.data(), cells.columns.data(),
+                                             cells.weights.data(), count, slots.counts.data());
+    const int* frequency = slots.frequency.data();
+    int* sums = slots.sums.data();  // of the counted cells of each row (a shift: each column)
+    std::fill_n(sums, k - 1, 0);
+    int corner = frequency[k - 1];
+    if (!reversed) {
+        for (int a = 0, p = 0; a < k - 1; ++a, p += k - 1) {
+            long long row = 0;
+            for (int b = 0; b < k - 1; ++b) {
+                row += counts[p + b];
+                sums[b] += static_cast<int>(counts[p + b]);
+            }
+            const long rest = frequency[a] - row;  // cell (a, k-1)
+            squares += rest * rest;
+            corner -= static_cast<int>(rest);
+        }
+        for (int b = 0; b < k - 1; ++b) {
+            const long rest = frequency[b] - sums[b];  // cell (k-1, b)
+            squares += rest * rest;
+        }
+    } else {
+        for (int a = 0, p = 0; a < k - 1; ++a) {
+            sums[a] += static_cast<int>(counts[p++]);
+            for (int b = a + 1; b < k - 1; ++b, ++p) {
+                sums[a] += static_cast<int>(counts[p]);
+                sums[b] += static_cast<int>(counts[p]);
+            }
+        }
+        for (int a = 0; a < k - 1; ++a) {
+            const long rest = frequency[a] - sums[a];  // cells (a, k-1) and (k-1, a)
+            squares += 2 * rest * rest;
+            corner -= static_cast<int>(rest);
+        }
+    }
+    squares += static_cast<long>(corner) * corner;
+    if (fill) {
+        int* last = table + (k - 1) * k;
+        for (int b = 0; b < k; ++b) last[b] = frequency[b];
+        int p = 0;
+        for (int a = 0; a < k - 1; ++a) {
+            for (int b = reversed ? a : 0; b < k - 1; ++b) {
+                const int c = static_cast<int>(counts[p++]);
+                table[a * k + b] = c;
+                if (reversed) table[b * k + a] = c;
+            }
+            int rest = frequency[a];
+            for (int b = 0; b < k - 1; ++b) {
+                rest -= table[a * k + b];
+                last[b] -= table[a * k + b];
+            }
+            table[a * k + k - 1] = rest;
+            last[k - 1] -= rest;
+        }
+    }
+    return squares;
+}
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
 std::optional<double> GetRegularityIndex(const SharedState& state) {
     const int n = state.ResponseCount;
     const int k = state.AlternativeCount;
@@ -309,49 +594,129 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     const int expected = length / k2;
     const std::int16_t* x = state.CodedSequence.data();  // x[1] .. x[n]
 
-    std::vector<long> largest(static_cast<std::size_t>(r) + 1, 0);  // of sum c^2, per window
-    std::vector<int> table(static_cast<std::size_t>(k2));
-    std::vector<std::int16_t> slots(static_cast<std::size_t>(length));
-    long squares = 0;
-    auto add = [&](int a, int b) { squares += 2L * table[(a - 1) * k + (b - 1)]++ + 1; };
-    auto remove = [&](int a, int b) { squares -= 2L * --table[(a - 1) * k + (b - 1)] + 1; };
+    thread_local RegularityWorkspace work;
+    work.row.resize(static_cast<std::size_t>(n));
+    work.column.resize(2 * static_cast<std::size_t>(length));
+    work.reverse.resize(static_cast<std::size_t>(length));
+    work.table.assign(4 * static_cast<std::size_t>(k2), 0);
+    work.half.assign(4 * static_cast<std::size_t>(k2), 0);
+    work.self.assign(static_cast<std::size_t>(k), 0);
+    work.slots.resize(static_cast<std::size_t>(length));
+    work.largest.assign(static_cast<std::size_t>(r) + 1, 0);
+    int* row = work.row.data();
+    int* column = work.column.data();
+    int* reverse = work.reverse.data();
+    int* table = work.table.data();
+    int* half = work.half.data();
+    int* self = work.self.data();
+    std::int16_t* slots = work.slots.data();
+    for (int s = 0; s < n; ++s) row[s] = (x[s + 1] - 1) * k;
+    for (int s = 0; s < length; ++s) {
+        column[s] = column[s + length] = x[s + 1] - 1;
+        reverse[s] = x[length - s] - 1;
+        slots[s] = static_cast<std::int16_t>(x[s + 1] - 1);
+    }
+    // The slots of the leaving responses back as the first window has them.
+    auto restoreSlots = [&] {
+        for (int s = 0; s < r; ++s) slots[s] = static_cast<std::int16_t>(column[s]);
+    };
+    auto sumOfSquares = [&] {
+        long squares = 0;
+        for (int c = 0; c < k2; ++c) squares += static_cast<long>(table[c]) * table[c];
+        return squares;
+    };
 
-    // Tables 1 .. L-1: cyclic shifts by d; tables L .. 2L-1: the reverse with the slot sum g.
-    for (int t = 1; t < 2 * length; ++t) {
-        const bool shift = t < length;
-        const int d = shift ? t : 0;
-        const int g = shift ? 0 : t - length;
-        auto partner = [&](int s) {  // the slot paired with slot s as its y
-            const int p = shift ? s + d : g - s;
-            return p >= length ? p - length : (p < 0 ? p + length : p);
-        };
-        auto partnerOf = [&](int s) {  // the slot whose y is slot s
-            if (!shift) return partner(s);
-            const int p = s - d;
-            return p < 0 ? p + length : p;
-        };
-        std::copy(x + 1, x + 1 + length, slots.begin());
-        std::fill(table.begin(), table.end(), 0);
-        squares = 0;
-        for (int s = 0; s < length; ++s) add(slots[s], slots[partner(s)]);
-        largest[0] = std::max(largest[0], squares);
-        for (int start = 0; start < r; ++start) {
-            const int s = start;  // start < r < k^2 <= L: the slot of the leaving response
-            const int entering = x[1 + start + length];
-            const int p = partner(s);
-            if (p == s) {
-                remove(slots[s], slots[s]);
-                slots[s] = static_cast<std::int16_t>(entering);
-                add(slots[s], slots[s]);
-            } else {
-                const int q = partnerOf(s);
-                remove(slots[s], slots[p]);
-                remove(slots[q], slots[s]);
-                slots[s] = static_cast<std::int16_t>(entering);
-                add(slots[s], slots[p]);
-                add(slots[q], slots[s]);
+    // The dyads (row[s], y[s]) of the slots s = from .. to-1 counted into four tables of k^2
+    // cells, one for each slot modulo 4, so that successive counts of one cell do not wait on
+    // one another; the caller adds them up.
+    auto countInto = [k2](int* tables, const int* rows, const int* y, int from, int to) {
+        int* t1 = tables + k2;
+        int* t2 = t1 + k2;
+        int* t3 = t2 + k2;
+        int s = from;
+        for (; s + 4 <= to; s += 4) {
+            ++tables[rows[s] + y[s]];
+            ++t1[rows[s + 1] + y[s + 1]];
+            ++t2[rows[s + 2] + y[s + 2]];
+            ++t3[rows[s + 3] + y[s + 3]];
+        }
+        for (; s < to; ++s) ++tables[rows[s] + y[s]];
+    };
+
+    // With few alternatives the tables are counted 512 slots at a time as bit counts, where the
+    // processor has them: the reverse is the shift of the reversed bit sets, its slot s holding
+    // the code of slot g - s, which is the reversed slot L - 1 - g + s.
+    bool bitCounts = false;
+#if SEQUORA_REGULARITY_AVX512
+    thread_local SlotBits bits;
+    if (k <= 20 && Processor().avx512Popcount) {
+        bitCounts = true;
+        PrepareSlotBits(bits, column, reverse, length, k);
+    }
+    auto countBits = [&](int offset, bool reversed) {
+        return CountTableBits(bits, offset, reversed, k, r > 0, table);
+    };
+#else
+    auto countBits = [](int, bool) { return 0L; };
+#endif
+
+    // Shifts by d = 1 .. L/2; the shift by L - d has the same sum of squares in every window.
+    for (int d = 1; d <= length / 2; ++d) {
+        long squares = 0;
+        if (bitCounts) {
+            squares = countBits(d, false);
+        } else {
+            countInto(table, row, column + d, 0, length);
+            for (int c = 0; c < k2; ++c)
+                table[c] += table[k2 + c] + table[2 * k2 + c] + table[3 * k2 + c];
+            std::fill_n(table + k2, 3 * k2, 0);
+            squares = sumOfSquares();
+        }
+        if (r == 0) {
+            work.largest[0] = std::max(work.largest[0], squares);
+        } else {
+            FollowWindows(
+                work, squares, x, k, r, length,
+                [&](int s) { return s + d >= length ? s + d - length : s + d; },
+                [&](int s) { return s - d < 0 ? s - d + length : s - d; });
+            restoreSlots();
+        }
+        std::fill_n(table, k2, 0);
+    }
+
+    // Reverses with the slot sums g = 0 .. L-1. Slot s < g - s of 0 .. g pairs with g - s, slot
+    // s of g+1 .. L-1 with g + L - s: in `reverse` the partner of s is at L - 1 - g + s and at
+    // s - g - 1, ascending with s.
+    for (int g = 0; g < length; ++g) {
+        long squares = 0;
+        if (bitCounts) {
+            squares = countBits(length - 1 - g, true);
+        } else {
+            countInto(half, row, reverse + (length - 1 - g), 0, (g + 1) / 2);
+            countInto(half, row, reverse - (g + 1), g + 1, (g + length + 1) / 2);
+            for (int c = 0; c < k2; ++c)
+                half[c] += half[k2 + c] + half[2 * k2 + c] + half[3 * k2 + c];
+            if (g % 2 == 0) ++self[column[g / 2]];
+            if ((g + length) % 2 == 0) ++self[column[(g + length) / 2]];
+            for (int a = 0; a < k; ++a) {
+                const long diagonal = 2L * half[a * k + a] + self[a];
+                table[a * k + a] = static_cast<int>(diagonal);
+                squares += diagonal * diagonal;
+                for (int b = a + 1; b < k; ++b) {
+                    const int cell = half[a * k + b] + half[b * k + a];
+                    table[a * k + b] = table[b * k + a] = cell;
+                    squares += 2L * cell * cell;
+                }
             }
-            largest[start + 1] = std::max(largest[start + 1], squares);
+            std::fill_n(half, 4 * k2, 0);
+            std::fill_n(self, k, 0);
+        }
+        if (r == 0) {
+            work.largest[0] = std::max(work.largest[0], squares);
+        } else {
+            auto partner = [&](int s) { return g - s < 0 ? g - s + length : g - s; };
+            FollowWindows(work, squares, x, k, r, length, partner, partner);
+            restoreSlots();
         }
     }
 
@@ -360,7 +725,7 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     const double norm = std::sqrt(static_cast<double>(length - expected) * (length - expected) +
                                   static_cast<double>(k2 - 1) * expected * expected);
     double total = 0;
-    for (long value : largest) total += std::sqrt(static_cast<double>(value) - eL) / norm;
+    for (long value : work.largest) total += std::sqrt(static_cast<double>(value) - eL) / norm;
     return total / (r + 1);
 }
 

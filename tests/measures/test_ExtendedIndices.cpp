@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "MeasuresTestSupport.h"
+#include "ReferenceRegularity.h"
 #include "measures/ExtendedIndices.h"
 
 namespace sequora::test {
@@ -111,6 +114,60 @@ TEST(RegularityIndex, EveryWindowAsIfScoredAlone) {
         sum += *GetRegularityIndex(MakeState(window, k));
     }
     EXPECT_NEAR(*GetRegularityIndex(MakeState(codes, k)), sum / 7, 1e-12);
+}
+
+// The counting by symmetries against the earlier counting of every table, bit for bit, on
+// 10,000 sets: uniform, biased to one alternative, periodic with a few responses changed (whose
+// largest table is a shift or a reverse far from the first), palindromes and constant runs, over
+// every k that has a value (2 .. 31) and windows with and without responses left over. Most sets
+// are short so that the run stays quick; the last hundred reach N = 1000.
+TEST(RegularityIndex, SameBitsAsTheEarlierCounting) {
+    std::mt19937 random(20261220u);
+    auto below = [&](int bound) {
+        return static_cast<int>(random() % static_cast<unsigned>(bound));
+    };
+    const int sets = 10000;
+    for (int set = 0; set < sets; ++set) {
+        const bool large = set >= sets - 100;
+        const int k = large ? 2 + below(30) : 2 + below(11);
+        const int k2 = k * k;
+        const int n = large ? k2 + below(1001 - k2) : std::min(1000, k2 + below(2 * k2 + 3));
+        std::vector<int> codes(static_cast<std::size_t>(n));
+        const int kind = below(5);
+        const int period = 1 + below(std::max(1, n / 3));
+        for (int i = 0; i < n; ++i) {
+            switch (kind) {
+                case 0:
+                    codes[i] = 1 + below(k);
+                    break;
+                case 1:
+                    codes[i] = below(4) == 0 ? 1 + below(k) : 1 + k / 2;
+                    break;
+                case 2:
+                    codes[i] = i < period ? 1 + below(k) : codes[i - period];
+                    break;
+                case 3:
+                    codes[i] = i < (n + 1) / 2 ? 1 + below(k) : codes[n - 1 - i];
+                    break;
+                default:
+                    codes[i] = i > 0 && below(8) != 0 ? codes[i - 1] : 1 + below(k);
+                    break;
+            }
+        }
+        if (kind >= 2)
+            for (int change = below(3); change > 0; --change) codes[below(n)] = 1 + below(k);
+        const SharedState state = MakeState(codes, k);
+        const std::optional<double> fast = GetRegularityIndex(state);
+        const std::optional<double> reference = ReferenceRegularityIndex(state);
+        ASSERT_TRUE(fast.has_value() && reference.has_value()) << "set " << set;
+        std::uint64_t fastBits = 0;
+        std::uint64_t referenceBits = 0;
+        std::memcpy(&fastBits, &*fast, sizeof fastBits);
+        std::memcpy(&referenceBits, &*reference, sizeof referenceBits);
+        ASSERT_EQ(fastBits, referenceBits)
+            << "set " << set << ": N = " << n << ", k = " << k << ", kind " << kind << ": " << *fast
+            << " instead of " << *reference;
+    }
 }
 
 // ---- edge cases ----
