@@ -8,7 +8,8 @@
 //   BM_MultiRandomSet/<N>/<k>      one set of the multi-random run: the draw, the checks, the
 //                                  measures and the results line;
 //   BM_ScorerRandomSet/<N>/<k>     the same as sequora-score --random scores it: no response
-//                                  texts, no calls per response, no preferred lists.
+//                                  texts, no calls per response, no preferred lists;
+//   BM_ScorerDraw/<N>/<k>          the draw of such a set alone.
 // The sets are fixed by their seed so runs compare.
 
 #include <benchmark/benchmark.h>
@@ -144,6 +145,25 @@ void BM_ScorerRandomSet(benchmark::State& bench) {
     DrawAndScoreSets(bench, display, hooks);
 }
 
+// The draw alone, as the scorer's --random makes it for each set on its drawing thread: with
+// --jobs it is the one step that does not run on several threads.
+void BM_ScorerDraw(benchmark::State& bench) {
+    sequora::SharedState state = FromArgs(bench);
+    for (int i = 1; i <= state.ResponseCount; ++i) state.Responses[i].clear();
+    sequora::PseudoRandomSource source(1);
+    class Quiet : public sequora::SilentDisplay {
+    public:
+        bool wantsEachResponse() const override { return false; }
+    };
+    Quiet display;
+    sequora::DrawnSet drawn;
+    for (auto _ : bench) {
+        sequora::DrawRandomSet(state, state.ResponseCount, source, display, drawn, false);
+        benchmark::DoNotOptimize(drawn.from.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void SizeGrid(benchmark::internal::Benchmark* bench) {
     bench->ArgNames({"", ""})->Unit(benchmark::kMicrosecond);
     for (int n : {10, 100, 1000})
@@ -157,5 +177,6 @@ BENCHMARK(BM_CalculationCommand)->Apply(SizeGrid);
 BENCHMARK(BM_ScoreFile)->Apply(SizeGrid);
 BENCHMARK(BM_MultiRandomSet)->Apply(SizeGrid);
 BENCHMARK(BM_ScorerRandomSet)->Apply(SizeGrid);
+BENCHMARK(BM_ScorerDraw)->Apply(SizeGrid);
 
 BENCHMARK_MAIN();

@@ -1,23 +1,29 @@
 #include "cli/Scorer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "api/Baseline.h"
 #include "api/ExtendedOutput.h"
-#include "cli/NumberArgument.h"
 #include "api/Output.h"
+#include "cli/NumberArgument.h"
 #include "cli/StandardStreams.h"
 #include "cli/platform/Process.h"
+#include "core/LeadingNumber.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"
 #include "files/ResultsLine.h"
 #include "generation/MultiRandom.h"
 #include "generation/NumericSeries.h"
 #include "run/CalculationRun.h"
+#include "run/OrderedWork.h"
 
 namespace sequora::cli {
 
@@ -26,7 +32,7 @@ namespace {
 const char* const kUsage =
     "usage: sequora-score (--alternatives FILE | --range FROM TO)\n"
     "                     [--format results|json|csv|text] [--output FILE]\n"
-    "                     [--baseline FILE] [--extended] RESPONSE_FILE...\n"
+    "                     [--baseline FILE] [--extended] [--jobs N] RESPONSE_FILE...\n"
     "\n"
     "Scores each response set file against the alternatives, with the same checks and\n"
     "calculation as the program's windows.\n"
@@ -40,16 +46,22 @@ const char* const kUsage =
     "  --baseline FILE      add each score's percentile rank and z-score among the lines\n"
     "                       of the results file FILE with the set's N and k (json, csv, text)\n"
     "  --extended           add the extended indices (json, csv, text)\n"
+    "  --jobs N             score on N threads (0: one for each core; default 1), with\n"
+    "                       the output of one thread\n"
     "  --version            print the version and end\n"
     "\n"
     "       sequora-score (--alternatives FILE | --range FROM TO) --random SIZE\n"
     "                     --iterations COUNT [--seed SEED] [--format ...] [--output FILE]\n"
+    "                     [--jobs N]\n"
     "\n"
     "Draws COUNT pseudo-random sets of SIZE responses from the alternatives and scores each,\n"
     "as the program's multi-random run does (reseeded from the clock for every set, or\n"
     "reproducibly from SEED).\n";
 
 enum class Format { Results, Json, Csv, Text };
+
+// More threads than this would only share the same cores.
+constexpr int kMaxJobs = 1024;
 
 struct Options {
     std::optional<std::string> alternativesFile;
@@ -62,30 +74,62 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::optional<std::string> baseline;
     bool extended = false;
+    int jobs = 1;  // scoring threads; 0: one for each core
 };
 
-// A progress line on stderr for long work at a terminal: nothing during the first second, then
-// "set i of n" at most ten times a second, and a line end when done.
+// The progress of a long run on stderr, when stderr is a terminal: nothing during the first
+// second, then one line rewritten in place a few times a second ("12,000 / 100,000 sets, 3 s,
+// 9 s left"), cleared again before any other text goes to stderr and at the end, so that the
+// terminal shows only what a run without it shows. Nothing at all when stderr is no terminal.
 class ProgressLine {
 public:
-    explicit ProgressLine(std::ostream& err) : m_err(err), m_enabled(platform::IsTerminal(2)) {}
-    ~ProgressLine() {
-        if (m_shown) m_err << "\n";
-    }
-    void update(int done, int total) {
+    ProgressLine(std::ostream& err, bool terminal) : m_err(err), m_enabled(terminal) {}
+    ~ProgressLine() { clear(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void update(long done, long total) {
         if (!m_enabled) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - m_start < std::chrono::seconds(1) || now - m_last < std::chrono::milliseconds(100))
+        if (now - m_start < std::chrono::seconds(1) ||
+            now - m_last < std::chrono::milliseconds(250))
             return;
         m_last = now;
+        const double elapsed = std::chrono::duration<double>(now - m_start).count();
+        std::string line = Grouped(done) + " / " + Grouped(total) + " sets, " +
+                           Grouped(static_cast<long>(elapsed)) + " s";
+        if (done > 0 && done < total) {
+            const double left = elapsed * static_cast<double>(total - done) / done;
+            line += ", " + Grouped(static_cast<long>(std::ceil(left))) + " s left";
+        }
+        // Blanks over the rest of a longer line before it.
+        const std::size_t width = line.size();
+        if (line.size() < m_width) line.append(m_width - line.size(), ' ');
+        m_width = width;
+        m_err << '\r' << line << std::flush;
         m_shown = true;
-        m_err << "\r  set " << done << " of " << total << std::flush;
+    }
+    // Takes the line away (a message or the end of the run follows).
+    void clear() {
+        if (!m_shown) return;
+        m_err << '\r' << std::string(m_width, ' ') << '\r' << std::flush;
+        m_shown = false;
+        m_width = 0;
+    }
+
+    // 12345678 as "12,345,678".
+    static std::string Grouped(long value) {
+        std::string digits = std::to_string(value < 0 ? -value : value);
+        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+            digits.insert(static_cast<std::size_t>(at), ",");
+        return value < 0 ? "-" + digits : digits;
     }
 
 private:
     std::ostream& m_err;
     bool m_enabled;
     bool m_shown = false;
+    std::size_t m_width = 0;  // of the line now shown
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_last{};
 };
@@ -125,18 +169,24 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
                 error = "--range needs two values, FROM and TO";
                 return std::nullopt;
             }
-            if (auto bad = CheckNumberArgument(args[i + 1], "--range FROM")) error = *bad;
-            else if (auto badTo = CheckNumberArgument(args[i + 2], "--range TO")) error = *badTo;
+            if (auto bad = CheckNumberArgument(args[i + 1], "--range FROM"))
+                error = *bad;
+            else if (auto badTo = CheckNumberArgument(args[i + 2], "--range TO"))
+                error = *badTo;
             if (!error.empty()) return std::nullopt;
             options.range = std::make_pair(args[i + 1], args[i + 2]);
             i += 2;
         } else if (arg == "--format") {
             auto name = value("--format");
             if (!name) return std::nullopt;
-            if (*name == "results") options.format = Format::Results;
-            else if (*name == "json") options.format = Format::Json;
-            else if (*name == "csv") options.format = Format::Csv;
-            else if (*name == "text") options.format = Format::Text;
+            if (*name == "results")
+                options.format = Format::Results;
+            else if (*name == "json")
+                options.format = Format::Json;
+            else if (*name == "csv")
+                options.format = Format::Csv;
+            else if (*name == "text")
+                options.format = Format::Text;
             else {
                 error = "unknown format '" + *name + "'";
                 return std::nullopt;
@@ -162,6 +212,19 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             if (!text) return std::nullopt;
             options.seed = ReadSeedArgument(*text, error);
             if (!options.seed) return std::nullopt;
+        } else if (arg == "--jobs") {
+            auto text = value("--jobs");
+            if (!text) return std::nullopt;
+            int jobs = 0;
+            const char* end = text->data() + text->size();
+            const auto [stop, ec] = std::from_chars(text->data(), end, jobs);
+            if (text->empty() || !std::isdigit(static_cast<unsigned char>((*text)[0])) ||
+                ec != std::errc() || stop != end || jobs > kMaxJobs) {
+                error = "--jobs needs a whole number from 0 to " + std::to_string(kMaxJobs) +
+                        ", not '" + *text + "'";
+                return std::nullopt;
+            }
+            options.jobs = jobs;
         } else if (arg == "--extended") {
             options.extended = true;
         } else if (arg == "--baseline") {
@@ -216,8 +279,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
 std::optional<Message> makeAlternatives(const Options& options, SharedState& state) {
     std::vector<std::string> items;
     if (options.range) {
-        NumericSeries series = MakeNumericSeries(options.range->first, options.range->second,
-                                                 state.MaxAlternatives);
+        NumericSeries series =
+            MakeNumericSeries(options.range->first, options.range->second, state.MaxAlternatives);
         if (!series.ok) return series.refusal;
         items = std::move(series.values);
     } else {
@@ -248,7 +311,11 @@ public:
 class Scorer {
 public:
     Scorer(const Options& options, std::ostream& out, std::ostream& err)
-        : m_options(options), m_out(out), m_err(err) {}
+        : m_options(options),
+          m_out(out),
+          m_err(err),
+          m_progress(err, platform::IsTerminal(2)),
+          m_workers(WorkerCount(options.jobs)) {}
 
     int run() {
         SharedState alternatives;
@@ -263,13 +330,13 @@ public:
         // A FIFO as --output: opened once, for the whole run, before any set is scored.
         if (m_options.output) m_outputFifo.emplace(*m_options.output);
         waiting.reset();
-        if (m_options.format == Format::Csv && m_options.output &&
-            !outputHeaderFits(alternatives.AlternativeCount))
-            return 1;
-        if (m_options.format == Format::Csv && !m_options.output)
-            m_out << csvHeader(alternatives.AlternativeCount);
+        // Built once: every row of the run has the same columns.
+        if (m_options.format == Format::Csv) m_csvHeader = csvHeader(alternatives.AlternativeCount);
+        if (m_options.format == Format::Csv && m_options.output && !outputHeaderFits()) return 1;
+        if (m_options.format == Format::Csv && !m_options.output) m_out << m_csvHeader;
         int status =
             m_options.randomSize ? scoreRandomSets(alternatives) : scoreFiles(alternatives);
+        m_progress.clear();
         m_out.flush();
         if (m_stoppedBy != 0) {
             m_err << "sequora-score: interrupted after " << m_setsDone
@@ -282,6 +349,26 @@ public:
     }
 
 private:
+    // A set's output as a worker makes it: the text to write, or the refusal to report instead.
+    struct Rendered {
+        std::string text;
+        std::optional<std::string> refusal;
+    };
+
+    // One set in flight when scoring on several threads: its own state (the measures keep
+    // their working tables per thread, the state is the set's), its draw or its file, and what
+    // the worker made of it.
+    struct Slot {
+        SharedState state;
+        CollectingDisplay display;
+        DrawnSet drawn;
+        std::string name;  // the file, or random-N
+        long number = 0;   // from 1, in the run's order
+        int filled = 0;    // Responses 1..filled hold the file's texts
+        bool scored = false;
+        Rendered rendered;
+    };
+
     // The baseline is read once, before the first set is scored.
     bool readBaseline() {
         std::string error;
@@ -299,12 +386,12 @@ private:
     // without --extended or --baseline) would get rows that do not fit its header: a reader
     // would take the values for other scores. Such a file is refused before any set is scored.
     // A new or empty file, and a stream that is no regular file, take the run's own header.
-    bool outputHeaderFits(int alternativeCount) {
+    bool outputHeaderFits() {
         const std::string& path = *m_options.output;
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(path, ignored)) return true;
         // As many bytes as the header has, so that a large file of another kind is not read whole.
-        const std::string header = csvHeader(alternativeCount);
+        const std::string& header = m_csvHeader;
         std::ifstream in(path, std::ios::binary);
         std::string start(header.size(), '\0');
         in.read(start.data(), static_cast<std::streamsize>(start.size()));
@@ -330,16 +417,80 @@ private:
         return m_stoppedBy != 0 || !m_out;
     }
 
+    // A message on stderr, in the order of the sets, with the progress line out of its way.
+    void report(const std::string& source, const std::string& text) {
+        m_progress.clear();
+        m_err << source << ": " << text << "\n";
+    }
+
+    bool threaded() const { return m_workers > 1; }
+
     int scoreFiles(const SharedState& alternatives) {
+        const long total = static_cast<long>(m_options.responseFiles.size());
         int status = 0;
-        ProgressLine progress(m_err);
-        const int total = static_cast<int>(m_options.responseFiles.size());
-        for (int i = 0; i < total && !stopRequested(); ++i) {
-            if (!scoreOne(alternatives, m_options.responseFiles[i])) status = 1;
-            m_setsDone = i + 1;
-            progress.update(i + 1, total);
+        if (!threaded()) {
+            for (long i = 0; i < total && !stopRequested(); ++i) {
+                if (!scoreOne(alternatives, m_options.responseFiles[i])) status = 1;
+                m_setsDone = i + 1;
+                m_progress.update(i + 1, total);
+            }
+            return status;
         }
+        // Files are read and scored on the workers, written here in their order.
+        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers)));
+        for (Slot& slot : slots) prepareFileState(slot.state, alternatives);
+        long next = 0;
+        OrderedSteps steps;
+        steps.prepare = [&](int at) {
+            if (next == total || m_abandoned.load()) return false;
+            Slot& slot = slots[static_cast<std::size_t>(at)];
+            slot.name = m_options.responseFiles[static_cast<std::size_t>(next)];
+            slot.number = ++next;
+            return true;
+        };
+        steps.work = [&](int at) {
+            Slot& slot = slots[static_cast<std::size_t>(at)];
+            slot.rendered = scoreFile(slot.state, slot.filled, slot.name);
+        };
+        // While this thread waits for the workers, one of which may wait for a FIFO nobody
+        // writes to, every line made is written out: an interrupt then ends the run at once.
+        std::optional<WaitingForInput> waiting;
+        steps.waiting = [&](bool wait) {
+            if (wait)
+                waiting.emplace(m_out, static_cast<int>(m_setsDone));
+            else
+                waiting.reset();
+        };
+        steps.finish = [&](int at) {
+            if (stopRequested()) return abandon();
+            Slot& slot = slots[static_cast<std::size_t>(at)];
+            if (!write(slot.state, slot.rendered, slot.name)) status = 1;
+            m_setsDone = slot.number;
+            m_progress.update(slot.number, total);
+            return true;
+        };
+        RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
         return status;
+    }
+
+    // Ends a threaded run at the set about to be finished: the sets drawn after it are dropped.
+    bool abandon() {
+        m_abandoned = true;
+        return false;
+    }
+
+    // The number of sets of --random: the leading number of the text rounded half to even, as
+    // the multi-random dialog reads it, but up to 2^31 - 1 rather than the dialog's 16-bit
+    // limit. Nothing when it does not fit (the message in `refusal`).
+    static std::optional<long> RandomSetCount(const std::string& text,
+                                              std::optional<Message>& refusal) {
+        const double count = RoundHalfEven(LeadingNumber(text));
+        if (!(count >= -2147483648.0 && count <= 2147483647.0)) {
+            refusal = Message{"No. of iterations must lie between -2147483648 and 2147483647",
+                              "Error", MessageIcon::Warning};
+            return std::nullopt;
+        }
+        return static_cast<long>(count);
     }
 
     // The multi-random run without its dialogs: the menu command's checks and the dialog's
@@ -349,40 +500,140 @@ private:
         SharedState state = alternatives;
         CollectingDisplay display;
         std::optional<Message> refusal = CheckMultiRandomStart(state);
-        if (!refusal) refusal = AcceptMultiRandDialog(state, *m_options.randomSize, *m_options.iterations);
-        if (!refusal) refusal = CheckMultiRandomSettings(state);
+        // The sample size as the dialog reads it; the count of sets by the scorer's own limit.
+        if (!refusal) refusal = AcceptMultiRandDialog(state, *m_options.randomSize, "1");
+        std::optional<long> count;
+        if (!refusal) count = RandomSetCount(*m_options.iterations, refusal);
+        if (!refusal) {
+            // The checks see the count by its sign: zero is refused, a negative count scores
+            // nothing.
+            state.MultiRandomIterations = static_cast<std::int16_t>(*count > 0   ? 1
+                                                                    : *count < 0 ? -1
+                                                                                 : 0);
+            refusal = CheckMultiRandomSettings(state);
+        }
         if (refusal) {
             m_err << "--random: " << refusal->text << "\n";
             return 1;
         }
         PseudoRandomSource source =
             m_options.seed ? PseudoRandomSource(*m_options.seed) : PseudoRandomSource();
-        const int sets = state.MultiRandomIterations;
-        ProgressLine progress(m_err);
-        int status = 0;
-        if (m_options.format == Format::Results && m_options.output) {
-            const MultiRandomSummary summary = MultiRandom(
-                state, *m_options.output, source, display, '.',
-                [&](int set) { progress.update(set - 1, sets); }, [&] { return stopRequested(); },
-                false);
-            m_setsDone = summary.setsScored;
-            for (const Message& message : display.messages)
-                m_err << *m_options.output << ": " << message.text << "\n";
-            if (summary.linesSaved != std::max(sets, 0)) status = 1;
-        } else {
+        const long sets = std::max(*count, 0L);
+        // Results lines into a file are appended as the multi-random run appends them: the
+        // success message after the last set, a failed append's message and on with the next
+        // set; the messages follow the run.
+        const bool resultsFile = m_options.format == Format::Results && m_options.output;
+        long saved = 0;
+        auto save = [&](const SharedState& scored, long set) {
+            if (SaveResults(scored, *m_options.output, set == sets ? 1 : 2, display, '.')) ++saved;
+        };
+        long scored = 0;
+        if (!threaded()) {
             RandomSetHooks hooks;
-            hooks.scored = [&](int set, int total) {
-                if (!emit(state, "random-" + std::to_string(set))) status = 1;
+            hooks.scored = [&](long set, long total) {
+                if (resultsFile) {
+                    save(state, set);
+                } else if (!emit(state, "random-" + std::to_string(set))) {
+                    m_status = 1;
+                }
                 m_setsDone = set;
-                progress.update(set, total);
+                m_progress.update(set, total);
             };
             hooks.stop = [&] { return stopRequested(); };
             hooks.scope = scope();
             hooks.responseTexts = false;
-            const int scored = RunRandomSets(state, sets, source, display, hooks);
-            if (scored != std::max(sets, 0)) status = 1;
+            scored = RunRandomSets(state, static_cast<int>(sets), source, display, hooks);
+        } else {
+            scored = scoreRandomSetsThreaded(state, sets, source, display, resultsFile, save);
+        }
+        int status = m_status;
+        if (resultsFile) {
+            for (const Message& message : display.messages) report(*m_options.output, message.text);
+            if (saved != sets) status = 1;
+        } else if (scored != sets) {
+            status = 1;
         }
         return status;
+    }
+
+    // The sets drawn here in order (one source, so a seed gives the sets of one thread), scored
+    // on the workers, and written here in order; gives the number of sets scored, as
+    // RunRandomSets does. A set refused by its checks ends the run there, as there.
+    template <class Save>
+    long scoreRandomSetsThreaded(const SharedState& state, long sets, PseudoRandomSource& source,
+                                 CollectingDisplay& display, bool resultsFile, Save& save) {
+        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers)));
+        for (Slot& slot : slots) slot.state = state;
+        const CalculationScope calculation = scope();
+        long drawn = 0;
+        long scored = 0;
+        OrderedSteps steps;
+        steps.prepare = [&](int at) {
+            if (drawn == sets || m_abandoned.load()) return false;
+            Slot& slot = slots[static_cast<std::size_t>(at)];
+            slot.display.messages.clear();
+            DrawRandomSet(slot.state, slot.state.MultiRandomSampleSize, source, slot.display,
+                          slot.drawn, false);
+            slot.state.ResponsesChanged = true;
+            slot.number = ++drawn;
+            return true;
+        };
+        steps.work = [&](int at) {
+            Slot& slot = slots[static_cast<std::size_t>(at)];
+            slot.scored = CheckForGaps(slot.state, slot.display, slot.drawn.responses()) &&
+                          CheckResponses(slot.state, slot.display, slot.drawn.responses());
+            if (!slot.scored) return;
+            Calculate(slot.state, slot.display, calculation);
+            if (!resultsFile)
+                slot.rendered = render(slot.state, "random-" + std::to_string(slot.number));
+        };
+        steps.finish = [&](int at) {
+            if (stopRequested()) return abandon();
+            Slot& slot = slots[static_cast<std::size_t>(at)];
+            for (Message& message : slot.display.messages)
+                display.messages.push_back(std::move(message));
+            if (!slot.scored) return abandon();
+            ++scored;
+            if (resultsFile)
+                save(slot.state, slot.number);
+            else if (!write(slot.state, slot.rendered, slot.name))
+                m_status = 1;
+            m_setsDone = slot.number;
+            m_progress.update(slot.number, sets);
+            return true;
+        };
+        RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
+        return scored;
+    }
+
+    // A state that holds the alternatives, for scoring files in.
+    static void prepareFileState(SharedState& state, const SharedState& alternatives) {
+        state.Alternatives = alternatives.Alternatives;
+        state.AlternativeCount = alternatives.AlternativeCount;
+        state.AlternativesDefined = true;
+    }
+
+    // Reads and scores one response set file in `state`, whose Responses 1..filled hold the
+    // previous file's texts (emptied first); gives its output or its refusal. Reads only the
+    // options and the baseline besides, so that workers can score files at the same time.
+    // `waiting`, where the read is on this thread, ends with the read.
+    Rendered scoreFile(SharedState& state, int& filled, const std::string& file,
+                       std::optional<WaitingForInput>* waiting = nullptr) const {
+        ItemFileContents contents = ReadItemFile(file, state.MaxSampleSize);
+        if (waiting) waiting->reset();
+        if (contents.outcome != ReadOutcome::Complete) {
+            // A set cut short at the capacity is not the participant's set: refuse it whole.
+            return {{}, contents.message ? contents.message->text : "File is empty."};
+        }
+        for (int i = 1; i <= filled; ++i) state.Responses[i].clear();
+        filled = static_cast<int>(contents.items.size());
+        for (std::size_t i = 0; i < contents.items.size(); ++i)
+            state.Responses[i + 1] = std::move(contents.items[i]);
+
+        CollectingDisplay display;
+        if (RunCalculationCommand(state, display, scope()) != CalculationOutcome::Calculated)
+            return {{}, display.messages.empty() ? "Refused" : display.messages.front().text};
+        return render(state, file);
     }
 
     // Scores one response set file; false when it was refused or its output could not be written.
@@ -391,29 +642,11 @@ private:
     bool scoreOne(const SharedState& alternatives, const std::string& file) {
         if (!m_fileState) {
             m_fileState.emplace();
-            m_fileState->Alternatives = alternatives.Alternatives;
-            m_fileState->AlternativeCount = alternatives.AlternativeCount;
-            m_fileState->AlternativesDefined = true;
+            prepareFileState(*m_fileState, alternatives);
         }
-        SharedState& state = *m_fileState;
-
         std::optional<WaitingForInput> waiting(std::in_place, m_out, m_setsDone);
-        ItemFileContents contents = ReadItemFile(file, state.MaxSampleSize);
-        waiting.reset();
-        if (contents.outcome != ReadOutcome::Complete) {
-            // A set cut short at the capacity is not the participant's set: refuse it whole.
-            return refuse(file, contents.message ? contents.message->text : "File is empty.");
-        }
-        for (int i = 1; i <= m_filledResponses; ++i) state.Responses[i].clear();
-        m_filledResponses = static_cast<int>(contents.items.size());
-        for (std::size_t i = 0; i < contents.items.size(); ++i)
-            state.Responses[i + 1] = std::move(contents.items[i]);
-
-        CollectingDisplay display;
-        if (RunCalculationCommand(state, display, scope()) != CalculationOutcome::Calculated)
-            return refuse(file, display.messages.empty() ? "Refused"
-                                                         : display.messages.front().text);
-        return emit(state, file);
+        const Rendered rendered = scoreFile(*m_fileState, m_filledResponses, file, &waiting);
+        return write(*m_fileState, rendered, file);
     }
 
     // Only the JSON object lists the preferred pairs and triplets.
@@ -423,25 +656,30 @@ private:
         return scope;
     }
 
-    bool refuse(const std::string& file, const std::string& text) {
-        m_err << file << ": " << text << "\n";
-        return false;
+    bool emit(const SharedState& state, const std::string& file) {
+        return write(state, render(state, file), file);
     }
 
-    bool emit(const SharedState& state, const std::string& file) {
+    // The output of a scored set in the chosen format, or the refusal of a set that has no
+    // baseline lines. A results line for --output is left to the append, which builds it.
+    Rendered render(const SharedState& state, const std::string& file) const {
+        Rendered rendered;
         std::optional<BaselineComparison> comparison;
         if (m_baseline) {
             comparison = m_baseline->compare(state);
-            if (!comparison)
-                return refuse(file, NoBaselineLineText(state.ResponseCount, state.AlternativeCount,
-                                                       *m_options.baseline));
+            if (!comparison) {
+                rendered.refusal = NoBaselineLineText(state.ResponseCount, state.AlternativeCount,
+                                                      *m_options.baseline);
+                return rendered;
+            }
         }
         std::optional<ExtendedIndices> extended;
         if (m_options.extended) extended = GetExtendedIndices(state);
-        std::string text;
-        std::string header;
+        std::string& text = rendered.text;
         switch (m_options.format) {
-            case Format::Results: text = BuildResultsLine(state, '.'); break;
+            case Format::Results:
+                if (!m_options.output) text = BuildResultsLine(state, '.');
+                break;
             case Format::Json:
                 text = JsonLine(state, file);
                 if (extended)
@@ -455,7 +693,6 @@ private:
                 if (extended) text = WithCsvColumns(std::move(text), ExtendedCsvColumns(*extended));
                 if (comparison)
                     text = WithCsvColumns(std::move(text), BaselineCsvColumns(*comparison));
-                header = csvHeader(state.AlternativeCount);
                 break;
             case Format::Text:
                 text = comparison ? BaselineTextSummary(state, file, *comparison)
@@ -464,34 +701,53 @@ private:
                 text += "\n";
                 break;
         }
+        return rendered;
+    }
+
+    // Writes a rendered set (or reports its refusal); false when it was refused or could not be
+    // written.
+    bool write(const SharedState& state, const Rendered& rendered, const std::string& file) {
+        if (rendered.refusal) {
+            report(file, *rendered.refusal);
+            return false;
+        }
         if (!m_options.output) {
-            m_out << text;
+            m_out << rendered.text;
             return true;
         }
         if (m_options.format == Format::Results) {
             CollectingDisplay display;
             if (SaveResults(state, *m_options.output, 2, display, '.')) return true;
-            m_err << *m_options.output << ": " << display.messages.front().text << "\n";
+            report(*m_options.output, display.messages.front().text);
             return false;
         }
-        if (auto failure = AppendToResultsFile(*m_options.output, text, header, m_appended)) {
-            m_err << *m_options.output << ": " << failure->text << "\n";
+        const std::string& header = m_options.format == Format::Csv ? m_csvHeader : kNoHeader;
+        if (auto failure =
+                AppendToResultsFile(*m_options.output, rendered.text, header, m_appended)) {
+            report(*m_options.output, failure->text);
             return false;
         }
         m_appended = true;
         return true;
     }
 
+    static inline const std::string kNoHeader;
+
     const Options& m_options;
     std::ostream& m_out;
     std::ostream& m_err;
+    ProgressLine m_progress;
+    const int m_workers;  // scoring threads; 1: the sets are scored on this thread
     std::optional<Baseline> m_baseline;
     std::optional<platform::HeldFifo> m_outputFifo;
+    std::string m_csvHeader;  // of a CSV run, with the columns of its options
     std::optional<SharedState> m_fileState;
     int m_filledResponses = 0;
-    int m_setsDone = 0;
+    long m_setsDone = 0;
+    int m_status = 0;         // 1 once a random set could not be written
     bool m_appended = false;  // a text of this run is in --output (a stream's header with it)
-    int m_stoppedBy = 0;  // the signal that ended the run early, or 0
+    int m_stoppedBy = 0;      // the signal that ended the run early, or 0
+    std::atomic<bool> m_abandoned{false};  // a threaded run ends: draw no further sets
 };
 
 }  // namespace

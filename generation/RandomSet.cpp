@@ -1,6 +1,7 @@
 #include "generation/RandomSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -14,7 +15,7 @@ namespace sequora {
 namespace {
 
 MersenneTwister ClockSeeded() {
-    static std::uint32_t counter = 0;
+    static std::atomic<std::uint32_t> counter{0};
     const auto ticks =
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     const auto steady =
@@ -100,7 +101,19 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
         std::clamp<int>(state.AlternativeCount, 0, static_cast<int>(state.Alternatives.size()) - 1);
     display.setProgressVisible(true);
 
-    ClearResponseList(state, display);
+    if (texts) {
+        ClearResponseList(state, display);
+    } else {
+        // Nothing writes the texts of a text-less draw: after the first such draw the cells are
+        // empty already, and only the filled ones (from an earlier set with texts) need emptying.
+        display.setStatus("Status  :  Clearing Grid");
+        const int cells =
+            std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
+        std::string* responses = state.Responses.data();
+        for (int i = 1; i <= cells; ++i)
+            if (!responses[i].empty()) responses[i].clear();
+        display.setStatus("");
+    }
     display.setStatus("Status  :  Generating Pseudo-random Set");
     source.reseed();
     const int count = std::max(0, std::min(GeneratedCount(size), capacity));
@@ -110,7 +123,8 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
     raw.resize(static_cast<std::size_t>(count));
     source.fill(raw.data(), raw.size());
     std::int16_t* from = drawn.from.data() + 1;
-    for (int i = 0; i < count; ++i) from[i] = static_cast<std::int16_t>(DrawnAlternative(k, raw[i]));
+    for (int i = 0; i < count; ++i)
+        from[i] = static_cast<std::int16_t>(DrawnAlternative(k, raw[i]));
     // The percentage before each response, as the response is written.
     const bool eachResponse = display.wantsEachResponse();
     if (eachResponse || texts) {

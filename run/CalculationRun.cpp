@@ -241,9 +241,24 @@ bool CheckResponses(SharedState& state, Display& display, const DrawnResponses& 
     thread_local std::vector<std::int16_t> codeOf;
     codeOf.resize(state.Alternatives.size());
     const int k = DrawnAlternatives(state);
-    for (int a = 1; a <= k; ++a) codeOf[a] = alternatives.find(state.Alternatives[a]);
+    bool everyCode = true;
+    for (int a = 1; a <= k; ++a) {
+        codeOf[a] = alternatives.find(state.Alternatives[a]);
+        everyCode = everyCode && codeOf[a] != 0;
+    }
     const std::int16_t* code = codeOf.data();
     const std::int16_t* from = drawn.from;
+    if (everyCode && !display.wantsEachResponse()) {
+        // No response can be invalid and no call per response is wanted: the loop without its
+        // check, with the same display calls.
+        state.CodedSequence.assign(static_cast<std::size_t>(state.MaxSampleSize) + 1, 0);
+        display.setProgressVisible(true);
+        display.setStatus("Status  :  Checking responses");
+        std::int16_t* codes = state.CodedSequence.data();
+        for (int i = 1; i <= state.ResponseCount; ++i) codes[i] = code[from[i]];
+        resetDisplay(display);
+        return true;
+    }
     return CodeResponses(state, display, [&](int i) { return code[from[i]]; });
 }
 

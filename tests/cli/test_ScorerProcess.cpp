@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct Interrupt {
     const char* name;
     int signal;
-    bool toOutputFile;  // --output FILE rather than standard output
+    bool toOutputFile;       // --output FILE rather than standard output
+    const char* jobs = "1";  // scoring threads
 };
 
 class InterruptedRun : public ScorerProcess, public ::testing::WithParamInterface<Interrupt> {};
@@ -149,6 +150,7 @@ TEST_P(InterruptedRun, FinishesTheLineAndStops) {
     const fs::path file = m_dir / "results.txt";
     std::vector<std::string> args = kLongRun;
     if (c.toOutputFile) args.insert(args.end(), {"--output", file.string()});
+    args.insert(args.end(), {"--jobs", c.jobs});
     Child child = Start(args, c.toOutputFile ? Stdout::Closed : Stdout::File,
                         (m_dir / "stdout.txt").string());
     const fs::path written = c.toOutputFile ? file : m_dir / "stdout.txt";
@@ -175,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptedRun,
                                            Interrupt{"SigintStdout", SIGINT, false},
                                            Interrupt{"SigtermOutputFile", SIGTERM, true},
                                            Interrupt{"SighupStdout", SIGHUP, false},
-                                           Interrupt{"SigquitOutputFile", SIGQUIT, true}),
+                                           Interrupt{"SigquitOutputFile", SIGQUIT, true},
+                                           Interrupt{"SigintStdoutJobs", SIGINT, false, "4"},
+                                           Interrupt{"SigtermOutputFileJobs", SIGTERM, true, "4"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Where the scorer waits for input that does not come, no line is being written: the first
@@ -210,6 +214,7 @@ struct WaitingCase {
     const char* name;
     Input input;
     int signal;
+    const char* jobs = "1";  // scoring threads: the read waits on a worker
 };
 
 class WaitingForInput : public ScorerProcess, public ::testing::WithParamInterface<WaitingCase> {};
@@ -242,6 +247,7 @@ TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
             scoredBefore = "0 sets";
             break;
     }
+    args.insert(args.end(), {"--jobs", c.jobs});
     const fs::path out = m_dir / "out.txt";
     Child child = Start(args, Stdout::File, out.string());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -255,13 +261,15 @@ TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WaitingForInput,
-    ::testing::Values(WaitingCase{"FifoNobodyOpensSigint", Input::FifoNobodyOpens, SIGINT},
-                      WaitingCase{"FifoNobodyWritesSigterm", Input::FifoNobodyWrites, SIGTERM},
-                      WaitingCase{"AlternativesFifoSighup", Input::AlternativesFifo, SIGHUP},
-                      WaitingCase{"EndlessBaselineSigint", Input::EndlessBaseline, SIGINT},
-                      WaitingCase{"EndlessBaselineSigquit", Input::EndlessBaseline, SIGQUIT},
-                      WaitingCase{"OutputFifoNobodyReadsSigterm", Input::OutputFifoNobodyReads,
-                                  SIGTERM}),
+    ::testing::Values(
+        WaitingCase{"FifoNobodyOpensSigint", Input::FifoNobodyOpens, SIGINT},
+        WaitingCase{"FifoNobodyWritesSigterm", Input::FifoNobodyWrites, SIGTERM},
+        WaitingCase{"AlternativesFifoSighup", Input::AlternativesFifo, SIGHUP},
+        WaitingCase{"EndlessBaselineSigint", Input::EndlessBaseline, SIGINT},
+        WaitingCase{"EndlessBaselineSigquit", Input::EndlessBaseline, SIGQUIT},
+        WaitingCase{"OutputFifoNobodyReadsSigterm", Input::OutputFifoNobodyReads, SIGTERM},
+        WaitingCase{"FifoNobodyOpensSigintJobs", Input::FifoNobodyOpens, SIGINT, "3"},
+        WaitingCase{"FifoNobodyWritesSigtermJobs", Input::FifoNobodyWrites, SIGTERM, "3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO as --output is held open for the whole run: a reader such as `cat` sees every line

@@ -1,0 +1,58 @@
+#pragma once
+// Many items worked on by several threads and handed back in their own order: the sets of a
+// long run scored on every core, with the output one thread would give. One thread prepares the
+// items one after the other (a pseudo-random draw must stay in its order to stay
+// reproducible), worker threads do the work, and the calling thread finishes the items in
+// order (writes them). At most `window` items are between prepare and finish, so that memory
+// stays bounded however long the run: the caller keeps `window` slots of its own, and item i
+// uses slot i mod window throughout.
+//
+// A step may use its slot and whatever the others only read. The measures keep their working
+// tables per thread, so a worker can run the calculation on its slot's own state.
+
+#include <functional>
+
+namespace sequora {
+
+// Items a batch holds by default: enough that waking a thread costs little beside scoring them.
+inline constexpr int kOrderedBatch = 8;
+
+struct OrderedSteps {
+    // Item after item, on the preparing thread: fills `slot` with the next item, or gives false
+    // when there is none (the slot is left alone). Not called again after a false.
+    std::function<bool(int slot)> prepare;
+    // On a worker thread, for a prepared slot; items are worked on at the same time.
+    std::function<void(int slot)> work;
+    // On the calling thread, item after item in their order, once an item's work is done. False
+    // ends the run after this item: the items prepared after it are dropped unfinished.
+    std::function<bool(int slot)> finish;
+    // Optional, on the calling thread: true before it waits for an item's work, false when the
+    // wait is over.
+    std::function<void(bool waiting)> waiting;
+};
+
+// Runs every item through the steps with `workers` worker threads (at least 1); returns when the
+// last item is finished, or after a finish gave false and every thread has ended. Returns the
+// number of items finished. The items go from thread to thread in batches of `batchSize`
+// consecutive items (a thread waits and wakes once a batch), and the slots are `window` rounded
+// up to whole batches, at least two: the caller keeps SlotCount(window, batchSize) slots.
+long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSize = kOrderedBatch);
+
+// The number of threads that `jobs` asks for: jobs itself, or the processor's cores for 0 (1
+// where the system does not tell).
+int WorkerCount(int jobs);
+
+// The slots RunOrdered uses for a window.
+inline int SlotCount(int window, int batchSize = kOrderedBatch) {
+    const int size = batchSize < 1 ? 1 : batchSize;
+    const int batches = ((window < 1 ? 1 : window) + size - 1) / size;
+    return (batches < 2 ? 2 : batches) * size;
+}
+
+// A window that keeps every worker busy while the items are finished in order: three batches
+// per worker, so that one slow item does not stall the others.
+inline int WindowFor(int workers, int batchSize = kOrderedBatch) {
+    return SlotCount(3 * workers * batchSize, batchSize);
+}
+
+}  // namespace sequora

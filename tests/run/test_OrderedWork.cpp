@@ -1,0 +1,101 @@
+// Items worked on by several threads and finished in their order: the order, the bound on the
+// items in flight, the end of the items and an end asked for by a finish.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "run/OrderedWork.h"
+
+namespace sequora {
+namespace {
+
+struct OrderCase {
+    const char* name;
+    int workers;
+    int window;
+    int batch;
+    long items;
+    long stopAfter;  // the finish of this item (from 1) gives false; 0: never
+};
+
+class OrderedWorkTest : public ::testing::TestWithParam<OrderCase> {};
+
+// Each item carries its number through its slot; work takes a varying time, so that items
+// complete out of order; finish sees them in order, and never more than the slots ahead.
+TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
+    const OrderCase& c = GetParam();
+    const int slots = SlotCount(c.window, c.batch);
+    std::vector<long> item(static_cast<std::size_t>(slots), -1);
+    std::vector<long> worked(static_cast<std::size_t>(slots), -1);
+    std::atomic<long> prepared{0};
+    std::atomic<int> working{0};
+    std::atomic<int> mostAtOnce{0};
+    std::mutex threadsLock;
+    std::set<std::thread::id> threads;
+    std::vector<long> finished;
+    std::atomic<long> finishedCount{0};
+    OrderedSteps steps;
+    steps.prepare = [&](int slot) {
+        if (prepared == c.items) return false;
+        EXPECT_LT(prepared - finishedCount, slots) << "a slot still in use";
+        item[static_cast<std::size_t>(slot)] = prepared++;
+        return true;
+    };
+    steps.work = [&](int slot) {
+        const int now = ++working;
+        for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+        }
+        {
+            std::lock_guard lock(threadsLock);
+            threads.insert(std::this_thread::get_id());
+        }
+        const long number = item[static_cast<std::size_t>(slot)];
+        std::this_thread::sleep_for(std::chrono::microseconds((number * 7919) % 300));
+        worked[static_cast<std::size_t>(slot)] = number;
+        --working;
+    };
+    steps.finish = [&](int slot) {
+        EXPECT_EQ(worked[static_cast<std::size_t>(slot)], item[static_cast<std::size_t>(slot)]);
+        finished.push_back(item[static_cast<std::size_t>(slot)]);
+        ++finishedCount;
+        return static_cast<long>(finished.size()) != c.stopAfter;
+    };
+    const long count = RunOrdered(c.workers, c.window, steps, c.batch);
+
+    const long expected = c.stopAfter != 0 ? c.stopAfter : c.items;
+    EXPECT_EQ(count, expected);
+    ASSERT_EQ(static_cast<long>(finished.size()), expected);
+    for (long i = 0; i < expected; ++i) ASSERT_EQ(finished[static_cast<std::size_t>(i)], i);
+    EXPECT_LE(prepared.load(), expected + slots) << "prepared far beyond the finished items";
+    EXPECT_LE(mostAtOnce.load(), c.workers);
+    EXPECT_LE(static_cast<int>(threads.size()), c.workers);
+    if (c.workers > 1 && c.items >= 200) {
+        EXPECT_GT(mostAtOnce.load(), 1) << "the items are worked on at the same time";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, OrderedWorkTest,
+                         ::testing::Values(OrderCase{"OneWorker", 1, 4, 2, 100, 0},
+                                           OrderCase{"FourWorkers", 4, 64, 8, 1000, 0},
+                                           OrderCase{"BatchesOfOne", 3, 5, 1, 300, 0},
+                                           OrderCase{"ItemsFewerThanABatch", 4, 64, 8, 5, 0},
+                                           OrderCase{"NoItems", 4, 64, 8, 0, 0},
+                                           OrderCase{"StoppedInABatch", 4, 64, 8, 1000, 203},
+                                           OrderCase{"StoppedAtTheFirst", 4, 64, 8, 1000, 1},
+                                           OrderCase{"MoreWorkersThanSlots", 8, 4, 2, 500, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WorkerCount, ZeroAsksForTheCores) {
+    EXPECT_EQ(WorkerCount(3), 3);
+    EXPECT_GE(WorkerCount(0), 1);
+    EXPECT_EQ(WorkerCount(0), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+}  // namespace
+}  // namespace sequora
