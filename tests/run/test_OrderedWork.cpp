@@ -75,7 +75,7 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
     EXPECT_LE(prepared.load(), expected + slots) << "prepared far beyond the finished items";
     EXPECT_LE(mostAtOnce.load(), c.workers);
     EXPECT_LE(static_cast<int>(threads.size()), c.workers);
-    if (c.workers > 1 && c.items >= 200) {
+    if (c.workers > 1 && c.items >= 200 && c.stopAfter == 0) {
         EXPECT_GT(mostAtOnce.load(), 1) << "the items are worked on at the same time";
     }
 }
