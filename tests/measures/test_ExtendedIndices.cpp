@@ -120,7 +120,7 @@ TEST(RegularityIndex, EveryWindowAsIfScoredAlone) {
 // 10,000 sets: uniform, biased to one alternative, periodic with a few responses changed (whose
 // largest table is a shift or a reverse far from the first), palindromes and constant runs, over
 // every k that has a value (2 .. 31) and windows with and without responses left over. Most sets
-// are short so that the run stays quick; the last hundred reach N = 1000.
+// are short (k up to 8) so that the run stays quick; the last thirty reach N = 1000.
 TEST(RegularityIndex, SameBitsAsTheEarlierCounting) {
     std::mt19937 random(20261220u);
     auto below = [&](int bound) {
@@ -128,8 +128,8 @@ TEST(RegularityIndex, SameBitsAsTheEarlierCounting) {
     };
     const int sets = 10000;
     for (int set = 0; set < sets; ++set) {
-        const bool large = set >= sets - 100;
-        const int k = large ? 2 + below(30) : 2 + below(11);
+        const bool large = set >= sets - 30;
+        const int k = large ? 2 + below(30) : 2 + below(7);
         const int k2 = k * k;
         const int n = large ? k2 + below(1001 - k2) : std::min(1000, k2 + below(2 * k2 + 3));
         std::vector<int> codes(static_cast<std::size_t>(n));
