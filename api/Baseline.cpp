@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/NumberText.h"
+#include "core/ReadDecimal.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 
@@ -52,10 +53,8 @@ std::optional<double> fieldNumber(std::string_view field) {
     if (field.empty() || field.size() > sizeof buffer) return std::nullopt;
     std::copy(field.begin(), field.end(), buffer);
     std::replace(buffer, buffer + field.size(), ',', '.');
-    double value = 0;
-    const auto [end, ec] = std::from_chars(buffer, buffer + field.size(), value);
-    if (ec != std::errc() || end != buffer + field.size() || !std::isfinite(value))
-        return std::nullopt;
+    const std::optional<double> value = ReadDecimal(std::string_view(buffer, field.size()));
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ReadDecimal.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 #include "generation/RandomSet.h"
@@ -129,11 +130,8 @@ double fieldValue(std::string_view field) {
         return std::numeric_limits<double>::quiet_NaN();
     std::copy(field.begin(), field.end(), buffer);
     std::replace(buffer, buffer + field.size(), ',', '.');
-    double value = 0;
-    const auto [end, ec] = std::from_chars(buffer, buffer + field.size(), value);
-    if (ec != std::errc() || end != buffer + field.size())
-        return std::numeric_limits<double>::quiet_NaN();
-    return value;
+    return ReadDecimal(std::string_view(buffer, field.size()))
+        .value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 class RecordReader {

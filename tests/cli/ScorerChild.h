@@ -55,13 +55,18 @@ inline Child Start(const std::vector<std::string>& args, Stdout target,
                                static_cast<rlim_t>(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char*> argv{const_cast<char*>(SEQUORA_SCORE)};
+        std::vector<char*> argv;
+#ifdef SEQUORA_SCORE_LAUNCHER
+        // A scorer built for another processor starts through its emulator.
+        for (const char* word : {SEQUORA_SCORE_LAUNCHER}) argv.push_back(const_cast<char*>(word));
+#endif
+        argv.push_back(const_cast<char*>(SEQUORA_SCORE));
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         // The test runner's own dispositions must not leak into the child.
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
-        ::execv(SEQUORA_SCORE, argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(err[1]);

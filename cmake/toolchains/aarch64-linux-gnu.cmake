@@ -1,0 +1,16 @@
+# 64-bit ARM Linux by cross-build with Debian's g++-aarch64-linux-gnu. Tests and the scorer run
+# under qemu-aarch64 with the target's libraries from /usr/aarch64-linux-gnu.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(SEQUORA_TRIPLE aarch64-linux-gnu)
+set(CMAKE_C_COMPILER ${SEQUORA_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${SEQUORA_TRIPLE}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${SEQUORA_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+find_program(SEQUORA_QEMU NAMES qemu-aarch64 qemu-aarch64-static NO_CMAKE_FIND_ROOT_PATH)
+if(SEQUORA_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SEQUORA_QEMU} -L /usr/${SEQUORA_TRIPLE})
+endif()
