@@ -22,6 +22,15 @@ SEQUORA_PYTHON_PACKAGES=(
   python3-dev python3-setuptools python3-pip python3-wheel python3-pybind11
   python3-numpy python3-pandas python3-pytest
 )
+# The builds for other systems: MinGW-w64 (posix threads) and wine for Windows, the ARM
+# cross-compiler and qemu for 64-bit ARM, clang with libc++; GoogleTest's source, which each of
+# them builds with its own compiler.
+SEQUORA_CROSS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix wine wine64
+  g++-aarch64-linux-gnu qemu-user
+  clang libc++-dev libc++abi-dev
+  googletest
+)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

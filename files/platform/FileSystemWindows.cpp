@@ -225,6 +225,7 @@ struct FileIdentity {
     DWORD high = 0;
     DWORD low = 0;
     DWORD links = 0;
+    DWORD attributes = 0;
     bool operator==(const FileIdentity& other) const {
         return volume == other.volume && high == other.high && low == other.low;
     }
@@ -234,7 +235,7 @@ std::optional<FileIdentity> IdentityOf(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-                        info.nNumberOfLinks};
+                        info.nNumberOfLinks, info.dwFileAttributes};
 }
 
 // The rule of the torn last line (see FileSystem.h), read through a reader of its own that must
@@ -336,6 +337,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
     std::string targetUtf8 = path;
 
     bool exists = false;
+    DWORD oldAttributes = 0;
     {
         // Refuse what a plain open for writing would refuse (a read-only file, a file another
         // program holds without sharing), and look at what the name is.
@@ -355,6 +357,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
                 return WriteInPlace(target, bytes);
             }
             const std::optional<FileIdentity> identity = IdentityOf(probe.get());
+            if (identity) oldAttributes = identity->attributes;
             // Every name of a file with several hard links must see the new bytes.
             if (identity && identity->links > 1) {
                 probe.close();
@@ -407,6 +410,16 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         return MakeFileError(error);
     };
 
+    if (exists) {
+        // The new file gets the old one's attributes, as the POSIX form gives it the old mode;
+        // ReplaceFileW does so too, not every file system's form of it.
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = (oldAttributes & kKept) ? (oldAttributes & kKept)
+                                                       : FILE_ATTRIBUTE_NORMAL;
+        ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
+    }
     if (const int error = WriteAll(file.get(), bytes)) return fail(error);
     if (!::FlushFileBuffers(file.get())) return fail(LastErrno());
     if (const int error = file.close()) return fail(error);
@@ -463,6 +476,9 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
     const std::int64_t oldLength = regular ? SizeOf(file.get()) : 0;
     if (oldLength < 0) return MakeFileError(LastErrno());
     const std::optional<FileIdentity> identity = regular ? IdentityOf(file.get()) : std::nullopt;
+    // A read-only file is write-protected for appends too. Windows refuses the open itself; an
+    // emulation running as root (wine) may not, so the attribute is looked at here as well.
+    if (identity && (identity->attributes & FILE_ATTRIBUTE_READONLY)) return MakeFileError(EACCES);
 
     // Puts the file back as it was after a failure: cut to its old length by name (the append
     // handle may not change the length), and removed when this call created it and it is empty

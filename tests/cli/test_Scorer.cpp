@@ -153,6 +153,7 @@ TEST_F(ScorerTest, CsvOutputStartingWithOtherColumnsIsRefused) {
 
 // A FIFO, like a pipe or a terminal, has no earlier content to look at: the run writes the
 // header into it once, in front of its first row.
+#ifndef _WIN32  // a FIFO
 TEST_F(ScorerTest, CsvHeaderOnceIntoAStreamThatIsNoFile) {
     const std::string set = file("set.txt", "1 2 3");
     const std::string fifo = (m_dir / "rows.fifo").string();
@@ -169,6 +170,7 @@ TEST_F(ScorerTest, CsvHeaderOnceIntoAStreamThatIsNoFile) {
     EXPECT_EQ(text.find(row), CsvHeader(3).size()) << text;
     EXPECT_NE(text.find(row, CsvHeader(3).size() + 1), std::string::npos) << text;
 }
+#endif
 
 TEST_F(ScorerTest, OutputFileIsAppendedAndAFailedWriteIsReported) {
     const std::string set = file("set.txt", "1 2 3");

@@ -138,11 +138,13 @@ TEST(ReadItemFile, SizeLimitIsSixteenMebibytes) {
                                         MessageIcon::Warning}));
 }
 
+#ifndef _WIN32  // an endless device
 TEST(ReadItemFile, DeviceWithoutEndIsCutOffAtTheLimit) {
     const ItemFileContents contents = ReadItemFile("/dev/zero", 1000);
     EXPECT_EQ(contents.outcome, ReadOutcome::Refused);
     EXPECT_EQ(contents.message->text, "File too large to be a set (over 16 MiB)  27");
 }
+#endif
 
 TEST(ReadItemFile, TextLongerThan32767CharactersIsRead) {
     TempFolder folder;

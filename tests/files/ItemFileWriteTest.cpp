@@ -151,6 +151,9 @@ TEST(SaveItems, WriteProtectedFileIsRefused) {
     EXPECT_EQ(folder.names(), (Items{"locked.txt", "ro"}));
 }
 
+#ifndef _WIN32
+// Owners, modes, hard links made with link() and user namespaces are POSIX matters; the Windows
+// forms of these rules are tested in FileSystemWindowsTest.cpp.
 // Where the atomic rename would give something other than the plain overwrite, the file is
 // overwritten in place, and keeps what an overwrite keeps. Atomic is the plain case beside them.
 enum class Route { ReadOnlyFolder, SecondHardLink, OtherUsersFile, GroupNotKept, Atomic };
@@ -376,7 +379,11 @@ TEST(SaveItems, OwnerThatRootCannotKeepIsOverwrittenInPlace) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"theirs.txt"}) << "no temporary file";
 }
+#endif  // _WIN32
 
+#ifndef _WIN32
+// Inode numbers, a file size limit, POSIX modes and /dev: see FileSystemWindowsTest.cpp for the
+// Windows forms.
 TEST(SaveItems, OwnFileIsStillReplacedAtomically) {
     TempFolder folder;
     const std::string path = folder.file("set.txt");
@@ -524,6 +531,8 @@ TEST(SaveItems, KeepsPermissionsLinksAndDevices) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace sequora

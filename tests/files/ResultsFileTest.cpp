@@ -65,7 +65,9 @@ TEST(SaveResults, FailuresAreReportedAndChangeNoFile) {
         {folder.file("missing/results.txt"),
          {"No such file or directory  2", "Error", MessageIcon::Warning}},
         {folder.file("sub"), {"Is a directory  21", "Error", MessageIcon::Warning}},
+#ifndef _WIN32  // a full device
         {"/dev/full", {"No space left on device  28", "Error", MessageIcon::Warning}},
+#endif
     };
     for (const FailureCase& c : cases) {
         RecordingDisplay display;
@@ -73,7 +75,9 @@ TEST(SaveResults, FailuresAreReportedAndChangeNoFile) {
         EXPECT_EQ(display.messages, std::vector<Message>{c.message}) << c.path;
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"sub"});
+#ifndef _WIN32
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+#endif
 }
 
 TEST(SaveResults, RefusedPermissionHasItsOwnMessage) {
@@ -100,6 +104,7 @@ TEST(SaveResults, RefusedPermissionHasItsOwnMessage) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("ro/results.txt")));
 }
 
+#ifndef _WIN32  // a file size limit (setrlimit) in a forked child
 TEST(SaveResults, ShortWriteIsCutBackToTheOldLength) {
     TempFolder folder;
     const SharedState state = ScoredState();
@@ -117,6 +122,7 @@ TEST(SaveResults, ShortWriteIsCutBackToTheOldLength) {
     EXPECT_EQ(seen, "refused|File too large  27");
     EXPECT_EQ(ReadBytes(path), earlier) << "no part of the failed line stays";
 }
+#endif
 
 struct TornCase {
     const char* name;
@@ -148,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TornLastLine,
                                            TornCase{"EndsWithLfOnly", "{\"file\":\"a\"}\n", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32  // a file size limit (setrlimit) in a forked child
 TEST(SaveResults, FailedFirstAppendLeavesNoFile) {
     TempFolder folder;
     const SharedState state = ScoredState();
@@ -167,6 +174,7 @@ TEST(SaveResults, FailedFirstAppendLeavesNoFile) {
         << "the created file is removed, the empty file that was there stays";
     EXPECT_EQ(ReadBytes(earlier), "");
 }
+#endif
 
 TEST(AppendToResultsFile, HeaderOnlyIntoANewOrEmptyFile) {
     TempFolder folder;

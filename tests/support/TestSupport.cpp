@@ -1,25 +1,41 @@
 #include "tests/support/TestSupport.h"
 
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace sequora::test {
 
 TempFolder::TempFolder() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, made only when it is new. Forward slashes, as in the paths
+    // that the tests build from it.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("sequora-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) m_path = candidate.generic_string();
+    }
+    if (m_path.empty()) throw std::runtime_error("cannot make a temporary folder");
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "sequora-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
     // Reachable by the unprivileged child of RunInChild.
     std::filesystem::permissions(m_path, std::filesystem::perms::all);
+#endif
 }
 
 TempFolder::~TempFolder() {
@@ -81,6 +97,18 @@ void RecordingDisplay::showMessage(const Message& message) {
     messages.push_back(message);
 }
 
+#ifdef _WIN32
+
+// Windows has no fork, no user to drop to and no file size limit: the tests that need them skip,
+// and the file layer's own Windows tests check its read-only and sharing refusals instead.
+bool CanTestPermissions() { return false; }
+
+std::optional<std::string> RunInChild(const ChildLimits&, const std::function<std::string()>&) {
+    return std::nullopt;
+}
+
+#else
+
 bool CanTestPermissions() {
     return ::geteuid() != 0 ||
            RunInChild({.dropPrivileges = true}, [] { return std::string("ok"); }) == "ok";
@@ -121,5 +149,7 @@ std::optional<std::string> RunInChild(const ChildLimits& limits,
     if (text.empty() || text[0] != '+') return std::string("<child failed>");
     return text.substr(1);
 }
+
+#endif
 
 }  // namespace sequora::test

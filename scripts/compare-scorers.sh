@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# scripts/compare-scorers.sh NAME REFERENCE -- COMMAND...
+# Runs the same scorer calls through REFERENCE (the scorer of this machine) and through COMMAND
+# (a cross-built scorer under its emulator, such as `wine build/windows/cli/sequora-score.exe`),
+# and compares standard output, standard error, the exit status and the file written by
+# --output byte for byte: the examples and seeded --random runs, in every format, with the
+# extended indices and a baseline. Prints one line with the count; exits 1 on the first
+# difference, after showing it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=$1
+reference=$2
+shift 3
+other=("$@")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sequora-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+examples=$PWD/examples
+
+# A baseline drawn by the reference, read by both.
+"$reference" --range 0 9 --random 100 --iterations 300 --seed 11 --output "$work/baseline.txt" \
+  >/dev/null 2>&1
+printf '1 2 3\r\n4 5\r\n' >"$work/short.txt"
+: >"$work/empty.txt"
+
+calls=(
+  "--alternatives $examples/digits.alternatives.txt $examples/digits.set1.txt $examples/digits.set2.txt"
+  "--alternatives $examples/letters.alternatives.txt $examples/letters.set1.txt"
+  "--range 0 9 $examples/digits.set1.txt $examples/digits.set2.txt $examples/letters.set1.txt"
+  "--range 0 9 --baseline $work/baseline.txt $examples/digits.set1.txt $examples/digits.set2.txt"
+  "--range 0 9 --extended $examples/digits.set1.txt $examples/digits.set2.txt"
+  "--range 1 5 $work/short.txt $work/empty.txt $work/missing.txt $work $examples/digits.set1.txt"
+  "--range 1 10 --random 100 --iterations 400 --seed 1"
+  "--range 1 2 --random 20 --iterations 300 --seed 2"
+  "--range 1 26 --random 250 --iterations 200 --seed 3 --extended"
+  "--range 1 150 --random 1000 --iterations 40 --seed 4"
+  "--range 1 150 --random 10 --iterations 50 --seed 5"
+  "--range 0 9 --random 100 --iterations 200 --seed 6 --baseline $work/baseline.txt"
+)
+formats=(results json csv text)
+
+compared=0
+for call in "${calls[@]}"; do
+  for format in "${formats[@]}"; do
+    # --baseline and --extended have no room in a results line: the refusal is compared too.
+    for where in stdout file; do
+      args=($call --format "$format")
+      for side in reference other; do
+        rm -f "$work/out.txt"
+        [ "$where" = file ] && args_out=(--output "$work/out.txt") || args_out=()
+        status=0
+        if [ $side = reference ]; then
+          "$reference" "${args[@]}" "${args_out[@]}" >"$work/$side.stdout" 2>"$work/$side.stderr" \
+            || status=$?
+        else
+          "${other[@]}" "${args[@]}" "${args_out[@]}" >"$work/$side.stdout" 2>"$work/$side.stderr" \
+            || status=$?
+        fi
+        echo "$status" >"$work/$side.status"
+        if [ -e "$work/out.txt" ]; then mv "$work/out.txt" "$work/$side.file"; else : >"$work/$side.file"; fi
+      done
+      for part in stdout stderr status file; do
+        if ! cmp -s "$work/reference.$part" "$work/other.$part"; then
+          echo "compare $name: $part differs for: $call --format $format ($where)" >&2
+          diff <(head -c 2000 "$work/reference.$part" | od -c) \
+            <(head -c 2000 "$work/other.$part" | od -c) | head -20 >&2 || true
+          exit 1
+        fi
+      done
+      compared=$((compared + 1))
+    done
+  done
+done
+echo "compare $name: $compared of $compared scorer runs byte for byte (stdout, stderr, status, --output file)"
