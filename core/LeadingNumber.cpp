@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/ReadDecimal.h"
+
 namespace sequora {
 
 double LeadingNumber(std::string_view text) {
@@ -41,7 +43,7 @@ double LeadingNumber(std::string_view text) {
     // from_chars takes no plus sign.
     const char* first = number.data() + (number.front() == '+' ? 1 : 0);
     double value = 0;
-    const std::errc error = std::from_chars(first, number.data() + number.size(), value).ec;
+    const std::errc error = ReadDecimalPrefix(first, number.data() + number.size(), value).ec;
     // Too large for a double reads 0, and so does a value too small for one (it would be 0).
     if (error != std::errc()) return 0;
     return std::isfinite(value) ? value : 0;

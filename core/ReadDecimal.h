@@ -1,15 +1,18 @@
 #pragma once
-// A decimal number read from text with std::from_chars' rules (no leading blank or '+', a point
-// as the decimal mark whatever the locale, "inf" and "nan" as numbers, the closest double).
+// Decimal numbers read from text by std::from_chars' rules (no leading blank or '+', a point as
+// the decimal mark whatever the locale, "inf" and "nan" as numbers, the closest double).
 // C++ libraries that lack from_chars for floating point (LLVM's libc++ before version 17, so
-// Apple's) read it through a stream in the classic locale, which rounds alike.
+// Apple's) read them through a stream in the classic locale, which rounds alike.
 
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #if !defined(__cpp_lib_to_chars) && defined(_LIBCPP_VERSION)
+#define SEQUORA_DECIMAL_BY_STREAM 1
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -18,34 +21,65 @@
 
 namespace sequora {
 
-// The number that the whole of `text` is; nullopt when some of it is no part of one number.
-inline std::optional<double> ReadDecimal(std::string_view text) {
-#if !defined(__cpp_lib_to_chars) && defined(_LIBCPP_VERSION)
+// What std::from_chars gives: the end of the number read, and errc() or the failure
+// (invalid_argument: no number there; result_out_of_range: too large or too small for a double).
+struct DecimalRead {
+    const char* ptr;
+    std::errc ec;
+};
+
+// As std::from_chars(first, last, value) for a double in its general format.
+inline DecimalRead ReadDecimalPrefix(const char* first, const char* last, double& value) {
+#if defined(SEQUORA_DECIMAL_BY_STREAM)
+    const std::string_view text(first, static_cast<std::size_t>(last - first));
     if (text.empty() || text.front() == '+' || std::isspace(static_cast<unsigned char>(text[0])))
-        return std::nullopt;
-    std::string_view word = text;
-    const bool negative = word.front() == '-';
-    if (negative) word.remove_prefix(1);
-    std::string lower;
-    for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "inf" || lower == "infinity")
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
-    if (lower == "nan") return std::numeric_limits<double>::quiet_NaN();
-    if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.'))
-        return std::nullopt;
+        return {first, std::errc::invalid_argument};
+    const bool negative = text.front() == '-';
+    const std::size_t start = negative ? 1 : 0;
+    auto startsWith = [&](std::string_view word) {
+        if (text.size() - start < word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(text[start + i])) != word[i]) return false;
+        return true;
+    };
+    if (startsWith("inf")) {
+        value = negative ? -std::numeric_limits<double>::infinity()
+                         : std::numeric_limits<double>::infinity();
+        return {first + start + (startsWith("infinity") ? 8 : 3), std::errc()};
+    }
+    if (startsWith("nan")) {
+        value = negative ? -std::numeric_limits<double>::quiet_NaN()
+                         : std::numeric_limits<double>::quiet_NaN();
+        return {first + start + 3, std::errc()};
+    }
+    if (start == text.size() ||
+        !(std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == '.'))
+        return {first, std::errc::invalid_argument};
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
-    return value;
+    double read = 0;
+    in >> read;
+    if (in.fail()) {
+        // A number the stream would not take: out of range when it overflowed or underflowed.
+        return {last, read != 0 ? std::errc::result_out_of_range : std::errc::invalid_argument};
+    }
+    value = read;
+    const auto at = in.eof() ? text.size() : static_cast<std::size_t>(in.tellg());
+    return {first + at, std::errc()};
 #else
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    return {end, ec};
 #endif
+}
+
+// The number that the whole of `text` is; nullopt when some of it is no part of one number or
+// it is out of a double's range.
+inline std::optional<double> ReadDecimal(std::string_view text) {
+    double value = 0;
+    const char* last = text.data() + text.size();
+    const DecimalRead read = ReadDecimalPrefix(text.data(), last, value);
+    if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
+    return value;
 }
 
 }  // namespace sequora

@@ -37,8 +37,15 @@ case "$platform" in
     ;;
 esac
 
-cmake --preset "$platform" >/dev/null
-cmake --build --preset "$platform" -j "$jobs" >/dev/null
+log=$(mktemp)
+if ! { cmake --preset "$platform" && cmake --build --preset "$platform" -j "$jobs"; } >"$log" 2>&1
+then
+  grep -E "error|FAILED" "$log" | head -40 >&2 || tail -40 "$log" >&2
+  rm -f "$log"
+  echo "$platform: build failed" >&2
+  exit 1
+fi
+rm -f "$log"
 build=build/$platform
 
 if [ "$platform" = windows ]; then

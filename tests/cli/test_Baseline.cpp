@@ -1,8 +1,10 @@
 // The scorer's comparison with a pseudo-random baseline (--baseline FILE).
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +118,7 @@ TEST_F(BaselineTest, OverLongLinesAreReadPastAndNamedInTheWarning) {
     EXPECT_EQ(rows[0].at("BaselineCount"), "4");
 }
 
+#ifndef _WIN32  // the peak memory of a forked child
 // A sparse file of 256 MB, one endless line of zero bytes, is read in constant memory.
 TEST_F(BaselineTest, AnEndlessLineTakesNoMemory) {
     const std::string sparse = file("sparse.txt", "");
@@ -136,6 +139,7 @@ TEST_F(BaselineTest, AnEndlessLineTakesNoMemory) {
               "f: skipped 1 line that is not a results line (it is longer than any results "
               "line, read past without being kept)");
 }
+#endif
 
 TEST_F(BaselineTest, AFieldEqualInEveryLineHasNoZScore) {
     std::string text;
