@@ -44,16 +44,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 class IntTexts {
 public:
     std::string_view text(PyObject* item) {
+        int overflow = 0;
+        if (PyLong_CheckExact(item)) {
+            // The common case, without a new reference.
+            const long long value = PyLong_AsLongLongAndOverflow(item, &overflow);
+            if (overflow == 0 && value >= 0 && value < kSmall) return small(value);
+        }
         py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item));
         if (!index) throw py::error_already_set();
-        int overflow = 0;
         const long long value = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
         if (overflow == 0) {
-            if (value >= 0 && value < kSmall) {
-                std::string& small = m_small[static_cast<std::size_t>(value)];
-                if (small.empty()) small = std::to_string(value);
-                return small;
-            }
+            if (value >= 0 && value < kSmall) return small(value);
             auto [at, added] = m_texts.try_emplace(value);
             if (added) at->second = std::to_string(value);
             return at->second;
@@ -63,6 +64,12 @@ public:
     }
 
 private:
+    std::string_view small(long long value) {
+        std::string& text = m_small[static_cast<std::size_t>(value)];
+        if (text.empty()) text = std::to_string(value);
+        return text;
+    }
+
     static constexpr long long kSmall = 1024;
     std::vector<std::string> m_small = std::vector<std::string>(kSmall);
     std::unordered_map<long long, std::string> m_texts;  // nodes: the texts do not move
@@ -119,7 +126,7 @@ std::int16_t CodeOf(long long value) {
     return value >= 1 && value <= kMaxAlternatives ? static_cast<std::int16_t>(value) : 0;
 }
 
-using CodeArray = py::array_t<long long, py::array::forcecast>;
+using CodeArray = py::array_t<long long, py::array::c_style | py::array::forcecast>;
 
 // A batch of sequences converted while the GIL is held: texts copied into one buffer and codes
 // into another, so that the batch holds no Python object and can be scored, and freed, on any
@@ -131,9 +138,14 @@ struct Batch {
         std::size_t count = 0;
     };
     std::size_t first = 0;  // the call's index of the batch's first sequence
+    // Or rows first .. first + rowCount - 1 of a two-dimensional array of codes (row-major; the
+    // call keeps the array), converted by the thread that scores them.
+    const long long* rows = nullptr;
+    std::size_t rowCount = 0;
+    std::size_t rowLength = 0;
     std::vector<Entry> entries;
-    std::string bytes;              // the texts one after another
-    std::vector<std::size_t> ends;  // where each text ends in bytes
+    std::string bytes;                // the texts one after another
+    std::vector<std::uint32_t> ends;  // where each text ends in bytes
     std::vector<std::int16_t> codes;
 
     // Gives what is wrong with a sequence that is neither codes nor a sequence of str and int.
@@ -168,7 +180,7 @@ struct Batch {
                        TypeNameOf(item[i]);
             }
             bytes.append(*text);
-            ends.push_back(bytes.size());
+            ends.push_back(static_cast<std::uint32_t>(bytes.size()));
         }
         entries.push_back(entry);
         return std::nullopt;
@@ -180,9 +192,19 @@ struct Batch {
         for (py::ssize_t i = 0; i < count; ++i) codes.push_back(CodeOf(values(i)));
     }
 
-    // Scores entry `e` (no GIL needed).
+    // The number of sequences in the batch.
+    std::size_t size() const { return rows ? rowCount : entries.size(); }
+
+    // Scores sequence `e` of the batch (no GIL needed).
     std::optional<Message> score(SequenceScorer& scorer, std::size_t e, CalculationScope scope,
-                                 std::vector<std::string_view>& views) const {
+                                 std::vector<std::string_view>& views,
+                                 std::vector<std::int16_t>& rowCodes) const {
+        if (rows) {
+            const long long* row = rows + e * rowLength;
+            rowCodes.resize(rowLength);
+            for (std::size_t i = 0; i < rowLength; ++i) rowCodes[i] = CodeOf(row[i]);
+            return scorer.scoreCodes(rowCodes.data(), static_cast<int>(rowLength), scope);
+        }
         const Entry& entry = entries[e];
         if (entry.codes)
             return scorer.scoreCodes(codes.data() + entry.offset, static_cast<int>(entry.count),
@@ -354,7 +376,8 @@ py::dict Score(const py::object& responses, const py::sequence& alternatives, bo
     {
         py::gil_scoped_release release;
         std::vector<std::string_view> views;
-        refusal = batch.score(scorer, 0, CalculationScope{}, views);
+        std::vector<std::int16_t> rowCodes;
+        refusal = batch.score(scorer, 0, CalculationScope{}, views, rowCodes);
     }
     if (refusal) RaiseRefusal(refusal);
     return ScoresOf(scorer, extended);
@@ -425,11 +448,13 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
             SequenceScorer scorer(alternativeTexts);
             const CalculationScope scope{false};  // the preferred lists fill no column
             std::vector<std::string_view> views;
+            std::vector<std::int16_t> rowCodes;
             while (std::unique_ptr<Batch> batch = queue.pop()) {
-                for (std::size_t e = 0; e < batch->entries.size(); ++e) {
+                for (std::size_t e = 0; e < batch->size(); ++e) {
                     const std::size_t i = batch->first + e;
                     if (failure.after(i)) break;
-                    if (std::optional<Message> refused = batch->score(scorer, e, scope, views)) {
+                    if (std::optional<Message> refused =
+                            batch->score(scorer, e, scope, views, rowCodes)) {
                         failure.note(i, "value", refused->text);
                         break;
                     }
@@ -466,13 +491,13 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
             auto batch = std::make_unique<Batch>();
             batch->first = first;
             const std::size_t end = std::min(first + kBatch, count);
-            for (std::size_t i = first; i < end; ++i) {
-                if (rows) {
-                    const auto values = rows->unchecked<2>();
-                    batch->addCodes(
-                        [&](py::ssize_t j) { return values(static_cast<py::ssize_t>(i), j); },
-                        rows->shape(1));
-                } else if (std::optional<std::string> wrong = batch->add(list[i], ints)) {
+            if (rows) {
+                batch->rowLength = static_cast<std::size_t>(rows->shape(1));
+                batch->rows = rows->data() + first * batch->rowLength;
+                batch->rowCount = end - first;
+            }
+            for (std::size_t i = first; i < end && !rows; ++i) {
+                if (std::optional<std::string> wrong = batch->add(list[i], ints)) {
                     failure.note(i, "type", *wrong);
                     break;
                 }
