@@ -45,8 +45,8 @@ def engine_sources():
 
 
 # The stored float bits of the scores are compared with sequora-score: no fused multiply-add may
-# merge two roundings (the CMake build compiles the measures so too).
-compile_args = [] if sys.platform == "win32" else ["-ffp-contract=off", "-O2"]
+# merge two roundings (the CMake build compiles the measures so too). -O3 as its release build.
+compile_args = [] if sys.platform == "win32" else ["-ffp-contract=off", "-O3"]
 
 # Up to six compilers at a time unless SEQUORA_BUILD_JOBS says otherwise.
 ParallelCompile("SEQUORA_BUILD_JOBS", default=min(6, os.cpu_count() or 1)).install()

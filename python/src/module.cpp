@@ -434,7 +434,8 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     const std::size_t resultsColumns = static_cast<std::size_t>(40 + 3 * k);
     const std::size_t columns =
         resultsColumns + (extended ? static_cast<std::size_t>(kExtendedColumnCount) : 0);
-    py::array_t<double> matrix({count, columns});
+    // Column-major: each column is one contiguous array, as a DataFrame keeps it.
+    py::array_t<double, py::array::f_style> matrix({count, columns});
     double* const cells = matrix.mutable_data();
 
     FirstFailure failure;
@@ -449,8 +450,13 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
             const CalculationScope scope{false};  // the preferred lists fill no column
             std::vector<std::string_view> views;
             std::vector<std::int16_t> rowCodes;
+            // The batch's rows, written into the columns when the batch is done: a column's
+            // cells of one batch are then written together.
+            std::vector<double> rows;
             while (std::unique_ptr<Batch> batch = queue.pop()) {
-                for (std::size_t e = 0; e < batch->size(); ++e) {
+                rows.assign(batch->size() * columns, kNaN);
+                std::size_t done = 0;
+                for (std::size_t e = 0; e < batch->size(); ++e, ++done) {
                     const std::size_t i = batch->first + e;
                     if (failure.after(i)) break;
                     if (std::optional<Message> refused =
@@ -458,7 +464,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
                         failure.note(i, "value", refused->text);
                         break;
                     }
-                    double* row = cells + i * columns;
+                    double* row = rows.data() + e * columns;
                     const std::vector<double> values = ResultsFieldValues(scorer.state());
                     std::copy(values.begin(), values.end(), row);
                     if (extended) {
@@ -466,6 +472,10 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
                         for (std::size_t c = 0; c < indices.size(); ++c)
                             row[resultsColumns + c] = indices[c].value_or(kNaN);
                     }
+                }
+                for (std::size_t c = 0; c < columns; ++c) {
+                    double* column = cells + c * count + batch->first;
+                    for (std::size_t e = 0; e < done; ++e) column[e] = rows[e * columns + c];
                 }
             }
         } catch (...) {
@@ -502,10 +512,15 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
                     break;
                 }
             }
-            py::gil_scoped_release release;
-            queue.push(std::move(batch));
+            {
+                py::gil_scoped_release release;
+                queue.push(std::move(batch));
+            }
+            // Ctrl+C ends a long call: KeyboardInterrupt once the threads have stopped.
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
     } catch (...) {
+        failure.note(0, "", "");  // the threads score no further batch
         finish();
         throw;
     }
