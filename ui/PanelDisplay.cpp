@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QInputEvent>
 
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/Panels.h"
@@ -11,6 +13,25 @@ namespace sequora::ui {
 
 namespace {
 constexpr qint64 kYieldIntervalMs = 5;
+
+// While installed on the application, drops the user's input to every window and control.
+class InputDrop final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (dynamic_cast<QInputEvent*>(event)) return true;  // keys, mouse, wheel, touch, hover
+        switch (event->type()) {
+            case QEvent::Shortcut:
+            case QEvent::InputMethod:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
 }  // namespace
 
 PanelDisplay::PanelDisplay(StatusPanel* status, ProgressPanel* percent, Dialogs& dialogs)
@@ -78,13 +99,25 @@ void PanelDisplay::setBusy(bool busy) {
 void PanelDisplay::yield() {
     if (m_sinceYield.elapsed() < kYieldIntervalMs) return;
     showProgress();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (m_closeRequestsPass) {
+        // Qt counts a close request among the user's input, which ExcludeUserInputEvents keeps
+        // queued until the event loop runs freely; by then the command's last message blocks the
+        // window and Qt drops the request. So every event is handled, and the input is dropped.
+        InputDrop drop;
+        QCoreApplication::instance()->installEventFilter(&drop);
+        QCoreApplication::processEvents();
+        QCoreApplication::instance()->removeEventFilter(&drop);
+    } else {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     m_sinceYield.restart();
 }
 
 void PanelDisplay::setBeforeMessage(std::function<void()> beforeMessage) {
     m_beforeMessage = std::move(beforeMessage);
 }
+
+void PanelDisplay::setCloseRequestsPass(bool pass) { m_closeRequestsPass = pass; }
 
 void PanelDisplay::showMessage(const Message& message) {
     if (m_beforeMessage) m_beforeMessage();

@@ -48,6 +48,11 @@ public:
     // and then brings it up to date there, so that the message stands over what it is about. An
     // empty function for none.
     void setBeforeMessage(std::function<void()> beforeMessage);
+    // While set, yield() also hands the window system's close requests (a window's close box) to
+    // the windows, so that a long command can note one and carry it out when it has ended. The
+    // user's keys, clicks, wheel, shortcuts and drops are dropped meanwhile, not held back: after
+    // such a command they would only meet a window blocked by its last message.
+    void setCloseRequestsPass(bool pass);
 
 private:
     // Tells the bar the percentage last set, when it shows another.
@@ -61,6 +66,7 @@ private:
     QElapsedTimer m_sinceYield;
     FrameGate m_panelFrame;  // the two panels share one frame
     std::function<void()> m_beforeMessage;
+    bool m_closeRequestsPass = false;
 };
 
 }  // namespace sequora::ui

@@ -466,6 +466,8 @@ void frmMain::MultiRandom() {
         newestShown = true;
     };
     m_display->setBeforeMessage(showNewest);
+    // The close box pressed during the run reaches closeEvent, which notes it for the end.
+    m_display->setCloseRequestsPass(true);
     // A failed append ends the run: its message once, not once for each of the sets still to come.
     const MultiRandomSummary summary = sequora::MultiRandom(
         m_state, pathBytes(*name), m_random, *m_display, userDecimalMark(),
@@ -474,6 +476,7 @@ void frmMain::MultiRandom() {
             if (frame.due()) showNewest();
         },
         {}, true, true);
+    m_display->setCloseRequestsPass(false);
     m_display->setBeforeMessage({});
     showNewest();
     // The last set scored is the calculated set, as after Calculate.

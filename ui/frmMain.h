@@ -82,10 +82,10 @@ public:
     // The save question for a changed response set (as Generate asks it; Cancel, or a save that
     // did not happen, ends the run), the results file's save dialog, then every set of the run
     // drawn into the grid, scored and appended; a failed append shows its message and ends the
-    // run. While a message shows, the grid shows the set drawn last. Input that could start
-    // another command is held back until the run ends, and a request to close the window is
-    // carried out then, with its usual questions; the window still repaints. The results window
-    // does not open.
+    // run. While a message shows, the grid shows the set drawn last. The user's input is
+    // dropped during the run, so that no other command starts, and a request to close the window
+    // (its close box) is carried out after it, with its usual questions; the window still
+    // repaints. The results window does not open.
     void MultiRandom();
     void Timer1_Timer();
     void cmdCalculate_Click();

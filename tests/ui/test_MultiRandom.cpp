@@ -24,6 +24,16 @@
 #include "ui/MultiRand.h"
 #include "ui/frmResults.h"
 
+// Qt's queue of the window system's events, into which a platform puts a window's close request
+// when its close box is pressed. Its header belongs to Qt's platform API, which Debian installs
+// only with the private headers; the function itself is exported.
+class QWindowSystemInterface {
+public:
+    class AsynchronousDelivery;
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
+
 namespace sequora::ui::test {
 namespace {
 
@@ -466,6 +476,30 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Responses Change"));
     EXPECT_FALSE(window->isVisible());
+}
+
+// The close box pressed during the run: the window system queues the request as it queues clicks
+// and keys. It must reach the window while the run goes on, because once the run shows its last
+// message the window is blocked and the request would be lost, and it is carried out after the
+// run, with its questions.
+TEST_F(MultiRandomTest, CloseBoxDuringTheRunIsCarriedOutAfterIt) {
+    acceptDigits();
+    dialogs.pickFile(results);
+    dialogs.answer(Answer::No);  // the closing question about the last set drawn
+    std::vector<std::size_t> questionsAtMessage;
+    dialogs.onMessage = [&](const Message&) {
+        questionsAtMessage.push_back(dialogs.questions.size());
+    };
+    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("40"), [&] {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window->windowHandle());
+    }));
+    EXPECT_EQ(lines(readFile(results)).size(), 40u);  // the run went on to its end
+    EXPECT_EQ(questionsAtMessage, std::vector<std::size_t>{0});
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Responses Change"));
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::processEvents();  // nothing of the request may be left for the next test
 }
 
 }  // namespace
