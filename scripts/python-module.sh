@@ -11,7 +11,8 @@ export PYTHONDONTWRITEBYTECODE=1 PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
 
 build_wheel() {
   mkdir -p build/python
-  rm -f build/python/sequora-*.whl
+  # From scratch: setuptools does not notice changed compiler options.
+  rm -rf build/python/sequora-*.whl build/python/setuptools
   local log
   log=$("$python" -m pip wheel --no-build-isolation --no-deps --wheel-dir build/python ./python 2>&1) \
     || { echo "$log" >&2; echo "python-module.sh: building the wheel failed (see above)" >&2; exit 1; }
