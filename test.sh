@@ -6,8 +6,9 @@
 # older processors), runs the file layer's fault-injection test in a build of its own, builds and
 # tests the engine and scorer for Windows (under wine), 64-bit ARM (under qemu-aarch64) and with
 # clang and libc++ and compares those scorers' output with this machine's, makes and checks the
-# Debian package from the debug build, builds the Python module's wheel and runs its tests, and
-# runs each fuzz target over its corpus.
+# Debian package from the debug build, builds the Python module's wheel and runs its tests,
+# builds the R package and runs R CMD check (with its tests) on it, and runs each fuzz target
+# over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -63,6 +64,12 @@ scripts/check-package.sh build/debug
 echo "=== Python module ==="
 sequora_ensure_packages "${SEQUORA_PYTHON_PACKAGES[@]}"
 scripts/python-module.sh test build/debug/cli/sequora-score
+# The R package: assembled from r/ and the engine's sources, its tests' expected values
+# written by the scorer just built; R CMD check --as-cran installs it and runs those tests.
+sequora_ensure_packages "${SEQUORA_R_PACKAGES[@]}"
+echo "=== R package ==="
+scripts/build-r-package.sh build/core-only/cli/sequora-score
+scripts/check-r-package.sh
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_preset asan
 
 if [ -x fuzz/run.sh ]; then

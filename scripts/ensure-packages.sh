@@ -31,6 +31,11 @@ SEQUORA_CROSS_PACKAGES=(
   clang libc++-dev libc++abi-dev
   googletest
 )
+# The R package: R with its headers and compilers, the C++ header library its glue is written
+# with, the test framework, the documentation generator (r/man and r/NAMESPACE are its
+# output: `Rscript -e 'roxygen2::roxygenise("r", load_code = roxygen2::load_source)'`), and
+# the shell script check that R CMD check runs on configure and cleanup.
+SEQUORA_R_PACKAGES=(r-base-dev r-cran-cpp11 r-cran-testthat r-cran-roxygen2 devscripts)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -1,0 +1,71 @@
+#' Scores compared with a pseudo-random baseline
+#'
+#' The percentile rank and the z-score of each single score of each sequence among the
+#' baseline's sets of the same N and k, with the rules of `sequora-score --baseline`: the
+#' eighteen scores `R`, `RNG`, `NSQ`, `RNG2`, `TPI`, `Runs`, `Coupon`, the three adjacency
+#' fields, `RepetitionGapMean`, `RepetitionGapMedian` and `Phi2` to `Phi7` are compared as the
+#' results line rounds them (the sequence's own too, so that a sequence ties exactly with a
+#' baseline set of the same responses); the percentile rank is the share of baseline values
+#' below plus half the share equal, in percent; the z-score divides by the standard deviation
+#' with divisor n - 1 and is `NA` where that is 0. The coupon score is compared as stored: 0,
+#' for a set that never collected every alternative, ranks below every set that did.
+#'
+#' @param scores The sequences to compare: a data.frame from [rng_scores()], or one from
+#'   [read_results_file()].
+#' @param baseline The baseline: a data.frame from [rng_scores()] (of [rng_random()] sets, for
+#'   instance) or from [read_results_file()], or the path of a results file (the program's
+#'   multi-random run or `sequora-score --random ... --output`), read as `--baseline` reads it:
+#'   lines that are not results lines are skipped with one warning.
+#' @return A data.frame with the `id`, `N` and `k` of each sequence (`id` where `scores` has
+#'   one), `BaselineCount` (the baseline sets used) and, for each compared score, `<score>_pct`
+#'   and `<score>_z`, the CSV columns of `--baseline`. A sequence without any baseline set of its
+#'   N and k has `BaselineCount` 0 and `NA` values, with a warning in the program's words.
+#' @examples
+#' baseline <- rng_scores(rng_random(30, 1:9, iterations = 200, seed = 1), 1:9,
+#'                        extended = FALSE)
+#' participant <- c(1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+#'                  9, 8, 7, 6, 5, 4, 3, 2, 1, 5, 5, 5)
+#' compared <- rng_baseline(rng_scores(participant, 1:9), baseline)
+#' compared[, c("BaselineCount", "RNG_pct", "RNG_z", "TPI_pct")]
+#' @export
+rng_baseline <- function(scores, baseline) {
+  set <- compared_columns(scores, "scores")
+  file <- NULL
+  base <- list(N = integer(), k = integer(), values = list(), stored = TRUE)
+  if (is.character(baseline) && length(baseline) == 1L && !is.na(baseline)) {
+    file <- path.expand(baseline)
+  } else {
+    base <- compared_columns(baseline, "baseline")
+  }
+  out <- .Call(sequora_baseline, set$N, set$k, set$values, set$stored,
+               base$N, base$k, base$values, base$stored, file)
+  for (message in out$warnings) warning(message, call. = FALSE)
+  head <- list(N = set$N, k = set$k)
+  if (!is.null(scores$id)) head <- c(list(id = scores$id), head)
+  as_data_frame(c(head, out$columns))
+}
+
+# N, k and the compared score columns of a data.frame of rng_scores() (stored scores) or of
+# read_results_file() (the values of results lines).
+compared_columns <- function(frame, what) {
+  if (!is.data.frame(frame))
+    stop(sprintf("'%s' must be a data.frame of rng_scores() or read_results_file()", what),
+         call. = FALSE)
+  names <- .Call(sequora_compared_names)
+  stored <- "N" %in% names(frame)
+  if (stored) {
+    N <- frame$N
+    k <- frame$k
+  } else {
+    N <- frame$SampleSize
+    k <- rep.int(sum(grepl("^Frequency[0-9]+$", names(frame))), nrow(frame))
+  }
+  missing <- setdiff(c(names, if (stored) "k"), names(frame))
+  if (is.null(N) || length(missing) > 0L)
+    stop(sprintf("'%s' lacks the columns %s", what,
+                 paste(c(if (is.null(N)) "N", missing), collapse = ", ")), call. = FALSE)
+  values <- lapply(names, function(name) as.double(frame[[name]]))
+  if (anyNA(N) || anyNA(k) || any(vapply(values, anyNA, logical(1))))
+    stop(sprintf("'%s' holds NA in a compared column", what), call. = FALSE)
+  list(N = as.integer(N), k = as.integer(k), values = values, stored = stored)
+}

@@ -1,0 +1,96 @@
+# The sequences of `x` with their ids: one atomic vector, or a list of them.
+as_sets <- function(x) {
+  if (is.data.frame(x) || !(is.atomic(x) || is.list(x)) || is.null(x))
+    stop("'x' must be a vector of responses or a list of such vectors", call. = FALSE)
+  if (is.atomic(x)) return(list(sequences = list(x), ids = 1L, single = TRUE))
+  ids <- names(x)
+  if (is.null(ids)) ids <- seq_along(x) else ids[is.na(ids)] <- ""
+  list(sequences = unname(x), ids = ids, single = FALSE)
+}
+
+# The alternatives as the engine takes them (UTF-8 texts) and as the R side gives them back
+# (the vector as given, for the sets of rng_random() and the pairs of rng_details()).
+as_alternatives <- function(alternatives) {
+  if (is.factor(alternatives)) alternatives <- as.character(alternatives)
+  if (!is.atomic(alternatives) || is.null(alternatives) || anyNA(alternatives))
+    stop("'alternatives' must be a vector of the alternatives, without NA", call. = FALSE)
+  texts <- if (is.character(alternatives)) enc2utf8(alternatives) else as.character(alternatives)
+  list(texts = texts, values = unname(alternatives))
+}
+
+stop_alternatives <- function(k) {
+  stop(if (k < 2L) "Response Alternatives set must contain at least 2 alternatives"
+       else "At most 150 alternatives", call. = FALSE)
+}
+
+# Each sequence as the positions of its responses among the alternatives, 0 for a response that
+# is none of them (refused by the engine with its position): for numbers by value, for texts by
+# exact match (match() compares R's strings in UTF-8, as the engine compares the texts), which
+# gives the bits of the texts themselves. Texts go to the engine as they are where the two could
+# differ: with an empty response (the engine's gap check) or with equal alternatives (the engine
+# takes the last of them, match() the first).
+code_sets <- function(sequences, ids, alts) {
+  k <- length(alts$texts)
+  if (k < 2L || k > 150L) stop_alternatives(k)
+  equal_alternatives <- anyDuplicated(alts$texts) > 0L
+  coded <- vector("list", length(sequences))
+  for (i in seq_along(sequences)) {
+    set <- sequences[[i]]
+    if (is.factor(set)) set <- as.character(set)
+    if (!is.atomic(set) || is.null(set))
+      stop(sprintf("sequence %s is not a vector of responses", id_text(ids[[i]])),
+           call. = FALSE)
+    if (anyNA(set)) {
+      stop(sprintf("sequence %s holds NA at position %d", id_text(ids[[i]]),
+                   which(is.na(set))[1L]), call. = FALSE)
+    }
+    coded[[i]] <- if (equal_alternatives) {
+      if (is.character(set)) enc2utf8(set) else as.character(set)
+    } else if (is.character(set) && any(set == "")) {
+      enc2utf8(set)
+    } else {
+      codes <- if (is.character(set)) match(set, alts$texts) else match(set, alts$values)
+      codes[is.na(codes)] <- 0L
+      codes
+    }
+  }
+  coded
+}
+
+id_text <- function(id) if (is.character(id)) sprintf("'%s'", id) else as.character(id)
+
+# A refusal of the engine as an R condition with the program's text and the sequence's id.
+raise_refusal <- function(out, ids) {
+  if (is.null(out$refused)) return(invisible())
+  if (out$refused == 0L) stop(out$message, call. = FALSE)
+  index <- out$refused
+  id <- ids[[index]]
+  condition <- structure(
+    class = c("sequora_refusal", "error", "condition"),
+    list(message = sprintf("sequence %s: %s", id_text(id), out$message), call = NULL,
+         text = out$message, id = id, index = index)
+  )
+  stop(condition)
+}
+
+as_data_frame <- function(columns) {
+  n <- if (length(columns)) length(columns[[1L]]) else 0L
+  structure(columns, class = "data.frame", row.names = .set_row_names(n))
+}
+
+check_flag <- function(value, name) {
+  if (!is.logical(value) || length(value) != 1L || is.na(value))
+    stop(sprintf("'%s' must be TRUE or FALSE", name), call. = FALSE)
+}
+
+whole_number <- function(value, name, from, to) {
+  if (!is.numeric(value) || length(value) != 1L || is.na(value) || value != floor(value) ||
+        value < from || value > to)
+    stop(sprintf("'%s' must be a whole number from %s to %s", name, from, to), call. = FALSE)
+  as.integer(value)
+}
+
+# The shortest texts of values as 32-bit floats or as doubles, as the scorer's JSON and CSV write
+# them: the tests compare the two doors through them.
+float_text <- function(x) .Call(sequora_shortest_text, as.double(x), TRUE)
+double_text <- function(x) .Call(sequora_shortest_text, as.double(x), FALSE)

@@ -1,0 +1,160 @@
+#' Scores of randomness for response sequences
+#'
+#' Scores one response sequence or many with the engine of Sequora: redundancy, RNG, RNG2,
+#' the null score quotient, turning points, runs, coupon, adjacency, repetition gaps and the
+#' phi index of the orders 2 to 7, and with `extended = TRUE` the extended indices. The values
+#' are those of `sequora-score`, bit for bit.
+#'
+#' Responses are coded by exact match against the alternatives: a response is the alternative
+#' with the same text (character responses, compared byte for byte in UTF-8, case included, so
+#' any text such as `"Bär"` or `"chien"` works) or the same value (numeric responses, matched
+#' with [match()]). A sequence holds at most 1000 responses; the alternatives are 2 to 150.
+#'
+#' Each score column holds the score as the engine stores it, a 32-bit float, widened to double
+#' (exact); the scorer's results line and CSV round it to 2, 4 or 6 decimals. `Coupon` is 0 for
+#' a sequence that never collected every alternative. `RepetitionGapMode` is the results line's
+#' field: the first modal repetition distance, negative when several distances share the mode
+#' (every mode is in [rng_details()]). The extended columns are `NA` where an index has no value
+#' (an autocorrelation of a lag not below N, `RegularityIndex` for N < k^2).
+#'
+#' @param x One sequence (an atomic vector of responses) or a list of sequences. The names of the
+#'   list become the `id` column; without names, `id` is the position in the list.
+#' @param alternatives The response alternatives in their order: a character or numeric vector,
+#'   for example `0:9`, `letters` or [alternative_range()].
+#' @param extended Whether to add the extended indices (`DigramRepetitions`, `Repetitions`,
+#'   `Series`, `ClusterRatio`, `FrequencyVariance`, `PokerScore`, `Autocorrelation1` to `3`,
+#'   `MaxAutocorrelation`, `BlockEntropy1` to `3`, `RegularityIndex`).
+#' @param regularity Whether to compute `RegularityIndex` (`NA` when `FALSE`). It is quadratic in
+#'   N, about 5 ms for N = 1000 against some 40 microseconds for all the other scores: leave it
+#'   out for many long sequences when it is not needed.
+#' @return A data.frame with one row per sequence: `id`, `N`, `k`, the single scores of the
+#'   results line under the scorer's CSV column names (`R`, `RNG`, `NSQ`, `RNG2`, `TPI`, `Runs`,
+#'   `Coupon`, `AdjacencyAscending`, `AdjacencyDescending`, `AdjacencyCombined`,
+#'   `RepetitionGapMean`, `RepetitionGapMedian`, `RepetitionGapMode`, `Phi2` to `Phi7`) and, with
+#'   `extended = TRUE`, the extended indices.
+#' @section Errors: A sequence that the program refuses raises an error of class
+#'   `sequora_refusal` with the program's text (`"Response  5 is not valid"`, `"You must enter
+#'   some responses"`, `"Element  3 is empty"`, `"Maximum Sample size of  1000"`) in `text`, and
+#'   the sequence's `id` and `index`.
+#' @seealso [rng_details()] for the frequencies, differences, repetition distances, phase
+#'   lengths and preferred pairs and triplets; [rng_baseline()] to compare scores with
+#'   pseudo-random sets.
+#' @examples
+#' rng_scores(c(1, 5, 3, 9, 2, 2, 7, 4, 8, 6, 1, 3), alternatives = 1:9)
+#'
+#' # Several participants in long format: one row per response.
+#' responses <- data.frame(
+#'   participant = rep(c("p01", "p02"), each = 20),
+#'   response = c(3, 7, 1, 9, 4, 2, 8, 6, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2,
+#'                5, 5, 2, 8, 1, 9, 3, 7, 4, 6, 2, 8, 3, 9, 1, 7, 4, 6, 5, 2)
+#' )
+#' rng_scores(split(responses$response, responses$participant), 1:9, extended = FALSE)
+#'
+#' # Any texts are alternatives.
+#' rng_scores(c("chien", "chat", "Bär", "chat", "chien", "Bär"), c("chien", "chat", "Bär"))
+#'
+#' # A refusal names the sequence.
+#' tryCatch(rng_scores(list(a = 1:3, b = c(1, 12)), 1:9),
+#'          sequora_refusal = function(e) conditionMessage(e))
+#' @export
+rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended) {
+  check_flag(extended, "extended")
+  check_flag(regularity, "regularity")
+  sets <- as_sets(x)
+  alts <- as_alternatives(alternatives)
+  coded <- code_sets(sets$sequences, sets$ids, alts)
+  out <- .Call(sequora_score, coded, alts$texts, extended, regularity, FALSE)
+  raise_refusal(out, sets$ids)
+  k <- length(alts$texts)
+  columns <- c(list(id = sets$ids, N = out$N, k = rep.int(k, length(out$N))), out[-1L])
+  as_data_frame(columns)
+}
+
+#' The vector results of response sequences
+#'
+#' The tables of the results window for each sequence: the response frequencies, the first
+#' order differences, the repetition distances, the modal repetition gaps, the observed and
+#' expected phase lengths and the preferred pairs and triplets.
+#'
+#' They are given here rather than as list columns of [rng_scores()], whose data.frame then
+#' holds one number per cell: it can be written with [write.csv()], merged and modelled as it
+#' is, and the tables, whose lengths differ from sequence to sequence, stay vectors and
+#' data.frames of their own.
+#'
+#' @inheritParams rng_scores
+#' @return For one sequence a list; for a list of sequences a list of such lists, named by the
+#'   ids. Each holds
+#'   \describe{
+#'     \item{frequencies}{integer, the count of each alternative, named by the alternatives.}
+#'     \item{differences}{integer, the count of each first order difference of the
+#'       alternatives' positions, named from `-(k - 1)` to `k - 1`.}
+#'     \item{repetition_distances}{integer, how often a response recurs after 1, 2, ...
+#'       places, up to the longest distance.}
+#'     \item{repetition_gap_modes}{numeric, the modal repetition distances, ascending.}
+#'     \item{phases}{data.frame of `length`, `observed` and `expected` counts of the phases
+#'       (ascending or descending stretches).}
+#'     \item{preferred_pairs, preferred_triplets}{data.frames of the pairs and triplets the
+#'       program lists as preferred, with the alternatives and their `count`.}
+#'   }
+#' @examples
+#' d <- rng_details(c(1, 5, 3, 9, 2, 2, 7, 4, 8, 6, 1, 3, 5, 7, 9), 1:9)
+#' d$frequencies
+#' d$phases
+#' @export
+rng_details <- function(x, alternatives) {
+  sets <- as_sets(x)
+  alts <- as_alternatives(alternatives)
+  coded <- code_sets(sets$sequences, sets$ids, alts)
+  out <- .Call(sequora_score, coded, alts$texts, FALSE, FALSE, TRUE)
+  raise_refusal(out, sets$ids)
+  k <- length(alts$texts)
+  values <- alts$values
+  shape <- function(d) {
+    frequencies <- stats::setNames(d$frequencies, alts$texts)
+    differences <- stats::setNames(d$differences, seq.int(-(k - 1L), k - 1L))
+    distances <- d$repetition_distances
+    names(distances) <- seq_along(distances)
+    phases <- as_data_frame(list(
+      length = seq_along(d$phases_observed),
+      observed = d$phases_observed,
+      expected = d$phases_expected
+    ))
+    pairs <- as_data_frame(list(
+      first = values[d$pairs[[1L]]], second = values[d$pairs[[2L]]], count = d$pairs[[3L]]
+    ))
+    triplets <- as_data_frame(list(
+      first = values[d$triplets[[1L]]], second = values[d$triplets[[2L]]],
+      third = values[d$triplets[[3L]]], count = d$triplets[[4L]]
+    ))
+    list(frequencies = frequencies, differences = differences,
+         repetition_distances = distances, repetition_gap_modes = d$repetition_gap_modes,
+         phases = phases, preferred_pairs = pairs, preferred_triplets = triplets)
+  }
+  details <- lapply(out$details, shape)
+  if (sets$single) return(details[[1L]])
+  names(details) <- as.character(sets$ids)
+  details
+}
+
+#' A numeric series of alternatives
+#'
+#' The whole numbers from `from` to `to`, as the alternatives window's numeric series makes
+#' them, with its checks: both bounds needed (`"Range must be entered"`), at most 150 values
+#' (`"Max of  150 values"`), `from` not above `to` (`"Positive range only"`), both within
+#' -32768 to 32767. Bounds are rounded half to even.
+#'
+#' @param from,to The first and the last number.
+#' @return An integer vector.
+#' @examples
+#' alternative_range(0, 9)
+#' rng_scores(c(0, 4, 2, 8, 1, 1, 6, 3, 7, 5), alternative_range(0, 9), extended = FALSE)
+#' @export
+alternative_range <- function(from, to) {
+  bound <- function(value, name) {
+    if (!is.numeric(value) || length(value) != 1L || is.na(value))
+      stop(sprintf("'%s' must be one number", name), call. = FALSE)
+    format(value, digits = 15, scientific = FALSE, trim = TRUE)
+  }
+  series <- .Call(sequora_numeric_series, bound(from, "from"), bound(to, "to"))
+  as.integer(series)
+}

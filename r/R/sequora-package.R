@@ -1,0 +1,3 @@
+#' @keywords internal
+#' @useDynLib sequora, .registration = TRUE, .fixes = ""
+"_PACKAGE"

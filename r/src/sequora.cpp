@@ -1,0 +1,417 @@
+// The R door: R vectors in, the engine's front-door functions, R vectors out. Nothing here
+// computes a score: every value is the engine's, converted (a 32-bit score widened to double,
+// which is exact). Refusals come back as values (the set's position and the program's text) so
+// that the R side raises them as conditions with the sequence's id.
+
+#include <cpp11.hpp>
+#include <cpp11/declarations.hpp>
+
+#include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/Baseline.h"
+#include "api/ScoreColumns.h"
+#include "api/Scoring.h"
+#include "core/NumberText.h"
+#include "files/ItemFile.h"
+#include "files/ResultsLine.h"
+#include "generation/MultiRandom.h"
+#include "generation/NumericSeries.h"
+
+using namespace sequora;
+
+namespace {
+
+std::vector<std::string> texts(SEXP strings) {
+    const cpp11::strings in(strings);
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(in.size()));
+    for (R_xlen_t i = 0; i < in.size(); ++i) out.emplace_back(CHAR(STRING_ELT(strings, i)));
+    return out;
+}
+
+SEXP text(const std::string& value) {
+    return Rf_mkCharLenCE(value.data(), static_cast<int>(value.size()), CE_UTF8);
+}
+
+cpp11::writable::strings textVector(const std::vector<std::string>& values) {
+    cpp11::writable::strings out(static_cast<R_xlen_t>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        SET_STRING_ELT(out, static_cast<R_xlen_t>(i), text(values[i]));
+    return out;
+}
+
+template <std::size_t Count>
+cpp11::writable::strings textVector(const std::array<std::string, Count>& values) {
+    return textVector(std::vector<std::string>(values.begin(), values.end()));
+}
+
+cpp11::writable::list refusal(int set, const Message& message) {
+    using namespace cpp11::literals;
+    return cpp11::writable::list({"refused"_nm = set + 1, "message"_nm = message.text});
+}
+
+// The vector results of the scored set, with the same ranges as the scorer's JSON.
+cpp11::writable::list details(const SharedState& state) {
+    using namespace cpp11::literals;
+    const MeasureResults& r = state.Results;
+    const int k = state.AlternativeCount;
+    auto counts = [](const std::vector<std::int16_t>& list, int from, int to) {
+        cpp11::writable::integers out(static_cast<R_xlen_t>(std::max(to - from + 1, 0)));
+        for (int i = from; i <= to; ++i) out[i - from] = list[static_cast<std::size_t>(i)];
+        return out;
+    };
+    auto reals = [](const std::vector<float>& list, int from, int to) {
+        cpp11::writable::doubles out(static_cast<R_xlen_t>(std::max(to - from + 1, 0)));
+        for (int i = from; i <= to; ++i) out[i - from] = list[static_cast<std::size_t>(i)];
+        return out;
+    };
+    const int pairs = r.PreferredPairCount;
+    cpp11::writable::integers pairFirst(pairs), pairSecond(pairs), pairCount(pairs);
+    for (int i = 1; i <= pairs; ++i) {
+        pairFirst[i - 1] = r.PreferredPairs[i].first;
+        pairSecond[i - 1] = r.PreferredPairs[i].second;
+        pairCount[i - 1] = r.PreferredPairs[i].count;
+    }
+    const int triplets = r.PreferredTripletCount;
+    cpp11::writable::integers tFirst(triplets), tSecond(triplets), tThird(triplets),
+        tCount(triplets);
+    for (int i = 1; i <= triplets; ++i) {
+        tFirst[i - 1] = r.PreferredTriplets[i].first;
+        tSecond[i - 1] = r.PreferredTriplets[i].second;
+        tThird[i - 1] = r.PreferredTriplets[i].third;
+        tCount[i - 1] = r.PreferredTriplets[i].count;
+    }
+    return cpp11::writable::list({
+        "frequencies"_nm = counts(r.ResponseFrequencies, 1, k),
+        "differences"_nm = counts(r.DifferenceCounts, 1, 2 * k - 1),
+        "repetition_distances"_nm = counts(r.RepetitionDistanceCounts, 1, r.MaxRepetitionDistance),
+        "repetition_gap_modes"_nm = reals(r.RepetitionGapModes, 1, r.RepetitionGapModeCount),
+        "phases_observed"_nm = counts(r.ObservedPhaseCounts, 1, r.LongestPhase),
+        "phases_expected"_nm = reals(r.ExpectedPhaseCounts, 1, r.LongestPhase),
+        "pairs"_nm = cpp11::writable::list({pairFirst, pairSecond, pairCount}),
+        "triplets"_nm = cpp11::writable::list({tFirst, tSecond, tThird, tCount}),
+    });
+}
+
+// The seed of a --seed argument: a whole number written in full, 0 to 2^64 - 1.
+std::optional<std::uint64_t> seedOf(SEXP seed) {
+    if (Rf_isNull(seed)) return std::nullopt;
+    const std::string text = CHAR(STRING_ELT(seed, 0));
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        cpp11::stop("seed must be a whole number from 0 to 18446744073709551615, not \"%s\"",
+                    text.c_str());
+    return value;
+}
+
+}  // namespace
+
+// Scores every set of `sets` (each a character vector of responses, coded by the engine, or an
+// integer vector of alternative numbers, 0 for a response that matched none) against the
+// alternatives. Gives list(refused, message) for the first set the engine refuses, else the
+// columns (N, k, the single scores, the extended indices when asked) or, with `wantDetails`,
+// one list of vector results per set.
+extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP wantExtended, SEXP wantRegularity,
+                              SEXP wantDetails) {
+    BEGIN_CPP11
+    using namespace cpp11::literals;
+    const cpp11::list in(sets);
+    const bool extended = cpp11::as_cpp<bool>(wantExtended);
+    const bool withDetails = cpp11::as_cpp<bool>(wantDetails);
+    const RegularityIndexWanted regularity = cpp11::as_cpp<bool>(wantRegularity)
+                                                 ? RegularityIndexWanted::Yes
+                                                 : RegularityIndexWanted::No;
+    SequenceScorer scorer(texts(alternatives));
+    if (auto refused = scorer.alternativesRefusal()) return refusal(-1, *refused);
+    const R_xlen_t n = in.size();
+    CalculationScope scope;
+    scope.preferredLists = withDetails;
+
+    cpp11::writable::list perSet(withDetails ? n : 0);
+    cpp11::writable::integers responseCounts(n);
+    std::vector<cpp11::writable::doubles> singles, extras;
+    // Room for every column first: a writable vector copied when its list grows would be a
+    // new R vector, and the pointers into the old one would write nowhere.
+    singles.reserve(kSingleScoreCount);
+    extras.reserve(kExtendedColumnCount);
+    for (int s = 0; s < kSingleScoreCount && !withDetails; ++s) singles.emplace_back(n);
+    for (int e = 0; e < kExtendedColumnCount && extended && !withDetails; ++e)
+        extras.emplace_back(n);
+    std::vector<double*> single, extra;
+    for (auto& column : singles) single.push_back(REAL(column));
+    for (auto& column : extras) extra.push_back(REAL(column));
+    std::vector<std::string_view> views;
+    for (R_xlen_t i = 0; i < n; ++i) {
+        SEXP set = VECTOR_ELT(in, i);
+        std::optional<Message> refused;
+        if (TYPEOF(set) == STRSXP) {
+            const R_xlen_t count = Rf_xlength(set);
+            views.resize(static_cast<std::size_t>(count));
+            for (R_xlen_t j = 0; j < count; ++j) {
+                SEXP item = STRING_ELT(set, j);
+                views[static_cast<std::size_t>(j)] =
+                    std::string_view(CHAR(item), static_cast<std::size_t>(LENGTH(item)));
+            }
+            refused = scorer.scoreTexts(views.data(), views.size(), scope);
+        } else {
+            // Codes of 1..k, and 0 for no alternative: the engine's own refusal names it.
+            const R_xlen_t count = Rf_xlength(set);
+            if (count > kMaxSampleSize) {
+                refused = SampleSizeTooLargeMessage(kMaxSampleSize);
+            } else {
+                thread_local std::vector<std::int16_t> codes;
+                codes.resize(static_cast<std::size_t>(count));
+                const int* from = INTEGER(set);
+                for (R_xlen_t j = 0; j < count; ++j)
+                    codes[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(from[j]);
+                refused = scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
+            }
+        }
+        if (refused) return refusal(static_cast<int>(i), *refused);
+        const SharedState& state = scorer.state();
+        responseCounts[i] = state.ResponseCount;
+        if (withDetails) {
+            perSet[i] = details(state);
+            continue;
+        }
+        const auto values = SingleScoreValues(state);
+        for (int s = 0; s < kSingleScoreCount; ++s) single[s][i] = values[s];
+        if (extended) {
+            const auto indices = ExtendedColumnValues(scorer.extended(regularity));
+            for (int e = 0; e < kExtendedColumnCount; ++e)
+                extra[e][i] = indices[e] ? *indices[e] : NA_REAL;
+        }
+    }
+    if (withDetails) return cpp11::writable::list({"N"_nm = responseCounts, "details"_nm = perSet});
+
+    cpp11::writable::list columns;
+    cpp11::writable::strings names;
+    columns.push_back(responseCounts);
+    names.push_back("N");
+    for (int s = 0; s < kSingleScoreCount; ++s) {
+        columns.push_back(singles[s]);
+        names.push_back(SingleScoreNames()[s]);
+    }
+    for (std::size_t e = 0; e < extras.size(); ++e) {
+        columns.push_back(extras[e]);
+        names.push_back(ExtendedColumnNames()[e]);
+    }
+    columns.names() = names;
+    return columns;
+    END_CPP11
+}
+
+// The alternatives' numeric series with the window's checks: the items, or the refusal's text.
+extern "C" SEXP sequora_numeric_series(SEXP from, SEXP to) {
+    BEGIN_CPP11
+    const NumericSeries series =
+        MakeNumericSeries(CHAR(STRING_ELT(from, 0)), CHAR(STRING_ELT(to, 0)));
+    if (!series.ok) cpp11::stop("%s", series.refusal.text.c_str());
+    return textVector(series.values);
+    END_CPP11
+}
+
+// `iterations` sets of `size` alternative numbers over k alternatives, as the scorer's --random
+// run draws them, after the run's own checks of the two numbers.
+extern "C" SEXP sequora_random_sets(SEXP alternativeCount, SEXP size, SEXP iterations, SEXP seed) {
+    BEGIN_CPP11
+    const int k = cpp11::as_cpp<int>(alternativeCount);
+    const int n = cpp11::as_cpp<int>(size);
+    const int sets = cpp11::as_cpp<int>(iterations);
+    SharedState state;
+    state.AlternativeCount = static_cast<std::int16_t>(k);
+    state.MultiRandomSampleSize = static_cast<std::int16_t>(n);
+    state.MultiRandomIterations = static_cast<std::int16_t>(sets);
+    std::optional<Message> refused = CheckMultiRandomStart(state);
+    if (!refused) refused = CheckMultiRandomSettings(state);
+    if (refused) cpp11::stop("%s", refused->text.c_str());
+    const std::optional<std::uint64_t> fromSeed = seedOf(seed);
+    const auto drawn = RandomSets(k, n, sets, fromSeed);
+    cpp11::writable::list out(static_cast<R_xlen_t>(drawn.size()));
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        cpp11::writable::integers codes(static_cast<R_xlen_t>(drawn[i].size()));
+        for (std::size_t j = 0; j < drawn[i].size(); ++j)
+            codes[static_cast<R_xlen_t>(j)] = drawn[i][j];
+        out[static_cast<R_xlen_t>(i)] = codes;
+    }
+    return out;
+    END_CPP11
+}
+
+namespace {
+
+// Entries of sets given as N, k and the compared scores (columns of `values`, in the order of
+// ComparedScores): stored 32-bit scores, rounded here as the line rounds them, or the values of
+// results lines, taken as they are.
+std::vector<BaselineEntry> entriesOf(SEXP responseCounts, SEXP alternativeCounts, SEXP values,
+                                     bool stored) {
+    const cpp11::integers n(responseCounts), k(alternativeCounts);
+    const cpp11::list columns(values);
+    std::vector<BaselineEntry> entries(static_cast<std::size_t>(n.size()));
+    for (R_xlen_t i = 0; i < n.size(); ++i) {
+        BaselineEntry& entry = entries[static_cast<std::size_t>(i)];
+        entry.responseCount = n[i];
+        entry.alternativeCount = k[i];
+        if (stored) {
+            std::array<float, kComparedScoreCount> scores{};
+            for (int s = 0; s < kComparedScoreCount; ++s)
+                scores[s] = static_cast<float>(REAL(VECTOR_ELT(columns, s))[i]);
+            entry.values = ComparedValuesOfScores(scores);
+        } else {
+            for (int s = 0; s < kComparedScoreCount; ++s)
+                entry.values[s] = REAL(VECTOR_ELT(columns, s))[i];
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+// The percentile ranks and z-scores of the sets against a baseline of values, or of the results
+// file `file` read as --baseline reads it. Gives the count column, then for each compared score
+// its percentile and z column, and the warnings to raise (skipped lines, sets without lines).
+extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP baseN, SEXP baseK,
+                                 SEXP baseValues, SEXP baseStored, SEXP file) {
+    BEGIN_CPP11
+    using namespace cpp11::literals;
+    std::optional<Baseline> baseline;
+    std::string name = "the baseline";
+    cpp11::writable::strings warnings;
+    if (!Rf_isNull(file)) {
+        name = CHAR(STRING_ELT(file, 0));
+        std::string error;
+        baseline = Baseline::Read(name, error);
+        if (!baseline) cpp11::stop("%s: %s", name.c_str(), error.c_str());
+        const std::string skipped = SkippedLinesText(*baseline, name);
+        if (!skipped.empty()) warnings.push_back(skipped);
+    } else {
+        baseline = Baseline::FromValues(
+            entriesOf(baseN, baseK, baseValues, cpp11::as_cpp<bool>(baseStored)));
+    }
+    const std::vector<BaselineEntry> sets = entriesOf(n, k, values, cpp11::as_cpp<bool>(stored));
+    const R_xlen_t count = static_cast<R_xlen_t>(sets.size());
+    cpp11::writable::integers used(count);
+    std::vector<cpp11::writable::doubles> columns;
+    columns.reserve(2 * kComparedScoreCount);  // never copied: REAL() of each stays valid
+    for (int c = 0; c < 2 * kComparedScoreCount; ++c) columns.emplace_back(count);
+    for (R_xlen_t i = 0; i < count; ++i) {
+        const BaselineEntry& set = sets[static_cast<std::size_t>(i)];
+        const auto comparison =
+            baseline->compare(set.responseCount, set.alternativeCount, set.values);
+        used[i] = comparison ? comparison->count : 0;
+        if (!comparison)
+            warnings.push_back(NoBaselineLineText(set.responseCount, set.alternativeCount, name));
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            REAL(columns[2 * s])[i] = comparison ? comparison->percentile[s] : NA_REAL;
+            REAL(columns[2 * s + 1])
+            [i] = comparison && comparison->zScore[s] ? *comparison->zScore[s] : NA_REAL;
+        }
+    }
+    cpp11::writable::list out;
+    cpp11::writable::strings names;
+    out.push_back(used);
+    names.push_back("BaselineCount");
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        const std::string score = ComparedScores()[s].csvName;
+        out.push_back(columns[2 * s]);
+        names.push_back(score + "_pct");
+        out.push_back(columns[2 * s + 1]);
+        names.push_back(score + "_z");
+    }
+    out.names() = names;
+    return cpp11::writable::list({"columns"_nm = out, "warnings"_nm = warnings});
+    END_CPP11
+}
+
+// The names of the compared scores, in their order.
+extern "C" SEXP sequora_compared_names() {
+    BEGIN_CPP11
+    std::vector<std::string> names;
+    for (const ComparedScore& score : ComparedScores()) names.push_back(score.csvName);
+    return textVector(names);
+    END_CPP11
+}
+
+// A results file read back: its lines of k alternatives as columns named by ResultsFieldNames,
+// with the count of the lines skipped.
+extern "C" SEXP sequora_read_results(SEXP path, SEXP alternativeCount) {
+    BEGIN_CPP11
+    using namespace cpp11::literals;
+    const std::string file = CHAR(STRING_ELT(path, 0));
+    const int k = cpp11::as_cpp<int>(alternativeCount);
+    const ResultsFileRecords read = ReadResultsFile(file, k);
+    if (read.error) cpp11::stop("%s: %s", file.c_str(), read.error->c_str());
+    const std::vector<std::string> names = ResultsFieldNames(k);
+    const R_xlen_t lines = static_cast<R_xlen_t>(read.records.size());
+    cpp11::writable::list columns(static_cast<R_xlen_t>(names.size()));
+    for (std::size_t f = 0; f < names.size(); ++f) {
+        cpp11::writable::doubles column(lines);
+        for (R_xlen_t i = 0; i < lines; ++i)
+            column[i] = read.records[static_cast<std::size_t>(i)].fields[f];
+        columns[static_cast<R_xlen_t>(f)] = column;
+    }
+    columns.names() = textVector(names);
+    return cpp11::writable::list(
+        {"columns"_nm = columns, "skipped"_nm = static_cast<double>(read.skippedLines)});
+    END_CPP11
+}
+
+// The items of a response set file as the program's Open command takes them: the items and the
+// message of a truncated or refused read.
+extern "C" SEXP sequora_read_items(SEXP path) {
+    BEGIN_CPP11
+    using namespace cpp11::literals;
+    const ItemFileContents read = ReadItemFile(CHAR(STRING_ELT(path, 0)), kMaxSampleSize);
+    const char* outcome = read.outcome == ReadOutcome::Complete    ? "complete"
+                          : read.outcome == ReadOutcome::Truncated ? "truncated"
+                                                                   : "refused";
+    return cpp11::writable::list({"items"_nm = textVector(read.items), "outcome"_nm = outcome,
+                                  "message"_nm = read.message ? read.message->text : ""});
+    END_CPP11
+}
+
+// The shortest texts of values as 32-bit floats (float = TRUE) or as doubles, as the scorer's
+// JSON writes them: the package's tests compare the two doors' values through them.
+extern "C" SEXP sequora_shortest_text(SEXP values, SEXP asFloat) {
+    BEGIN_CPP11
+    const cpp11::doubles in(values);
+    const bool single = cpp11::as_cpp<bool>(asFloat);
+    std::vector<std::string> out;
+    for (double value : in)
+        out.push_back(ISNAN(value) ? "NA"
+                      : single     ? ShortestFloatText(static_cast<float>(value))
+                                   : ShortestDoubleText(value));
+    return textVector(out);
+    END_CPP11
+}
+
+extern "C" {
+
+static const R_CallMethodDef kCallMethods[] = {
+    {"sequora_score", reinterpret_cast<DL_FUNC>(&sequora_score), 5},
+    {"sequora_numeric_series", reinterpret_cast<DL_FUNC>(&sequora_numeric_series), 2},
+    {"sequora_random_sets", reinterpret_cast<DL_FUNC>(&sequora_random_sets), 4},
+    {"sequora_baseline", reinterpret_cast<DL_FUNC>(&sequora_baseline), 9},
+    {"sequora_compared_names", reinterpret_cast<DL_FUNC>(&sequora_compared_names), 0},
+    {"sequora_read_results", reinterpret_cast<DL_FUNC>(&sequora_read_results), 2},
+    {"sequora_read_items", reinterpret_cast<DL_FUNC>(&sequora_read_items), 1},
+    {"sequora_shortest_text", reinterpret_cast<DL_FUNC>(&sequora_shortest_text), 2},
+    {nullptr, nullptr, 0}};
+
+attribute_visible void R_init_sequora(DllInfo* dll) {
+    R_registerRoutines(dll, nullptr, kCallMethods, nullptr, nullptr);
+    R_useDynamicSymbols(dll, FALSE);
+    R_forceSymbols(dll, TRUE);
+}
+
+}  // extern "C"

@@ -1,0 +1,4 @@
+library(testthat)
+library(sequora)
+
+test_check("sequora")

@@ -1,0 +1,40 @@
+# Percentile ranks and z-scores are those of --baseline, from the baseline's file or from the
+# same sets scored in R.
+
+test_that("rng_baseline gives the scorer's --baseline columns", {
+  csv <- read_expected_csv("baseline.csv")
+  alternatives <- read_response_file(expected("sets", "digits.alternatives.txt"))
+  sets <- lapply(expected("sets", csv$file), read_response_file)
+  scores <- rng_scores(stats::setNames(sets, csv$file), alternatives, extended = FALSE)
+
+  from_file <- rng_baseline(scores, expected("baseline-lines.txt"))
+  in_memory <- rng_baseline(scores, rng_scores(rng_random(100, 0:9, 300, seed = 7), 0:9))
+  from_results <- rng_baseline(scores, read_results_file(expected("baseline-lines.txt"), 0:9))
+  expect_identical(in_memory, from_file)
+  expect_identical(from_results, from_file)
+  expect_identical(from_file$id, csv$file)
+  columns <- names(csv)[grepl("_(pct|z)$", names(csv))]
+  expect_length(columns, 36L)
+  expect_identical(names(from_file), c("id", "N", "k", "BaselineCount", columns))
+  expect_identical(as.character(from_file$BaselineCount), csv$BaselineCount)
+  for (column in columns) {
+    texts <- ifelse(is.na(from_file[[column]]), "", sequora:::double_text(from_file[[column]]))
+    expect_identical(texts, csv[[column]], label = column)
+  }
+
+  # Results lines compared with themselves: the values as the lines hold them.
+  lines <- read_results_file(expected("baseline-lines.txt"), 0:9)
+  self <- rng_baseline(lines[1:3, ], lines)
+  expect_identical(self$BaselineCount, rep(300L, 3))
+})
+
+test_that("a set without baseline lines of its N and k is NA with the program's words", {
+  baseline <- rng_scores(rng_random(30, 1:9, 20, seed = 3), 1:9, extended = FALSE)
+  scores <- rng_scores(list(a = rep(1:9, 4), b = rep_len(1:9, 30)), 1:9)
+  expect_warning(compared <- rng_baseline(scores, baseline),
+                 "no baseline line with N = 36 and k = 9 in the baseline")
+  expect_identical(compared$BaselineCount, c(0L, 20L))
+  expect_true(all(is.na(unlist(compared[1, -(1:4)]))))
+  expect_false(anyNA(compared$RNG_pct[2]))
+  expect_error(rng_baseline(scores[, c("id", "N", "k", "R")], baseline), "lacks the columns")
+})

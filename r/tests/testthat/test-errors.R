@@ -1,0 +1,60 @@
+# Refusals are conditions with the program's texts and the sequence's id; bad arguments stop
+# with a message; nothing of one call or one set leaks into the next.
+
+refusals <- list(
+  list(name = "not an alternative", x = list(p1 = c(1, 2), p2 = c(1, 12, 3)), k = 9,
+       text = "Response  2 is not valid", id = "p2", index = 2L),
+  list(name = "a text that is no alternative", x = list(c("a", "b"), c("a", "z")),
+       alternatives = c("a", "b"), text = "Response  2 is not valid", id = 2L, index = 2L),
+  list(name = "no responses", x = list(a = 1:3, b = integer()), k = 9,
+       text = "You must enter some responses", id = "b", index = 2L),
+  list(name = "an empty element", x = c("a", "", "b"), alternatives = c("a", "b"),
+       text = "Element  2 is empty", id = 1L, index = 1L),
+  list(name = "over a thousand", x = list(long = rep(1:2, 501)), k = 2,
+       text = "Maximum Sample size of  1000", id = "long", index = 1L)
+)
+
+test_that("refused sequences raise sequora_refusal with the program's text and id", {
+  for (case in refusals) {
+    alternatives <- if (is.null(case$alternatives)) seq_len(case$k) else case$alternatives
+    condition <- tryCatch(rng_scores(case$x, alternatives), sequora_refusal = identity)
+    expect_s3_class(condition, "sequora_refusal")
+    expect_identical(condition$text, case$text, label = case$name)
+    expect_identical(condition$id, case$id, label = case$name)
+    expect_identical(condition$index, case$index, label = case$name)
+    expect_match(conditionMessage(condition), case$text, fixed = TRUE)
+  }
+})
+
+test_that("bad arguments stop with a message", {
+  expect_error(rng_scores(1:3, 1), "at least 2 alternatives")
+  expect_error(rng_scores(1:3, 1:151), "At most 150 alternatives")
+  expect_error(rng_scores(list(a = c(1, NA, 2)), 1:9), "sequence 'a' holds NA at position 2")
+  expect_error(rng_scores(1:3, c(1, NA)), "without NA")
+  expect_error(rng_scores(data.frame(x = 1:3), 1:9), "vector of responses")
+  expect_error(rng_scores(list(list(1)), 1:9), "not a vector")
+  expect_error(rng_scores(1:3, 1:9, extended = NA), "TRUE or FALSE")
+  expect_error(rng_random(-5, 1:9, 10, 1), "Sample Size must be greater than zero")
+  expect_error(rng_random(0, 1:9, 10, 1), "Sample Size must be entered")
+  expect_error(rng_random(1001, 1:9, 10, 1), "Maximum Sample size of  1000")
+  expect_error(rng_random(10, 1:9, 0, 1), "You must enter a value for Iterations")
+  expect_error(rng_random(10, 1:9, 40000, 1), "'iterations' must be a whole number")
+  expect_error(rng_random(10, 1:9, 2.5, 1), "'iterations' must be a whole number")
+  expect_error(rng_random(10, 1, 5, 1), "at least 2 alternatives")
+  expect_error(rng_random(10, 1:9, 5, seed = -1), "'seed' must be")
+  expect_error(rng_random(10, 1:9, 5, seed = "12x"), "seed must be a whole number")
+  expect_error(alternative_range(5, 1), "Positive range only")
+  expect_error(alternative_range(1, 200), "Max of  150 values")
+  expect_error(alternative_range(NA, 3), "must be one number")
+  expect_identical(alternative_range(-2, 2), -2:2)
+})
+
+test_that("nothing of one set or one call leaks into the next", {
+  short <- c(1, 5, 3, 9, 2)
+  fresh <- rng_scores(short, 1:9)
+  long <- rep_len(c(1, 8, 2, 7, 3, 6, 4, 5, 9), 900)
+  expect_error(rng_scores(list(long, c(1, 99)), 1:9), class = "sequora_refusal")
+  again <- rng_scores(list(long, c(4, 4, 4, 4, 1), short), 1:9)
+  expect_identical(again[3, -1], `row.names<-`(fresh[, -1], 3L))
+  expect_identical(rng_scores(short, 1:9), fresh)
+})

@@ -1,0 +1,105 @@
+# The package's values are the scorer's: the bundled examples and the peer sequences, each value
+# compared as the float (or double) it is, and each CSV cell as the line's rounding of it.
+
+sets_path <- function(file) expected("sets", file)
+
+test_that("the examples score as the scorer scores them", {
+  for (name in c("digits", "letters")) {
+    alternatives <- read_response_file(sets_path(paste0(name, ".alternatives.txt")))
+    lines <- read_jsonl(name)
+    csv <- read_expected_csv(paste0(name, ".csv"))
+    files <- csv$file
+    sets <- stats::setNames(lapply(sets_path(files), read_response_file), files)
+    scores <- rng_scores(sets, alternatives)
+    expect_identical(scores$id, files)
+    expect_scorer_values(scores, lines, csv)
+  }
+})
+
+peer <- utils::read.delim(testthat::test_path("peer-extended-indices.tsv"), comment.char = "#",
+                          colClasses = c(name = "character", codes = "character"))
+
+test_that("the peer sequences score as the scorer scores them, and as the peers' values", {
+  for (k in unique(peer$k)) {
+    rows <- peer[peer$k == k, ]
+    sets <- stats::setNames(lapply(strsplit(rows$codes, " ", fixed = TRUE), as.integer),
+                            rows$name)
+    scores <- rng_scores(sets, seq_len(k))
+    lines <- read_jsonl(paste0("peer-k", k))
+    csv <- read_expected_csv(paste0("peer-k", k, ".csv"))
+    expect_identical(csv$file, paste0(rows$name, ".txt"))
+    expect_scorer_values(scores, lines, csv)
+
+    # The same sets as the alternatives' texts give the same bits.
+    as_texts <- rng_scores(lapply(sets, as.character), as.character(seq_len(k)))
+    expect_identical(as_texts, scores)
+
+    for (column in intersect(names(peer)[-(1:3)], names(scores))) {
+      given <- !is.na(rows[[column]])
+      expect_equal(scores[[column]][given], rows[[column]][given], tolerance = 1e-6,
+                   label = column)
+    }
+  }
+})
+
+test_that("the vector results are the scorer's", {
+  alternatives <- read_response_file(sets_path("digits.alternatives.txt"))
+  lines <- read_jsonl("digits")
+  files <- read_expected_csv("digits.csv")$file
+  details <- rng_details(stats::setNames(lapply(sets_path(files), read_response_file), files),
+                         alternatives)
+  expect_named(details, files)
+  pairs <- json_rows(lines, "PreferredPairs", 3L)
+  triplets <- json_rows(lines, "PreferredTriplets", 4L)
+  for (i in seq_along(files)) {
+    d <- details[[i]]
+    expect_identical(as.character(d$frequencies), json_array(lines, "ResponseFrequencies")[[i]])
+    expect_identical(names(d$frequencies), alternatives)
+    expect_identical(as.character(d$differences), json_array(lines, "DifferenceCounts")[[i]])
+    expect_identical(names(d$differences), as.character(-9:9))
+    expect_identical(as.character(d$repetition_distances),
+                     json_array(lines, "RepetitionDistanceCounts")[[i]])
+    expect_identical(sequora:::float_text(d$repetition_gap_modes),
+                     json_array(lines, "RepetitionGapModes")[[i]])
+    expect_identical(as.character(d$phases$observed), json_array(lines, "ObservedPhaseCounts")[[i]])
+    expect_identical(sequora:::float_text(d$phases$expected),
+                     json_array(lines, "ExpectedPhaseCounts")[[i]])
+    expect_identical(d$preferred_pairs$first, alternatives[pairs[[i]][, 1]])
+    expect_identical(d$preferred_pairs$second, alternatives[pairs[[i]][, 2]])
+    expect_identical(d$preferred_pairs$count, pairs[[i]][, 3])
+    expect_identical(d$preferred_triplets$third, alternatives[triplets[[i]][, 3]])
+    expect_identical(d$preferred_triplets$count, triplets[[i]][, 4])
+  }
+  one <- rng_details(read_response_file(sets_path(files[[1]])), alternatives)
+  expect_identical(one, details[[1]])
+})
+
+test_that("any texts are alternatives, matched exactly", {
+  words <- c("chien", "chat", "B\u00e4r", "Chat")
+  x <- c("chien", "chat", "B\u00e4r", "Chat", "chat", "B\u00e4r", "chien", "Chat")
+  latin1 <- iconv(x, "UTF-8", "latin1")
+  by_text <- rng_scores(x, words)
+  expect_identical(rng_scores(latin1, words), by_text)
+  expect_identical(rng_scores(match(x, words), seq_along(words))[, -1], by_text[, -1])
+  expect_error(rng_scores(c("chien", "CHIEN"), words), "Response  2 is not valid")
+})
+
+test_that("texts are coded as the program codes them", {
+  # Of equal alternatives, a response is the last; a trailing empty response is no response.
+  expect_identical(rng_scores(c("a", "b", "a", "c"), c("a", "b", "a", "c")),
+                   rng_scores(c(3, 2, 3, 4), 1:4))
+  expect_identical(rng_scores(c(1, 2, 1), c(1, 2, 1)), rng_scores(c(3, 2, 3), 1:3))
+  expect_identical(rng_scores(c("a", "b", "a", ""), c("a", "b")),
+                   rng_scores(c("a", "b", "a"), c("a", "b")))
+})
+
+test_that("the regularity index can be left out, and only it", {
+  sets <- rng_random(200, 0:9, 3, seed = 5)
+  full <- rng_scores(sets, 0:9)
+  without <- rng_scores(sets, 0:9, regularity = FALSE)
+  expect_false(anyNA(full$RegularityIndex))
+  expect_true(all(is.na(without$RegularityIndex)))
+  without$RegularityIndex <- full$RegularityIndex
+  expect_identical(without, full)
+  expect_named(rng_scores(sets, 0:9, extended = FALSE), names(full)[1:22])
+})

@@ -1,0 +1,16 @@
+# Response set files are read as the program's Open command reads them.
+
+test_that("a response file gives the program's items and messages", {
+  file <- tempfile()
+  on.exit(unlink(file))
+  writeBin(charToRaw("3, 7\t1\r\n9 x\u00e4y\n"), file)
+  expect_identical(read_response_file(file), c("3", "7", "1", "9", "x", "y"))
+
+  writeBin(raw(), file)
+  expect_error(read_response_file(file), "File is empty.", fixed = TRUE)
+  expect_error(read_response_file(file.path(tempdir(), "no-such-file")), "no-such-file: .*  [0-9]+")
+
+  writeLines(paste(rep("5", 1005), collapse = " "), file)
+  expect_warning(items <- read_response_file(file))
+  expect_length(items, 1000L)
+})
