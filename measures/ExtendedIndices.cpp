@@ -363,10 +363,6 @@ void FollowWindows(RegularityWorkspace& work, long squares, const std::int16_t* 
 }
 
 #if SEQUORA_REGULARITY_AVX512
-// GCC 12 takes the undefined vectors inside its own AVX-512 intrinsics for uninitialised values.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
 // The tables of few alternatives as bit counts, 512 slots at a time: c[a][b] is the number of
 // slots in both the bit set of the slots holding a and the bit set of the slots whose y is b.
 // Rows of `words` 64-bit words, a multiple of 8 (one or two vectors, as L <= 1000).
@@ -579,7 +575,6 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
     }
     return squares;
 }
-#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
