@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "api/Scoring.h"
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
+#include "run/OrderedWork.h"
 
 namespace sequora {
 
@@ -162,30 +164,60 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
     DrawnBaseline drawn;
     drawn.responseCount = responseCount;
     drawn.alternativeCount = static_cast<int>(alternatives.size());
-    SequenceScorer scorer(alternatives);
-    RandomSetStream stream(drawn.alternativeCount, responseCount, request.seed);
     drawn.scores.reserve(static_cast<std::size_t>(request.sets));
     for (auto& values : drawn.extended) values.reserve(static_cast<std::size_t>(request.sets));
     CalculationScope scope;
     scope.preferredLists = false;  // the results line and the comparison do not have them
-    for (int set = 1; set <= request.sets; ++set) {
-        if (stop.load(std::memory_order_relaxed)) {
-            drawn.stopped = true;
-            break;
+
+    // A slot keeps its own scorer: its state is the slot's, whichever thread scores in it.
+    struct Slot {
+        std::unique_ptr<SequenceScorer> scorer;
+        std::vector<std::int16_t> codes;
+        std::optional<Message> refusal;
+        ComparedValues values{};
+        std::string line;
+        ExtendedValues extended;
+    };
+    const int workers = WorkerCount(request.jobs);
+    std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(workers)));
+    RandomSetStream stream(drawn.alternativeCount, responseCount, request.seed);
+    int prepared = 0;
+    const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+
+    OrderedSteps steps;
+    steps.prepare = [&](int at) {
+        if (prepared >= request.sets || stopped()) return false;
+        slots[static_cast<std::size_t>(at)].codes = stream.next();
+        ++prepared;
+        return true;
+    };
+    steps.work = [&](int at) {
+        Slot& slot = slots[static_cast<std::size_t>(at)];
+        if (!slot.scorer) slot.scorer = std::make_unique<SequenceScorer>(alternatives);
+        slot.refusal = slot.scorer->scoreCodes(slot.codes, scope);
+        if (slot.refusal) return;
+        const SharedState& state = slot.scorer->state();
+        slot.values = ComparedValuesOf(state);
+        slot.line = BuildResultsLine(state, decimalMark);
+        slot.extended = ExtendedColumnValues(slot.scorer->extended());
+    };
+    steps.finish = [&](int at) {
+        if (stopped()) return false;
+        Slot& slot = slots[static_cast<std::size_t>(at)];
+        if (slot.refusal) {
+            drawn.refusal = std::move(slot.refusal);
+            return false;
         }
-        if (std::optional<Message> refusal = scorer.scoreCodes(stream.next(), scope)) {
-            drawn.refusal = std::move(refusal);
-            break;
-        }
-        const SharedState& state = scorer.state();
-        drawn.scores.push_back({responseCount, drawn.alternativeCount, ComparedValuesOf(state)});
-        drawn.lines += BuildResultsLine(state, decimalMark);
-        const ExtendedValues extended = ExtendedColumnValues(scorer.extended());
+        drawn.scores.push_back({responseCount, drawn.alternativeCount, slot.values});
+        drawn.lines += slot.line;
         for (int i = 0; i < kExtendedIndexCount; ++i)
-            if (extended[i]) drawn.extended[i].push_back(*extended[i]);
-        drawn.setsScored = set;
-        if (setsDone) setsDone(set);
-    }
+            if (slot.extended[i]) drawn.extended[i].push_back(*slot.extended[i]);
+        ++drawn.setsScored;
+        if (setsDone) setsDone(drawn.setsScored);
+        return true;
+    };
+    RunOrdered(workers, static_cast<int>(slots.size()), steps);
+    drawn.stopped = !drawn.refusal && drawn.setsScored < request.sets;
     return drawn;
 }
 

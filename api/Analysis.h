@@ -87,6 +87,7 @@ inline constexpr int kDefaultBaselineSets = 1000;
 struct BaselineDrawRequest {
     int sets = kDefaultBaselineSets;
     std::optional<std::uint64_t> seed;  // none: every set reseeded from the clock
+    int jobs = 0;                       // threads that score the sets; 0: one per core
 };
 
 // The texts of the dialog's two boxes read as a request: the number of sets a whole number from
@@ -115,9 +116,12 @@ struct DrawnBaseline {
 };
 
 // Draws request.sets sets of N = `responseCount` over `alternatives` (the RandomSetStream of the
-// seed) and scores each with the multi-random run's checks and measures. `setsDone` is told the
-// number of sets scored after each set; `stop` is read before each set, and a set true in it ends
-// the draw there (`stopped`). Expects 2 <= k <= 150 and 1 <= N <= 1000.
+// seed, drawn in order on one thread) and scores each with the multi-random run's checks and
+// measures, on request.jobs threads (run/OrderedWork.h), taking the outcome in the order drawn:
+// the same bits whatever the number of threads. `setsDone` is told the number of sets taken after
+// each set, on the calling thread. `stop` is read before each set is drawn and after each is
+// taken: once it holds, no set is drawn or taken any more, the sets being scored are left, and the
+// draw ends (`stopped`) as soon as the threads have. Expects 2 <= k <= 150 and 1 <= N <= 1000.
 DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
                            const BaselineDrawRequest& request, char decimalMark,
                            const std::function<void(int setsDone)>& setsDone,

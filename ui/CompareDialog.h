@@ -4,8 +4,9 @@
 // run draws), or instead a baseline results file to load (the program's multi-random run or
 // `sequora-score --random` wrote it).
 //
-// OK checks the boxes, then draws and scores the sets (or reads the file) on a thread of its own,
-// from a copy of the calculated set: the window's state is not touched by that thread. Meanwhile
+// OK checks the boxes, then draws and scores the sets (or reads the file) on threads of its own
+// (one draws, one per core scores) from a copy of the calculated set: the window's state is not
+// touched by them. Meanwhile
 // the dialog's boxes and OK are disabled, the status and progress panels of `display` show the
 // work, the event loop runs, and Cancel (or Escape, or the close box) stops the draw at once and
 // closes the dialog with nothing kept. When the work is done the dialog closes accepted and

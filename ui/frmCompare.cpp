@@ -87,7 +87,9 @@ void frmCompare::setUpWindow() {
     } else {
         source += QStringLiteral("the %1 lines of that N and k in ").arg(table.baselineCount) +
                   m_outcome.file;
-        if (m_outcome.skippedLines > 0)
+        if (m_outcome.skippedLines == 1)
+            source += QStringLiteral(" (1 line that is not a results line skipped)");
+        else if (m_outcome.skippedLines > 1)
             source += QStringLiteral(" (%1 lines that are not results lines skipped)")
                           .arg(m_outcome.skippedLines);
     }

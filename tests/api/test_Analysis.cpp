@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <sstream>
@@ -156,11 +157,27 @@ TEST_F(DrawnComparison, AFileBaselineGivesTheScorersNumbersAndNoExtendedBaseline
                        MessageIcon::Warning}));
 }
 
+TEST_F(DrawnComparison, SeveralThreadsGiveTheDrawOfOne) {
+    std::atomic<bool> stop{false};
+    const DrawnBaseline one =
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 1}, '.', {}, stop);
+    const DrawnBaseline four =
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 4}, ',', {}, stop);
+    EXPECT_EQ(one.lines, m_drawn.lines);
+    std::string withComma = one.lines;
+    std::replace(withComma.begin(), withComma.end(), '.', ',');
+    EXPECT_EQ(four.lines, withComma);
+    for (int i = 0; i < kExtendedIndexCount; ++i) EXPECT_EQ(four.extended[i], one.extended[i]);
+    ASSERT_EQ(four.scores.size(), one.scores.size());
+    for (std::size_t s = 0; s < one.scores.size(); ++s)
+        EXPECT_EQ(four.scores[s].values, one.scores[s].values);
+}
+
 TEST_F(DrawnComparison, StopEndsTheDrawBeforeTheNextSet) {
     std::atomic<bool> stop{false};
     std::vector<int> told;
     const DrawnBaseline drawn = DrawBaseline(
-        items("digits.alternatives.txt"), 100, {1000, 5}, '.',
+        items("digits.alternatives.txt"), 100, {1000, 5, 3}, '.',
         [&](int done) {
             told.push_back(done);
             if (done == 10) stop = true;

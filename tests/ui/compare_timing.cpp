@@ -1,7 +1,10 @@
 // Times the comparison with random sets for N = 1000 responses over k = 10 and k = 150:
 //
-//   ui_compare_timing            (headless unless QT_QPA_PLATFORM or DISPLAY says otherwise)
-//   taskset -c 0 ui_compare_timing   on one core
+//   ui_compare_timing [JOBS]     (headless unless QT_QPA_PLATFORM or DISPLAY says otherwise)
+//   taskset -c 0 ui_compare_timing 1   on one core
+//
+// JOBS: the threads of the engine's draw (default 1; 0: one per core). The window's draw scores
+// on one thread per core.
 //
 // 1. the engine's draw and comparison (DrawBaseline and CompareWithDrawn) of 1000 and 10000
 //    sets, and the results line's scores of those sets alone (what a multi-random run computes);
@@ -22,6 +25,7 @@
 #include "api/Scoring.h"
 #include "files/ResultsLine.h"
 #include "generation/RandomSet.h"
+#include "run/OrderedWork.h"
 #include "ui/CompareDialog.h"
 #include "ui/GridEditing.h"
 #include "ui/frmCompare.h"
@@ -75,7 +79,9 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
     using namespace sequora;
+    const int jobs = argc > 1 ? std::atoi(argv[1]) : 1;
 
     for (const int k : {10, 150}) {
         SequenceScorer participant(alternatives(k));
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
             QElapsedTimer clock;
             clock.start();
             const DrawnBaseline drawn =
-                DrawBaseline(alternatives(k), 1000, {sets, 1}, '.', {}, stop);
+                DrawBaseline(alternatives(k), 1000, {sets, 1, jobs}, '.', {}, stop);
             const BaselineComparisonTable table =
                 CompareWithDrawn(participant.state(), participant.extended(), drawn);
             const double all = secondsOf(clock);
@@ -102,9 +108,10 @@ int main(int argc, char** argv) {
             }
             const double scores = secondsOf(clock);
             std::printf(
-                "N = 1000, k = %3d, %5d sets: draw and compare %.2f s (results line's "
-                "scores alone %.2f s; %d lines compared, %zu bytes)\n",
-                k, sets, all, scores, table.baselineCount, bytes);
+                "N = 1000, k = %3d, %5d sets, %d threads: draw and compare %.2f s "
+                "(results line's scores alone, one thread: %.2f s; %d lines compared, "
+                "%zu bytes)\n",
+                k, sets, WorkerCount(jobs), all, scores, table.baselineCount, bytes);
         }
     }
 
@@ -123,9 +130,16 @@ int main(int argc, char** argv) {
         for (int i = 1; i <= state.MaxSampleSize; ++i)
             state.Responses[i] = state.Alternatives[1 + static_cast<int>(random.next() * k)];
         window.editing().showList();
-        QTimer::singleShot(0, [] {
-            if (QWidget* results = QApplication::activeModalWidget()) results->close();
+        // The results window closes as soon as it is up (the calculation yields before it opens).
+        QTimer closer;
+        closer.setInterval(2);
+        QObject::connect(&closer, &QTimer::timeout, [&closer] {
+            if (QWidget* results = QApplication::activeModalWidget()) {
+                closer.stop();
+                results->close();
+            }
         });
+        closer.start();
         window.cmdCalculate->click();
         OkWatcher watcher;
         app.installEventFilter(&watcher);
