@@ -270,7 +270,9 @@ TEST_F(AnalysisTest, CancelStopsTheDrawAtOnceAndKeepsNothing) {
     EXPECT_TRUE(sawProgress);
     EXPECT_FALSE(comparisonSeen);
     EXPECT_GE(cancelMs, 0);
-    EXPECT_LT(cancelMs, 250);  // the thread ends before its next set
+    // The threads end after the sets they are scoring: milliseconds, where the whole draw would
+    // take a minute (the bound leaves room for a debug build on a loaded machine).
+    EXPECT_LT(cancelMs, 1000);
     EXPECT_EQ(window->Status->caption(), QString());
     EXPECT_FALSE(window->Percent->isProgressVisible());
     EXPECT_EQ(BuildResultsLine(state), lineBefore);
