@@ -128,8 +128,9 @@ int Ftruncate(int fd, off_t length) {
     });
 }
 // Space for `length` bytes from `at`, without changing the file's length where the system can
-// (Linux); 0 or the errno of the failure, EOPNOTSUPP where the file system cannot reserve.
-// posix_fallocate (elsewhere) may lengthen the file: the caller cuts it back after a failure.
+// (Linux); 0 or the errno of the failure, EOPNOTSUPP where the file system (or, on macOS, the
+// system) cannot reserve. posix_fallocate (elsewhere) may lengthen the file: the caller cuts it
+// back after a failure.
 int Reserve(int fd, off_t at, off_t length) {
     for (;;) {
         int error = 0;
@@ -140,6 +141,9 @@ int Reserve(int fd, off_t at, off_t length) {
 #endif
 #ifdef __linux__
             error = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0 ? 0 : errno;
+#elif defined(__APPLE__)
+        // macOS has no posix_fallocate: the caller writes the bytes beyond the old end first.
+        error = EOPNOTSUPP;
 #else
         error = ::posix_fallocate(fd, at, length);
 #endif
