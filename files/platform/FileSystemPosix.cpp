@@ -332,10 +332,15 @@ void RemoveLeftovers(const std::string& folder, const std::string& target) {
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
         if (!name.starts_with(stem)) continue;
+        // PID-N, or PID-uN for an unnamed file linked for its rename (NameTemporary).
         const std::string_view rest = name.substr(stem.size());
         const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() ||
-            rest.find_first_not_of("0123456789-") != std::string_view::npos) {
+        if (dash == 0 || dash == std::string_view::npos) continue;
+        std::string_view number = rest.substr(dash + 1);
+        if (number.starts_with('u')) number.remove_prefix(1);
+        if (number.empty() ||
+            rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos ||
+            number.find_first_not_of("0123456789") != std::string_view::npos) {
             continue;
         }
         const long pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);

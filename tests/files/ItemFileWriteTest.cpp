@@ -471,19 +471,23 @@ TEST(SaveItems, KilledSaveLeavesNothingBehind) {
     // Only a kill in the moment between the link of the complete file and its rename leaves it
     // under a name ("-u"); the next save removes it as it removes any other leftover.
     const std::string linkedStem = ".set.txt.sequora-" + std::to_string(saver) + "-u";
+    Items all;
     for (const std::string& name : folder.names()) {
-        if (name.starts_with(linkedStem)) ::unlink(folder.file(name).c_str());
+        if (name.starts_with(linkedStem)) all.push_back(name);
     }
 
-    // What a killed save on a system without unnamed files leaves, of a process that has ended,
-    // and one of a process that lives (this one's parent), which must stay.
+    // What a killed save leaves, of a process that has ended: on a system without unnamed files,
+    // and one linked but not yet renamed; and one of a process that lives (this one's parent),
+    // which must stay.
     const std::string ofEnded = ".set.txt.sequora-" + std::to_string(saver) + "-7";
+    const std::string ofEndedLinked = linkedStem + "900000";
     const std::string ofLiving = ".set.txt.sequora-" + std::to_string(::getppid()) + "-0";
     WriteBytes(folder.file(ofEnded), "partial");
+    WriteBytes(folder.file(ofEndedLinked), fresh);
     WriteBytes(folder.file(ofLiving), "in use");
-    Items all{ofEnded, ofLiving, "set.txt"};
+    all.insert(all.end(), {ofEnded, ofEndedLinked, ofLiving, "set.txt"});
     std::sort(all.begin(), all.end());
-    EXPECT_EQ(folder.names(), all) << "only the file was left";
+    EXPECT_EQ(folder.names(), all) << "the file and the leftovers, nothing else";
     EXPECT_EQ(SaveAndLook(folder, path).text, "saved");
     Items kept{ofLiving, "set.txt"};
     std::sort(kept.begin(), kept.end());
