@@ -137,7 +137,8 @@ int WriteAll(int fd, const char* data, std::size_t count, std::size_t* written) 
     int error = 0;
     while (left > 0) {
 #ifdef SEQUORA_FAULT_INJECTION
-        const ssize_t n = faults::Inject("write") ? -1 : ::write(fd, data, left);
+        const long writable = faults::Writable("write", left);
+        const ssize_t n = writable < 0 ? -1 : ::write(fd, data, static_cast<std::size_t>(writable));
 #else
         const ssize_t n = ::write(fd, data, left);
 #endif

@@ -8,6 +8,7 @@
 // file after each run. Without SEQUORA_FAULT_INJECTION these functions do not exist and the
 // calls go straight to the system.
 
+#include <cstddef>
 #include <string>
 
 namespace sequora::faults {
@@ -25,6 +26,13 @@ void AlwaysFail(const char* name, int error);
 // Counts a call named `name` and says whether it is the one to fail (errno is then set): for the
 // wrappers of the system calls, in the file layer and in the scorer's writes to standard output.
 bool Inject(const char* name);
+
+// Inject for the wrappers of write and pwrite: how many of their `count` bytes to write, or -1
+// (errno set) to fail without writing. A write made to fail with ENOSPC is cut short instead, as
+// on a disk that fills up during it: it writes half of its bytes (when it has more than one) and
+// the next write fails with ENOSPC without being counted, so that what a failure leaves half
+// written is tested too. Other errors fail the call with nothing written.
+long Writable(const char* name, std::size_t count);
 
 // The injectable calls made since FailCall.
 long CallsMade();

@@ -37,11 +37,13 @@ std::atomic<int> g_error{0};
 std::atomic<const char*> g_failed{nullptr};
 std::atomic<const char*> g_always{nullptr};
 std::atomic<int> g_alwaysError{0};
+std::atomic<int> g_pendingWriteError{0};  // the failure of the write after one cut short
 }  // namespace
 
 void FailCall(long n, int error) {
     g_calls = 0;
     g_failed = nullptr;
+    g_pendingWriteError = 0;
     g_error = error;
     g_failAt = n;
 }
@@ -68,6 +70,17 @@ bool Inject(const char* name) {
     g_failed = name;
     errno = g_error;
     return true;
+}
+
+long Writable(const char* name, std::size_t count) {
+    if (const int pending = g_pendingWriteError.exchange(0)) {
+        errno = pending;
+        return -1;
+    }
+    if (!Inject(name)) return static_cast<long>(count);
+    if (errno != ENOSPC || count < 2) return -1;
+    g_pendingWriteError = ENOSPC;
+    return static_cast<long>(count / 2);
 }
 }  // namespace faults
 #define SEQUORA_INJECT(name) \
@@ -97,16 +110,26 @@ int Open(const char* path, int flags, mode_t mode = 0) {
         return ::open(path, flags | O_CLOEXEC, mode);
     });
 }
+// The number of bytes a write call is given: all of them, except where a fault-injection build
+// cuts it short before it fails (faults::Writable).
+#ifdef SEQUORA_FAULT_INJECTION
+#define SEQUORA_INJECT_WRITE(name, count)                \
+    const long writable = faults::Writable(name, count); \
+    if (writable < 0) return -1;                         \
+    const std::size_t size = static_cast<std::size_t>(writable)
+#else
+#define SEQUORA_INJECT_WRITE(name, count) const std::size_t size = count
+#endif
 ssize_t Write(int fd, const void* data, std::size_t count) {
     return Retrying([&]() -> ssize_t {
-        SEQUORA_INJECT("write");
-        return ::write(fd, data, count);
+        SEQUORA_INJECT_WRITE("write", count);
+        return ::write(fd, data, size);
     });
 }
 ssize_t Pwrite(int fd, const void* data, std::size_t count, off_t at) {
     return Retrying([&]() -> ssize_t {
-        SEQUORA_INJECT("pwrite");
-        return ::pwrite(fd, data, count, at);
+        SEQUORA_INJECT_WRITE("pwrite", count);
+        return ::pwrite(fd, data, size, at);
     });
 }
 int Fsync(int fd) {

@@ -1,10 +1,11 @@
 // Every system call of the saves and the appends failing in its turn (a build with
 // SEQUORA_FAULT_INJECTION): each operation is run again and again, with its first call made to
 // fail, then its second, and so on until it makes fewer calls than the one that was to fail,
-// once for each of EIO, ENOSPC and EINTR. After each run the file must hold its old content
-// whole or its new content whole (saves), or its old content and then whole lines (appends);
-// a failure must be reported with the error that was injected, an interrupted call (EINTR)
-// never, and nothing may be left beside the file.
+// once for each of EIO, ENOSPC and EINTR (a write failing with ENOSPC first writes half of its
+// bytes, as on a disk that fills up, so that a half-written line or file must be taken back).
+// After each run the file must hold its old content whole or its new content whole (saves), or
+// its old content and then whole lines (appends); a failure must be reported with the error
+// that was injected, an interrupted call (EINTR) never, and nothing may be left beside the file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
