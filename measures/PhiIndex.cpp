@@ -275,6 +275,11 @@ private:
         std::int16_t* withA = m_withA.data();
         std::fill_n(state, k + 1, 0u);
         std::fill_n(withA, k + 1, std::int16_t{0});
+        // The alternatives that occur, in the order of their first occurrence: only they have
+        // windows to count at the end; the others are in every longest window's pattern 0.
+        m_occurring.resize(static_cast<std::size_t>(std::min(n, k)) + 1);
+        int* occurring = m_occurring.data();
+        int distinct = 0;
         // The next occurrence of a is at p (n + 1: none).
         auto reach = [&](int a, int p) {
             const std::uint32_t s = state[a];
@@ -301,10 +306,18 @@ private:
             }
             withA[a] = static_cast<std::int16_t>(withA[a] + std::max(0, last - first + 1));
         };
-        for (int p = 1; p <= n; ++p) reach(x[p], p);
+        for (int p = 1; p <= n; ++p) {
+            const int a = x[p];
+            occurring[distinct] = a;
+            distinct += state[a] == 0;
+            reach(a, p);
+        }
         const int all = std::max(0, n - kLongest + 1);
         std::int16_t* alone = m_alone.data();
-        for (int a = 1; a <= k; ++a) {
+        std::fill_n(alone + 1, k, std::int16_t{0});
+        std::fill_n(longest + 1, k, static_cast<std::int16_t>(all));
+        for (int i = 0; i < distinct; ++i) {
+            const int a = occurring[i];
             reach(a, n + 1);
             alone[a] = static_cast<std::int16_t>(state[a] >> kAloneShift);
             longest[a] = static_cast<std::int16_t>(all - withA[a] - kLongest * alone[a]);
@@ -562,6 +575,7 @@ private:
     std::vector<std::uint32_t> m_state;  // a: its last occurrence and the pattern there
     std::vector<std::int16_t> m_alone;   // a: occurrences of a alone in their longest windows
     std::vector<std::int16_t> m_withA;   // a: the other longest windows holding a
+    std::vector<int> m_occurring;        // countAlone: the alternatives that occur
     // countLanes: the indicator of each code per lane (for m_laneCodes codes), the chunks of
     // every lane and the registers at the end.
     std::vector<std::uint16_t> m_oneHot;
