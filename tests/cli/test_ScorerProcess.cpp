@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +294,49 @@ TEST_F(ScorerProcess, OutputFifoIsOneStreamForTheRun) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadAll(child.errRead), "");
     EXPECT_EQ(WholeLines(read, 10), 3);
+}
+
+// At a terminal a run that takes more than a second shows its progress on standard error, one
+// line rewritten in place and cleared at the end, so the terminal is left as without it. The
+// run is held up by a FIFO that gets its set after 1.3 seconds.
+TEST_F(ScorerProcess, ProgressAtATerminalIsClearedAtTheEnd) {
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string set = SEQUORA_EXAMPLES "/digits.set1.txt";
+    const fs::path out = m_dir / "out.txt";
+    int terminal = -1;
+    int stderrEnd = -1;
+    ASSERT_EQ(::openpty(&terminal, &stderrEnd, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(stderrEnd, 2);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::close(terminal);
+        ::close(stderrEnd);
+        ::execl(SEQUORA_SCORE, SEQUORA_SCORE, "--range", "0", "9", set.c_str(), fifo.c_str(),
+                set.c_str(), set.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(stderrEnd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    { std::ofstream(fifo, std::ios::binary) << sequora::test::ReadBytes(set); }
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;  // EIO: the scorer has ended, the terminal is closed
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(terminal);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(WholeLines(ReadFile(out), 10), 4);
+    EXPECT_NE(shown.find("\r2 / 4 sets, "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "no line of its own";
+    ASSERT_GE(shown.size(), 2u);
+    // Blanks over the last line shown, and the cursor back at the start.
+    const std::size_t cleared = shown.rfind('\r', shown.size() - 2);
+    ASSERT_NE(cleared, std::string::npos);
+    EXPECT_EQ(shown.substr(cleared + 1), std::string(shown.size() - cleared - 2, ' ') + "\r");
 }
 
 }  // namespace
