@@ -576,6 +576,7 @@ private:
                           slot.drawn, false);
             slot.state.ResponsesChanged = true;
             slot.number = ++drawn;
+            slot.name = "random-" + std::to_string(slot.number);
             return true;
         };
         steps.work = [&](int at) {
@@ -584,8 +585,7 @@ private:
                           CheckResponses(slot.state, slot.display, slot.drawn.responses());
             if (!slot.scored) return;
             Calculate(slot.state, slot.display, calculation);
-            if (!resultsFile)
-                slot.rendered = render(slot.state, "random-" + std::to_string(slot.number));
+            if (!resultsFile) slot.rendered = render(slot.state, slot.name);
         };
         steps.finish = [&](int at) {
             if (stopRequested()) return abandon();

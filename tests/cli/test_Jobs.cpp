@@ -76,7 +76,7 @@ protected:
 TEST_P(JobsTest, GivesTheOutputOfOneThread) {
     const JobsCase& c = GetParam();
     const Outcome one = score(c, "1");
-    ASSERT_FALSE(one.out.empty() && one.file.empty()) << one.err;
+    ASSERT_FALSE(one.out.empty() && one.file.empty() && one.err.empty());
     for (const char* jobs : {"2", "5", "0"}) {
         const Outcome many = score(c, jobs);
         EXPECT_EQ(many.status, one.status) << "--jobs " << jobs;
@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                                        "--format", "csv", "--extended"}},
         JobsCase{"RandomTextBaseline", {"--random", "20", "--iterations", "100", "--seed", "6",
                                         "--format", "text", "--baseline", "@baseline.txt"}},
+        // Sets of 30 have no baseline lines: each is refused on standard error by its name.
+        JobsCase{"RandomBaselineOfOtherSize", {"--random", "30", "--iterations", "50", "--seed",
+                                               "9", "--format", "json", "--baseline",
+                                               "@baseline.txt"}},
         JobsCase{"RandomResultsToFile", {"--random", "20", "--iterations", "500", "--seed", "7"},
                  true},
         JobsCase{"RandomCsvToFile", {"--random", "20", "--iterations", "300", "--seed", "8",
