@@ -53,13 +53,16 @@ sequora_missing_packages() {
 # apt-get ARGS..., waiting for the package lock while another package manager (an unattended
 # upgrade, a second engineer's install) holds it: apt waits for dpkg's lock itself with its lock
 # timeout; the lock of the package lists, which that timeout does not cover, is waited for here.
-# Quiet unless it fails.
+# The whole wait ends after SEQUORA_APT_LOCK_WAIT seconds (600). Quiet unless it fails.
 sequora_apt_get() {
-  local log waited=0 limit=600
+  local log limit=${SEQUORA_APT_LOCK_WAIT:-600} start=$SECONDS waited=0 said=
   while :; do
-    log=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout=$limit "$@" 2>&1) && return 0
-    if grep -q "^E: Could not get lock" <<<"$log" && [ "$waited" -lt "$limit" ]; then
-      [ "$waited" -eq 0 ] && echo "Waiting for another package manager to finish ..." >&2
+    log=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout=$((limit - waited)) "$@" 2>&1) && return 0
+    # The time apt itself waited counts too: a lock that is never given up ends the wait after
+    # the limit, not after one of apt's timeouts for every few seconds of it.
+    [ $((SECONDS - start)) -le "$waited" ] || waited=$((SECONDS - start))
+    if grep -q "^E: Could not get lock" <<<"$log" && [ $((waited + 5)) -le "$limit" ]; then
+      [ -n "$said" ] || { echo "Waiting for another package manager to finish ..." >&2; said=1; }
       sleep 5
       waited=$((waited + 5))
       continue

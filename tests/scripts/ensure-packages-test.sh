@@ -27,11 +27,17 @@ case "$3" in
   *) echo "dpkg-query: no packages found matching $3" >&2; exit 1 ;;
 esac
 EOF
-# apt-get: the lock is held for the first $LOCKED calls; $ERROR fails a call otherwise.
+# apt-get: the lock is held for the first $LOCKED calls; $ERROR fails a call otherwise. With
+# $DPKG_LOCKED every call waits for dpkg's lock for two seconds, in vain.
 cat >"$fake/apt-get" <<'EOF'
 #!/bin/sh
 echo "$*" >>"$FAKE/calls"
 n=$(wc -l <"$FAKE/calls")
+if [ -n "${DPKG_LOCKED:-}" ]; then
+  sleep 2
+  echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 7 (dpkg)" >&2
+  exit 100
+fi
 if [ "$n" -le "${LOCKED:-0}" ]; then
   echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)" >&2
   exit 100
@@ -62,4 +68,13 @@ grep -q "Unable to locate package nope" "$fake/err" || fail "apt's message was n
 rm -f "$fake/calls"
 if LOCKED=1000 sequora_apt_get update -qq 2>/dev/null; then fail "waited for ever"; fi
 [ "$(wc -l <"$fake/calls")" -eq 121 ] || fail "calls while locked: $(wc -l <"$fake/calls")"
+# The time apt waits for dpkg's lock counts: with eight seconds in all, the second call may wait
+# only what is left after the first call's two seconds and the five between, and is the last.
+rm -f "$fake/calls"
+if DPKG_LOCKED=1 SEQUORA_APT_LOCK_WAIT=8 sequora_apt_get install x 2>/dev/null; then
+  fail "a lock never given up passed"
+fi
+[ "$(wc -l <"$fake/calls")" -eq 2 ] || fail "calls while dpkg was locked: $(cat "$fake/calls")"
+grep -qx -- "-o DPkg::Lock::Timeout=8 install x" "$fake/calls" || fail "$(cat "$fake/calls")"
+grep -qxE -- "-o DPkg::Lock::Timeout=[01] install x" "$fake/calls" || fail "$(cat "$fake/calls")"
 echo "ensure-packages: all checks passed"
