@@ -31,6 +31,8 @@ calls=(
   "--range 0 9 --extended $examples/digits.set1.txt $examples/digits.set2.txt"
   "--range 1 5 $work/short.txt $work/empty.txt $work/missing.txt $work $examples/digits.set1.txt"
   "--range 1 10 --random 100 --iterations 400 --seed 1"
+  "--range 1 10 --random 100 --iterations 400 --seed 1 --jobs 4"
+  "--range 0 9 --jobs 3 $examples/digits.set1.txt $examples/digits.set2.txt $examples/letters.set1.txt"
   "--range 1 2 --random 20 --iterations 300 --seed 2"
   "--range 1 26 --random 250 --iterations 200 --seed 3 --extended"
   "--range 1 150 --random 1000 --iterations 40 --seed 4"

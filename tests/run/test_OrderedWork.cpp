@@ -56,7 +56,16 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
             threads.insert(std::this_thread::get_id());
         }
         const long number = item[static_cast<std::size_t>(slot)];
-        std::this_thread::sleep_for(std::chrono::microseconds((number * 7919) % 300));
+        const auto pause = std::chrono::microseconds((number * 7919) % 300);
+#ifdef _WIN32
+        // Windows sleeps in whole timer ticks: a pause below a millisecond only yields, so that
+        // the items would hardly ever overlap. Spin for it instead.
+        for (const auto end = std::chrono::steady_clock::now() + pause;
+             std::chrono::steady_clock::now() < end;) {
+        }
+#else
+        std::this_thread::sleep_for(pause);
+#endif
         worked[static_cast<std::size_t>(slot)] = number;
         --working;
     };
