@@ -119,7 +119,8 @@ seconds() {
 run=(--range 0 9 --random 100 --iterations 30000 --seed 1)
 nativeTime=$(seconds "$native" "${run[@]}")
 otherTime=$(seconds "${scorer[@]}" "${run[@]}")
-otherStart=$(seconds "${scorer[@]}" --version)
+# The quickest of three starts: a start now and then waits for the emulator's own housekeeping.
+otherStart=$(for _ in 1 2 3; do seconds "${scorer[@]}" --version; done | sort -g | head -1)
 echo "$nativeTime $otherTime $otherStart" | awk -v name="$platform" '{
   native = 30000 / $1; other = 30000 / ($2 - $3)
   printf "%s: %.0f sets per second (after %.2f s to start), this machine %.0f: %.2f of native\n",
