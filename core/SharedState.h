@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -163,7 +164,7 @@ private:
     static void forEachBit(const std::vector<std::uint64_t>& bits, Visit&& visit) {
         for (std::size_t w = 0; w < bits.size(); ++w)
             for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-                visit(static_cast<int>(w * 64) + __builtin_ctzll(word));
+                visit(static_cast<int>(w * 64) + std::countr_zero(word));
     }
     // The count cells of `from` in ascending order into `to` (insertion: they are few). Out of
     // line, as SetBits.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -625,7 +626,7 @@ constexpr int kAllPatterns = PatternOf(kMaxPhiOrder + 1, 0);
 // For every pattern, the alternatives present in the rows of its A and B (then also in that
 // of D): their bit set (words per pattern, at most three) and their number.
 template <bool hardwareCount, int words>
-inline __attribute__((always_inline)) void ClassifyPatternsOf(const PhiCounts& counts,
+[[gnu::always_inline]] inline void ClassifyPatternsOf(const PhiCounts& counts,
                                                               std::uint64_t* bits, int* present) {
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const int lastDigits = (1 << (order - 1)) - 1;
@@ -639,7 +640,7 @@ inline __attribute__((always_inline)) void ClassifyPatternsOf(const PhiCounts& c
             for (int w = 0; w < words; ++w) {
                 out[w] = a[w] & b[w];
                 if constexpr (hardwareCount)
-                    count += __builtin_popcountll(out[w]);
+                    count += std::popcount(out[w]);
                 else
                     count += detail::BitCount(out[w]);
             }
@@ -649,7 +650,7 @@ inline __attribute__((always_inline)) void ClassifyPatternsOf(const PhiCounts& c
 }
 
 template <bool hardwareCount>
-inline __attribute__((always_inline)) void ClassifyPatterns(const PhiCounts& counts,
+[[gnu::always_inline]] inline void ClassifyPatterns(const PhiCounts& counts,
                                                             std::uint64_t* bits, int* present) {
     static_assert(kMaxAlternatives < 3 * 64);
     switch (counts.words()) {
@@ -759,7 +760,7 @@ public:
                 }
                 for (int w = 0; w < words; ++w) {
                     for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
-                        const int a = w * 64 + __builtin_ctzll(b);
+                        const int a = w * 64 + std::countr_zero(b);
                         chain[next++] =
                             static_cast<float>(left[a] * right[a]) / static_cast<float>(middle[a]);
                     }

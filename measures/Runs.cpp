@@ -1,6 +1,7 @@
 // Runs score: the population variance of the lengths of the strictly ascending runs, with the
 // sum of squares rounded to a whole number (halves to even) after every addition.
 
+#include <bit>
 #include <vector>
 
 #include "measures/Measures.h"
@@ -36,7 +37,7 @@ int RunLengths(const std::vector<std::int16_t>& sequence, int n, int* lengths) {
         std::uint64_t ends = ~rises;  // bit j: position 64w + j + 1 does not rise
         if (w == words - 1 && n % 64 != 0) ends &= (std::uint64_t{1} << (n % 64)) - 1;
         for (; ends != 0; ends &= ends - 1) {
-            const int position = 64 * w + __builtin_ctzll(ends) + 1;
+            const int position = 64 * w + std::countr_zero(ends) + 1;
             lengths[runs++] = position - start;
             start = position;
         }

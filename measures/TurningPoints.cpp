@@ -4,6 +4,7 @@
 // with repetitions skipped, while the expected counts are those of N distinct random values.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -99,13 +100,13 @@ void GetTurningPointIndex(SharedState& state) {
         ones += detail::BitCount(here & next1);
         twos += detail::BitCount(here & ~next1 & next2);
         for (std::uint64_t longer = here & ~next1 & ~next2; longer != 0; longer &= longer - 1) {
-            const int from = __builtin_ctzll(longer);
+            const int from = std::countr_zero(longer);
             // The next turning point, 3 or more steps on, if there is one.
             int v = w;
             std::uint64_t rest = from + 1 < 64 ? here >> (from + 1) << (from + 1) : 0;
             while (rest == 0 && ++v < words) rest = turns[v];
             if (rest == 0) break;
-            const int length = (v - w) * 64 + __builtin_ctzll(rest) - from;
+            const int length = (v - w) * 64 + std::countr_zero(rest) - from;
             ++phases[length];
             longest = std::max(longest, length);
         }
