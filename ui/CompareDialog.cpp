@@ -238,8 +238,8 @@ void CompareDialog::start(std::shared_ptr<Job> job) {
     m_display.setStatus(m_job->draw ? "Status  :  Drawing Random Sets"
                                     : "Status  :  Reading Baseline File");
     m_display.setProgress(0);
+    // No hourglass: the window answers meanwhile, and Cancel is a click away.
     m_display.setProgressVisible(m_job->draw);
-    m_display.setBusy(true);
     std::shared_ptr<Job> work = m_job;
     m_worker = QThread::create([work] { work->run(); });
     m_worker->start();
@@ -263,7 +263,6 @@ void CompareDialog::stopWorker() {
         m_worker = nullptr;
     }
     if (m_job) {
-        m_display.setBusy(false);
         m_display.setProgressVisible(false);
         m_display.setProgress(0);
         m_display.setStatus("");

@@ -383,6 +383,10 @@ TEST(ComparisonWindow, OpensOnTheScoreFurthestFromChanceWithItsLineMarked) {
     EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("Repetitions 4: percentile 45.0"));
     EXPECT_EQ(window.List1->item(kAnalysisRowCount - 1)->text().split(QLatin1Char('\t'))[1],
               QStringLiteral("(N < k x k)"));
+    // A title is drawn as it reads, not as markup.
+    window.List1->setCurrentRow(kAnalysisRowCount - 1);
+    EXPECT_EQ(window.Graph1->chart()->title(),
+              QStringLiteral("Regularity index: no value, N &lt; k x k"));
     QTest::keyClick(window.List1, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
 }

@@ -89,7 +89,8 @@ void ChartView::setPointCount(int count) {
     changed();
 }
 
-void ChartView::setTitle(const QString& title) { chart()->setTitle(title); }
+// The chart draws its title as rich text: a "<" of the text ("N < k x k") would open a tag.
+void ChartView::setTitle(const QString& title) { chart()->setTitle(title.toHtmlEscaped()); }
 
 void ChartView::setMarker(double position, const QString& label) {
     m_marker = position;
