@@ -50,9 +50,10 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
 
 // Replaces `path` with exactly `bytes`; a failure leaves the file's old content whole.
 // - A regular file (or a new name) is written through a temporary file in the same folder, which
-//   gets the old file's owner, group, permissions and extended attributes (ACLs among them);
-//   every byte is checked as written, the file is flushed to disk and renamed over the target.
-//   On any failure the temporary file is removed and the target is untouched. The temporary file
+//   gets the old file's owner, group, permissions and extended attributes (ACLs among them),
+//   and no others (not the ACL a new file inherits from its folder's default ACL); every byte
+//   is checked as written, the file is flushed to disk and renamed over the target. On any
+//   failure the temporary file is removed and the target is untouched. The temporary file
 //   has no name until it is complete where the system has unnamed files (Linux: O_TMPFILE, then
 //   linkat), so a save killed on the way leaves nothing; elsewhere it is named
 //   ".NAME.sequora-PID-N", and a later save of the same file removes such files of processes

@@ -201,6 +201,16 @@ int SetAttribute(int fd, const char* name, const void* value, std::size_t size) 
 #endif
     });
 }
+int RemoveAttribute(int fd, const char* name) {
+    return Retrying([&]() -> int {
+        SEQUORA_INJECT("fremovexattr");
+#ifdef __APPLE__
+        return ::fremovexattr(fd, name, 0);
+#else
+        return ::fremovexattr(fd, name);
+#endif
+    });
+}
 int Unlink(const char* path) {
     return Retrying([&]() -> int {
         SEQUORA_INJECT("unlink");
@@ -381,50 +391,72 @@ void RemoveLeftovers(const std::string& folder, const std::string& target) {
     }
 }
 
-// Copies every extended attribute (ACLs among them) of the file open on `from` to the one open
-// on `to`; false when one cannot be read or set. A file system without extended attributes has
-// nothing to copy.
+// The names of the extended attributes of the file open on `fd`, each ended by a NUL; false
+// when they cannot be listed. A file system without extended attributes has none.
+bool AttributeNames(int fd, std::string& names) {
+    names.clear();
+    for (;;) {
+#ifdef __APPLE__
+        const ssize_t size = ::flistxattr(fd, nullptr, 0, 0);
+#else
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+#endif
+        if (size < 0) return errno == ENOTSUP || errno == ENOSYS;
+        if (size == 0) return true;
+        names.resize(static_cast<std::size_t>(size));
+#ifdef __APPLE__
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size(), 0);
+#else
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+#endif
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // ERANGE: one was added meanwhile
+    }
+}
+
+// Gives the file open on `to` exactly the extended attributes (ACLs among them) of the file open
+// on `from`: each of them copied, and any that `to` has and `from` has not removed (an ACL that
+// a new file inherits from its folder's default ACL, which would grant access the old file did
+// not). False when one cannot be read, set or removed.
 bool CopyAttributes(int from, int to) {
 #ifdef __APPLE__
-    auto list = [&](char* names, std::size_t size) { return ::flistxattr(from, names, size, 0); };
     auto get = [&](const char* name, void* value, std::size_t size) {
         return ::fgetxattr(from, name, value, size, 0, 0);
     };
 #else
-    auto list = [&](char* names, std::size_t size) { return ::flistxattr(from, names, size); };
     auto get = [&](const char* name, void* value, std::size_t size) {
         return ::fgetxattr(from, name, value, size);
     };
 #endif
-    std::string names;
-    for (;;) {
-        const ssize_t size = list(nullptr, 0);
-        if (size < 0) return errno == ENOTSUP || errno == ENOSYS;
-        if (size == 0) return true;
-        names.resize(static_cast<std::size_t>(size));
-        const ssize_t got = list(names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<std::size_t>(got));
-            break;
-        }
-        if (errno != ERANGE) return false;  // ERANGE: one was added meanwhile
-    }
+    auto each = [](const std::string& names, auto&& use) {
+        for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1)
+            if (!use(std::string_view(names.c_str() + at))) return false;
+        return true;
+    };
+    std::string names, present;
+    if (!AttributeNames(from, names) || !AttributeNames(to, present)) return false;
+    const bool removed = each(present, [&](std::string_view name) {
+        const bool onOld = !each(names, [&](std::string_view old) { return old != name; });
+        return onOld || sys::RemoveAttribute(to, std::string(name).c_str()) == 0;
+    });
+    if (!removed) return false;
     std::string value;
-    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
-        const char* name = names.c_str() + at;
+    return each(names, [&](std::string_view view) {
+        const std::string name(view);
         ssize_t size;
         for (;;) {
-            size = get(name, nullptr, 0);
+            size = get(name.c_str(), nullptr, 0);
             if (size < 0) return false;
             value.resize(static_cast<std::size_t>(size));
-            size = get(name, value.data(), value.size());
+            size = get(name.c_str(), value.data(), value.size());
             if (size >= 0 || errno != ERANGE) break;
         }
-        if (size < 0 ||
-            sys::SetAttribute(to, name, value.data(), static_cast<std::size_t>(size)) != 0)
-            return false;
-    }
-    return true;
+        return size >= 0 && sys::SetAttribute(to, name.c_str(), value.data(),
+                                              static_cast<std::size_t>(size)) == 0;
+    });
 }
 
 // A regular file overwritten in place, so that a failure leaves its old content whole:

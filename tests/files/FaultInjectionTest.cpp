@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,23 @@ std::string WithSecondLink(const TempFolder& folder) {
     return path;
 }
 
+// A file without an ACL in a folder with a default ACL (read access for user 65534), which the
+// new file of a save inherits and must lose again.
+std::string InFolderWithDefaultAcl(const TempFolder& folder) {
+    const std::string path = PlainFile(folder, kOld);
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+    for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    ::setxattr(folder.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0);
+    return path;
+}
+
 const std::string kLonger = NewBytes(20000);
 const std::string kShorter = "new\t\r\n";
 const std::string kLine = " 20 \t1.0\t\r\n";
@@ -103,6 +121,7 @@ std::vector<Scenario> Scenarios() {
              return path;
          },
          true, save(kLonger), kLonger},
+        {"SaveInFolderWithDefaultAcl", true, InFolderWithDefaultAcl, true, save(kLonger), kLonger},
         {"SaveInPlaceLonger", true, WithSecondLink, true, save(kLonger), kLonger},
         {"SaveInPlaceShorter", true, WithSecondLink, true, save(kShorter), kShorter},
         {"AppendToLines", false, [](auto& f) { return PlainFile(f, kOld); }, true, append(kLine),

@@ -449,6 +449,31 @@ TEST(SaveItems, ExtendedAttributesAndAclAreCarriedOver) {
     EXPECT_EQ(folder.names(), (Items{"set.txt"}));
 }
 
+// A file without an ACL in a folder whose default ACL a new file inherits: the replaced file
+// must not gain that ACL (here read access for user 65534), nor anything else the old file had
+// not.
+TEST(SaveItems, AclInheritedFromTheFolderIsNotAdded) {
+    TempFolder folder;
+    const std::string path = folder.file("set.txt");
+    WriteBytes(path, "old\t\r\n");
+    ::chmod(path.c_str(), 0640);
+    const std::string acl = ReadAccessAcl();
+    if (::setxattr(folder.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) !=
+        0)
+        GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(SaveAndLook(folder, path).text, "saved");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(ReadBytes(path), "new\t\r\n");
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), "(none)");
+    EXPECT_EQ(::listxattr(path.c_str(), nullptr, 0), 0) << "no attribute the old file had not";
+    EXPECT_EQ(folder.names(), (Items{"set.txt"}));
+}
+
 // A save killed at any moment leaves the file whole (old or new) and nothing beside it: the
 // temporary file has no name until it is complete, and one left under a name by a save that
 // was killed (or by a system without unnamed files) is removed by the next save of the file.
