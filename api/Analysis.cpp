@@ -209,6 +209,10 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
             return false;
         }
         drawn.scores.push_back({responseCount, drawn.alternativeCount, slot.values});
+        // The lines of a long draw are hundreds of megabytes: reserved once from the first line
+        // (and a little more, lines differ by a few bytes), not doubled as they grow.
+        if (drawn.lines.empty())
+            drawn.lines.reserve((slot.line.size() + 8) * static_cast<std::size_t>(request.sets));
         drawn.lines += slot.line;
         for (int i = 0; i < kExtendedIndexCount; ++i)
             if (slot.extended[i]) drawn.extended[i].push_back(*slot.extended[i]);

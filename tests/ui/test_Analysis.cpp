@@ -389,6 +389,9 @@ TEST(ComparisonWindow, OpensOnTheScoreFurthestFromChanceWithItsLineMarked) {
               QStringLiteral("Regularity index: no value, N &lt; k x k"));
     QTest::keyClick(window.List1, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+    window.show();
+    QTest::keyClick(window.Graph1, Qt::Key_Escape);  // from the chart too
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {
