@@ -213,7 +213,7 @@ void frmResults::PrintToFile_Click() {
 
 void frmResults::cmdPrint_Click() {
     if (!m_printer) {
-        m_ownPrinter = std::make_unique<PrinterSurface>(this);
+        m_ownPrinter = std::make_unique<PrinterSurface>(this, &m_dialogs);
         m_printer = m_ownPrinter.get();
     }
     StartPrintout(m_state, *m_printer, m_dialogs, *m_display, this);

@@ -416,8 +416,8 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         FILE_BASIC_INFO basic{};
-        basic.FileAttributes = (oldAttributes & kKept) ? (oldAttributes & kKept)
-                                                       : FILE_ATTRIBUTE_NORMAL;
+        basic.FileAttributes =
+            (oldAttributes & kKept) ? (oldAttributes & kKept) : FILE_ATTRIBUTE_NORMAL;
         ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
     }
     if (const int error = WriteAll(file.get(), bytes)) return fail(error);

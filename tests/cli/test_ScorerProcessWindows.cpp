@@ -130,8 +130,8 @@ protected:
     }
 };
 
-const std::vector<std::string> kLongRun = {"--range", "1",          "150",  "--random",
-                                           "1000",    "--iterations", "32767"};
+const std::vector<std::string> kLongRun = {"--range",      "1",    "150", "--random", "1000",
+                                           "--iterations", "32767"};
 
 TEST_F(ScorerProcess, StandardOutputIsWrittenInBinaryMode) {
     const std::string line = OutputOf(m_set);

@@ -120,7 +120,9 @@ TEST(WindowsFiles, SecondHardLinkIsOverwrittenInPlace) {
 TEST(WindowsFiles, Utf8NamesAreWidePathsAndBytesStayAsWritten) {
     TempFolder folder;
     // "Übung-日本-ß.txt" in UTF-8: a name no single Windows code page holds.
-    const std::string name = "\xC3\x9C" "bung-\xE6\x97\xA5\xE6\x9C\xAC-\xC3\x9F.txt";
+    const std::string name =
+        "\xC3\x9C"
+        "bung-\xE6\x97\xA5\xE6\x9C\xAC-\xC3\x9F.txt";
     const std::string path = folder.file(name);
     const std::string bytes = "a\tb\t\r\nc\n\r\x1A\xFF\r\n";
     EXPECT_EQ(WriteFileAtomically(path, bytes), std::nullopt);

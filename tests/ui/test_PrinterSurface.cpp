@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,6 +21,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/Printout.h"
 #include "ui/platform/PrintSurface.h"
+#include "ui/platform/Dialogs.h"
 #include "ui/platform/PrinterSurface.h"
 
 using sequora::SharedState;
@@ -206,4 +208,33 @@ TEST(PrinterSurface, SuggestedFileNameIsTheTitleInTheDocumentsFolder) {
               QDir(folder).filePath(QStringLiteral("Study 1_2_ pilot.pdf")));
     EXPECT_EQ(PrinterSurface::suggestedPdfName(QStringLiteral("   ")),
               QDir(folder).filePath(QStringLiteral("Printout.pdf")));
+}
+
+// The path of Windows and macOS, whose native print dialog refuses the PDF writer: on a machine
+// without any printer the PDF file's name comes from a file dialog, and the report is written
+// into that file; a cancelled file dialog prints nothing.
+TEST(PrinterSurface, NativeDialogWithoutPrintersAsksForThePdfFileInAFileDialog) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has printers";
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("chosen.pdf"));
+    sequora::ui::ScriptedDialogs dialogs;
+    PrinterSurface surface(nullptr, &dialogs, sequora::ui::PrintDialogKind::Native);
+
+    dialogs.cancelFile();
+    EXPECT_FALSE(surface.choosePrinter(QStringLiteral("Study 1")));
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].mode, sequora::ui::FileDialogRequest::Mode::Save);
+    EXPECT_EQ(dialogs.fileRequests[0].fileName, PrinterSurface::suggestedPdfName("Study 1"));
+    EXPECT_TRUE(dialogs.fileRequests[0].confirmOverwrite);
+
+    dialogs.pickFile(pdf);
+    ASSERT_TRUE(surface.choosePrinter(QStringLiteral("Study 1")));
+    EXPECT_EQ(surface.pdfFileName(), pdf);
+    SharedState state;
+    state.PrintTitle = "Study 1";
+    SilentDisplay display;
+    EXPECT_EQ(Printout(state, surface, display, '.').Print(), std::nullopt);
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
 }

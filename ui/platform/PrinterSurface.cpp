@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/SharedState.h"
+#include "ui/platform/Dialogs.h"
 
 namespace sequora::ui {
 
@@ -34,8 +35,19 @@ void setUpPdfPage(QPrinter& printer) {
 
 }  // namespace
 
-PrinterSurface::PrinterSurface(QWidget* dialogParent)
-    : m_dialogParent(dialogParent), m_printer(QPrinter::HighResolution) {
+PrintDialogKind systemPrintDialogKind() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return PrintDialogKind::Native;
+#else
+    return PrintDialogKind::Qt;
+#endif
+}
+
+PrinterSurface::PrinterSurface(QWidget* dialogParent, Dialogs* dialogs, PrintDialogKind kind)
+    : m_dialogParent(dialogParent),
+      m_dialogs(dialogs),
+      m_kind(kind),
+      m_printer(QPrinter::HighResolution) {
     if (QPrinterInfo::availablePrinters().isEmpty()) setUpPdfPage(m_printer);
     m_printer.setPageOrientation(QPageLayout::Portrait);
 }
@@ -61,12 +73,39 @@ int PrinterSurface::printerCount() const {
 bool PrinterSurface::choosePrinter(const QString& title) {
     m_printer.setDocName(title);
     if (!m_ask) return true;
+    QWidget* parent = m_dialogParent ? m_dialogParent : QApplication::activeModalWidget();
+    if (m_kind == PrintDialogKind::Native) return chooseNativePrinter(parent, title);
     if (QPrinterInfo::availablePrinters().isEmpty() ||
         m_printer.outputFormat() == QPrinter::PdfFormat)
         m_printer.setOutputFileName(suggestedPdfName(title));
-    QWidget* parent = m_dialogParent ? m_dialogParent : QApplication::activeModalWidget();
     QPrintDialog dialog(&m_printer, parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrinterSurface::chooseNativePrinter(QWidget* parent, const QString& title) {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // No printer at all, not even the system's PDF printer: the PDF writer, with the file's
+        // name from a file dialog (a native print dialog would refuse it).
+        FileDialogRequest request = FileDialogRequest::save(
+            QStringLiteral("Print to PDF File"), QStringLiteral("PDF files (*.pdf)|*.pdf"), 2054);
+        request.fileName = suggestedPdfName(title);
+        WidgetDialogs shown(parent);
+        const std::optional<QString> name =
+            (m_dialogs ? static_cast<Dialogs&>(*m_dialogs) : shown).chooseFile(request);
+        if (!name) return false;
+        setUpPdfPage(m_printer);
+        m_printer.setOutputFileName(*name);
+        return true;
+    }
+    // The system's printers, its PDF printer among them; a PDF format left from an earlier
+    // document would make the dialog refuse to open.
+    if (m_printer.outputFormat() == QPrinter::PdfFormat) {
+        m_printer.setOutputFileName(QString());
+        m_printer.setOutputFormat(QPrinter::NativeFormat);
+    }
+    QPrintDialog dialog(&m_printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -7,6 +7,13 @@
 // is A4 or Letter as the printer (or, for PDF, the user's locale) says; W and H are its
 // printable area.
 //
+// Which print dialog that is depends on the system (PrintDialogKind). Qt's own dialog (Linux and
+// the other Unix desktops) lists the system's printers and Qt's PDF writer ("Print to File").
+// The native dialogs of Windows and macOS refuse a printer set to write a PDF file and list the
+// system's printers only, among them the system's own PDF printer ("Microsoft Print to PDF",
+// "Save as PDF"): there the PDF writer never reaches the dialog, and only a machine without any
+// printer asks for the PDF file's name in a file dialog instead.
+//
 // Drawing starts with the first print call of a document. Coordinates are twips: the painter's
 // window spans the printable area at 1440 to the inch, and font sizes are set as pixel sizes of
 // 20 twips to the point, since point sizes are scaled wrongly under a window transform. A PDF
@@ -29,10 +36,22 @@ class QWidget;
 
 namespace sequora::ui {
 
+class Dialogs;
+
+// The print dialog a system has: Qt's own, which offers the PDF writer among the printers, or
+// the system's native one, which takes the system's printers only.
+enum class PrintDialogKind { Qt, Native };
+
+// Native on Windows and macOS, Qt elsewhere.
+PrintDialogKind systemPrintDialogKind();
+
 class PrinterSurface final : public PrintSurface {
 public:
-    // Asks for the printer in the system's print dialog, shown over `dialogParent`.
-    explicit PrinterSurface(QWidget* dialogParent = nullptr);
+    // Asks for the printer in the print dialog of `kind`, shown over `dialogParent`; a PDF
+    // file's name, where a file dialog asks for it, through `dialogs` (the real file dialog when
+    // none is given).
+    explicit PrinterSurface(QWidget* dialogParent = nullptr, Dialogs* dialogs = nullptr,
+                            PrintDialogKind kind = systemPrintDialogKind());
     // Prints every document into the PDF file `pdfFileName` without asking.
     static std::unique_ptr<PrinterSurface> toPdfFile(const QString& pdfFileName);
     ~PrinterSurface() override;
@@ -65,7 +84,11 @@ private:
     static QFont qtFont(const PrintFont& font);
     QRectF printableInches() const;
 
+    bool chooseNativePrinter(QWidget* parent, const QString& title);
+
     QWidget* m_dialogParent = nullptr;
+    Dialogs* m_dialogs = nullptr;
+    PrintDialogKind m_kind = PrintDialogKind::Qt;
     bool m_ask = true;
     QPrinter m_printer;
     std::unique_ptr<QSaveFile> m_file;
