@@ -23,12 +23,11 @@ stop_alternatives <- function(k) {
        else "At most 150 alternatives", call. = FALSE)
 }
 
-# Each sequence as the positions of its responses among the alternatives, 0 for a response that
-# is none of them (refused by the engine with its position): for numbers by value, for texts by
-# exact match (match() compares R's strings in UTF-8, as the engine compares the texts), which
-# gives the bits of the texts themselves. Texts go to the engine as they are where the two could
-# differ: with an empty response (the engine's gap check) or with equal alternatives (the engine
-# takes the last of them, match() the first).
+# Each sequence as the engine is given it: texts as they are, coded in the glue by the address of
+# their strings in R's cache, or by the engine byte for byte in UTF-8; other vectors as the
+# positions of their values among the alternatives (0 for a value that is none of them, refused
+# by the engine with its position). With equal alternatives every set goes as texts, as the
+# engine takes the last of equal alternatives and match() the first.
 code_sets <- function(sequences, ids, alts) {
   k <- length(alts$texts)
   if (k < 2L || k > 150L) stop_alternatives(k)
@@ -44,16 +43,17 @@ code_sets <- function(sequences, ids, alts) {
       stop(sprintf("sequence %s holds NA at position %d", id_text(ids[[i]]),
                    which(is.na(set))[1L]), call. = FALSE)
     }
-    coded[[i]] <- if (equal_alternatives) {
-      if (is.character(set)) enc2utf8(set) else as.character(set)
-    } else if (is.character(set) && any(set == "")) {
-      enc2utf8(set)
+    coded[[i]] <- if (is.character(set)) {
+      set
+    } else if (equal_alternatives) {
+      as.character(set)
     } else {
-      codes <- if (is.character(set)) match(set, alts$texts) else match(set, alts$values)
+      codes <- match(set, alts$values)
       codes[is.na(codes)] <- 0L
       codes
     }
   }
+  attr(coded, "by_address") <- !equal_alternatives
   coded
 }
 

@@ -63,7 +63,8 @@ rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended) 
   sets <- as_sets(x)
   alts <- as_alternatives(alternatives)
   coded <- code_sets(sets$sequences, sets$ids, alts)
-  out <- .Call(sequora_score, coded, alts$texts, extended, regularity, FALSE)
+  out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), extended,
+               regularity, FALSE)
   raise_refusal(out, sets$ids)
   k <- length(alts$texts)
   columns <- c(list(id = sets$ids, N = out$N, k = rep.int(k, length(out$N))), out[-1L])
@@ -105,7 +106,8 @@ rng_details <- function(x, alternatives) {
   sets <- as_sets(x)
   alts <- as_alternatives(alternatives)
   coded <- code_sets(sets$sequences, sets$ids, alts)
-  out <- .Call(sequora_score, coded, alts$texts, FALSE, FALSE, TRUE)
+  out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), FALSE, FALSE,
+               TRUE)
   raise_refusal(out, sets$ids)
   k <- length(alts$texts)
   values <- alts$values

@@ -45,8 +45,11 @@ folder <- tempfile("sequora-bench")
 dir.create(folder)
 files <- file.path(folder, sprintf("set%03d.txt", seq_along(sets)))
 for (i in seq_along(sets)) writeLines(paste(sets[[i]], collapse = "\t"), files[[i]])
+# The scorer is given the 100 files ten times over, so that its start is a small part of the
+# time and the clock's resolution a smaller one.
+repeated <- rep(files, 10L)
 
-scorer_run <- function(extended, which = files) {
+scorer_run <- function(extended, which = repeated) {
   arguments <- c("--range", "0", "9", "--format", "csv", if (extended) "--extended",
                  shQuote(which))
   median_seconds(system2(scorer, arguments, stdout = FALSE))
@@ -60,13 +63,14 @@ extended <- per_call(rng_scores(sets, 0:9, extended = TRUE, regularity = FALSE))
 regularity <- per_call(rng_scores(sets, 0:9, extended = TRUE), 1L, 5L)
 classic_texts <- per_call(rng_scores(texts, as.character(0:9), extended = FALSE))
 
-# The scorer's own cost per set: its run over the 100 files less its run over one of them
-# (starting the process and reading the alternatives), over 99.
+# The scorer's cost per set: its run over the 1000 files divided by 1000, and its own cost, that
+# run less its run over one file (starting the process and reading the alternatives), over 999.
 scorer_classic <- scorer_run(FALSE)
 scorer_extended <- scorer_run(TRUE)
 scorer_one_classic <- scorer_run(FALSE, files[[1L]])
 scorer_one_extended <- scorer_run(TRUE, files[[1L]])
-own <- function(all, one) (all - one) * 1e6 / (length(sets) - 1L)
+own <- function(all, one) (all - one) * 1e6 / (length(repeated) - 1L)
+per_set <- function(seconds) seconds * 1e6 / length(repeated)
 
 cat(sprintf("%d sequences of N = 1000 over k = 10, one call (median of %d rounds)\n",
             length(sets), rounds))
@@ -75,11 +79,11 @@ row <- function(label, package_us, scorer_us, scorer_own_us) {
               label, package_us, scorer_us, scorer_own_us, package_us / scorer_us,
               package_us / scorer_own_us))
 }
-row("classic scores, numbers", us(classic), us(scorer_classic),
+row("classic scores, numbers", us(classic), per_set(scorer_classic),
     own(scorer_classic, scorer_one_classic))
-row("classic + extended (all), numbers", us(regularity), us(scorer_extended),
+row("classic + extended (all), numbers", us(regularity), per_set(scorer_extended),
     own(scorer_extended, scorer_one_extended))
-row("classic scores, texts", us(classic_texts), us(scorer_classic),
+row("classic scores, texts", us(classic_texts), per_set(scorer_classic),
     own(scorer_classic, scorer_one_classic))
 cat(sprintf("  classic + extended without RegularityIndex: %.1f us/seq (extended alone %.1f)\n",
             us(extended), us(extended - classic)))

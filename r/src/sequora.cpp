@@ -102,6 +102,49 @@ cpp11::writable::list details(const SharedState& state) {
     });
 }
 
+// The alternatives' R strings, each to its alternative's number. A response is nearly always the
+// very string of its alternative in R's cache of strings, and found here by its address alone;
+// any other (a copy of the same text in another encoding's string, an empty or an invalid
+// response) sends its set to the engine's coding of the texts, which compares the bytes. Kept
+// only for alternatives without equal texts, as there the engine takes the last of them.
+class StringCodes {
+public:
+    explicit StringCodes(SEXP alternatives) {
+        for (R_xlen_t i = 0; i < Rf_xlength(alternatives); ++i) {
+            SEXP text = STRING_ELT(alternatives, i);
+            if (LENGTH(text) == 0) continue;  // an empty response is the engine's gap check
+            std::size_t at = slot(text);
+            while (m_keys[at] != nullptr && m_keys[at] != text) at = (at + 1) % kSlots;
+            m_keys[at] = text;
+            m_codes[at] = static_cast<std::int16_t>(i + 1);
+        }
+    }
+    // The alternatives' numbers of the responses of `set` into `codes`; false unless every
+    // response is the string of an alternative (and there are 1 to 1000 of them).
+    bool code(SEXP set, std::vector<std::int16_t>& codes) const {
+        const R_xlen_t count = Rf_xlength(set);
+        if (count < 1 || count > kMaxSampleSize) return false;
+        codes.resize(static_cast<std::size_t>(count));
+        for (R_xlen_t j = 0; j < count; ++j)
+            if ((codes[static_cast<std::size_t>(j)] = find(STRING_ELT(set, j))) == 0) return false;
+        return true;
+    }
+
+private:
+    std::int16_t find(SEXP text) const {
+        for (std::size_t at = slot(text); m_keys[at] != nullptr; at = (at + 1) % kSlots)
+            if (m_keys[at] == text) return m_codes[at];
+        return 0;
+    }
+    static constexpr std::size_t kSlots = 512;  // over three times the 150 alternatives
+    static std::size_t slot(SEXP text) {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text));
+        return static_cast<std::size_t>(((address >> 3) * 0x9E3779B97F4A7C15ull) >> 55);
+    }
+    std::array<SEXP, kSlots> m_keys{};
+    std::array<std::int16_t, kSlots> m_codes{};
+};
+
 // The seed of a --seed argument: a whole number written in full, 0 to 2^64 - 1.
 std::optional<std::uint64_t> seedOf(SEXP seed) {
     if (Rf_isNull(seed)) return std::nullopt;
@@ -121,8 +164,8 @@ std::optional<std::uint64_t> seedOf(SEXP seed) {
 // alternatives. Gives list(refused, message) for the first set the engine refuses, else the
 // columns (N, k, the single scores, the extended indices when asked) or, with `wantDetails`,
 // one list of vector results per set.
-extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP wantExtended, SEXP wantRegularity,
-                              SEXP wantDetails) {
+extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP wantExtended,
+                              SEXP wantRegularity, SEXP wantDetails) {
     BEGIN_CPP11
     using namespace cpp11::literals;
     const cpp11::list in(sets);
@@ -150,26 +193,30 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP wantExtended, S
     std::vector<double*> single, extra;
     for (auto& column : singles) single.push_back(REAL(column));
     for (auto& column : extras) extra.push_back(REAL(column));
+    const std::optional<StringCodes> strings =
+        cpp11::as_cpp<bool>(byAddress) ? std::optional<StringCodes>(alternatives) : std::nullopt;
     std::vector<std::string_view> views;
+    std::vector<std::int16_t> codes;
     for (R_xlen_t i = 0; i < n; ++i) {
         SEXP set = VECTOR_ELT(in, i);
         std::optional<Message> refused;
-        if (TYPEOF(set) == STRSXP) {
-            const R_xlen_t count = Rf_xlength(set);
+        const R_xlen_t count = Rf_xlength(set);
+        if (TYPEOF(set) == STRSXP && strings && strings->code(set, codes)) {
+            refused = scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
+        } else if (TYPEOF(set) == STRSXP) {
+            // The texts in UTF-8, as the alternatives are: strings in another encoding are
+            // translated for this set only.
+            const void* translations = vmaxget();
             views.resize(static_cast<std::size_t>(count));
-            for (R_xlen_t j = 0; j < count; ++j) {
-                SEXP item = STRING_ELT(set, j);
-                views[static_cast<std::size_t>(j)] =
-                    std::string_view(CHAR(item), static_cast<std::size_t>(LENGTH(item)));
-            }
+            for (R_xlen_t j = 0; j < count; ++j)
+                views[static_cast<std::size_t>(j)] = Rf_translateCharUTF8(STRING_ELT(set, j));
             refused = scorer.scoreTexts(views.data(), views.size(), scope);
+            vmaxset(translations);
         } else {
             // Codes of 1..k, and 0 for no alternative: the engine's own refusal names it.
-            const R_xlen_t count = Rf_xlength(set);
             if (count > kMaxSampleSize) {
                 refused = SampleSizeTooLargeMessage(kMaxSampleSize);
             } else {
-                thread_local std::vector<std::int16_t> codes;
                 codes.resize(static_cast<std::size_t>(count));
                 const int* from = INTEGER(set);
                 for (R_xlen_t j = 0; j < count; ++j)
@@ -398,7 +445,7 @@ extern "C" SEXP sequora_shortest_text(SEXP values, SEXP asFloat) {
 extern "C" {
 
 static const R_CallMethodDef kCallMethods[] = {
-    {"sequora_score", reinterpret_cast<DL_FUNC>(&sequora_score), 5},
+    {"sequora_score", reinterpret_cast<DL_FUNC>(&sequora_score), 6},
     {"sequora_numeric_series", reinterpret_cast<DL_FUNC>(&sequora_numeric_series), 2},
     {"sequora_random_sets", reinterpret_cast<DL_FUNC>(&sequora_random_sets), 4},
     {"sequora_baseline", reinterpret_cast<DL_FUNC>(&sequora_baseline), 9},

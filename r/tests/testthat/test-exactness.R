@@ -80,6 +80,9 @@ test_that("any texts are alternatives, matched exactly", {
   latin1 <- iconv(x, "UTF-8", "latin1")
   by_text <- rng_scores(x, words)
   expect_identical(rng_scores(latin1, words), by_text)
+  # The same texts in strings without an encoding mark.
+  unmarked <- vapply(x, function(s) rawToChar(charToRaw(s)), "", USE.NAMES = FALSE)
+  expect_identical(rng_scores(unmarked, words), by_text)
   expect_identical(rng_scores(match(x, words), seq_along(words))[, -1], by_text[, -1])
   expect_error(rng_scores(c("chien", "CHIEN"), words), "Response  2 is not valid")
 })
