@@ -25,8 +25,8 @@
 #'   `Series`, `ClusterRatio`, `FrequencyVariance`, `PokerScore`, `Autocorrelation1` to `3`,
 #'   `MaxAutocorrelation`, `BlockEntropy1` to `3`, `RegularityIndex`).
 #' @param regularity Whether to compute `RegularityIndex` (`NA` when `FALSE`). It is quadratic in
-#'   N, about 5 ms for N = 1000 against some 40 microseconds for all the other scores: leave it
-#'   out for many long sequences when it is not needed.
+#'   N, about half a millisecond for N = 1000, ten times all the other scores: leave it out for
+#'   many long sequences when it is not needed.
 #' @return A data.frame with one row per sequence: `id`, `N`, `k`, the single scores of the
 #'   results line under the scorer's CSV column names (`R`, `RNG`, `NSQ`, `RNG2`, `TPI`, `Runs`,
 #'   `Coupon`, `AdjacencyAscending`, `AdjacencyDescending`, `AdjacencyCombined`,

@@ -18,8 +18,8 @@ for example \code{0:9}, \code{letters} or \code{\link[=alternative_range]{altern
 \code{MaxAutocorrelation}, \code{BlockEntropy1} to \code{3}, \code{RegularityIndex}).}
 
 \item{regularity}{Whether to compute \code{RegularityIndex} (\code{NA} when \code{FALSE}). It is quadratic in
-N, about 5 ms for N = 1000 against some 40 microseconds for all the other scores: leave it
-out for many long sequences when it is not needed.}
+N, about half a millisecond for N = 1000, ten times all the other scores: leave it out for
+many long sequences when it is not needed.}
 }
 \value{
 A data.frame with one row per sequence: \code{id}, \code{N}, \code{k}, the single scores of the
