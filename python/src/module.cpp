@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -20,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "api/Scoring.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
+#include "run/OrderedWork.h"
 
 namespace py = pybind11;
 
@@ -192,6 +191,15 @@ struct Batch {
         for (py::ssize_t i = 0; i < count; ++i) codes.push_back(CodeOf(values(i)));
     }
 
+    void clear() {
+        rows = nullptr;
+        rowCount = 0;
+        entries.clear();
+        bytes.clear();
+        ends.clear();
+        codes.clear();
+    }
+
     // The number of sequences in the batch.
     std::size_t size() const { return rows ? rowCount : entries.size(); }
 
@@ -218,43 +226,6 @@ struct Batch {
         }
         return scorer.scoreTexts(views.data(), entry.count, scope);
     }
-};
-
-// The batches between the thread that converts them (holding the GIL) and the scoring threads:
-// a few at a time, so that a call of millions of sequences takes little memory beyond its
-// results.
-class BatchQueue {
-public:
-    explicit BatchQueue(std::size_t capacity) : m_capacity(capacity) {}
-    // Waits while the queue is full; call without the GIL.
-    void push(std::unique_ptr<Batch> batch) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_room.wait(lock, [&] { return m_batches.size() < m_capacity; });
-        m_batches.push_back(std::move(batch));
-        m_ready.notify_one();
-    }
-    // The next batch, or nothing once the queue is closed and empty.
-    std::unique_ptr<Batch> pop() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait(lock, [&] { return !m_batches.empty() || m_closed; });
-        if (m_batches.empty()) return nullptr;
-        std::unique_ptr<Batch> batch = std::move(m_batches.front());
-        m_batches.pop_front();
-        m_room.notify_one();
-        return batch;
-    }
-    void close() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-        m_ready.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ready, m_room;
-    std::deque<std::unique_ptr<Batch>> m_batches;
-    std::size_t m_capacity;
-    bool m_closed = false;
 };
 
 py::tuple Tuple(const std::vector<std::int16_t>& list, int from, int to) {
@@ -383,38 +354,47 @@ py::dict Score(const py::object& responses, const py::sequence& alternatives, bo
     return ScoresOf(scorer, extended);
 }
 
-// The first sequence that was not scored, over every thread: the call reports the one with the
-// lowest index, whichever thread met it first.
-class FirstFailure {
+// The GIL taken with a thread state of this thread for a scope.
+class HeldGil {
 public:
-    void note(std::size_t index, std::string kind, std::string text) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (index < m_index.load()) {
-            m_index = index;
-            m_kind = std::move(kind);
-            m_text = std::move(text);
-        }
-    }
-    // Sequences after a failed one need not be scored.
-    bool after(std::size_t index) const { return index > m_index.load(); }
-    bool any() const { return m_index.load() != kNone; }
-    py::tuple info() const { return py::make_tuple(m_index.load(), m_kind, m_text); }
-
-private:
-    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    std::mutex m_mutex;
-    std::atomic<std::size_t> m_index{kNone};
-    std::string m_kind, m_text;
+    explicit HeldGil(PyThreadState* state) { PyEval_RestoreThread(state); }
+    ~HeldGil() { PyEval_SaveThread(); }
+    HeldGil(const HeldGil&) = delete;
+    HeldGil& operator=(const HeldGil&) = delete;
 };
 
+// One sequence of score_many between its steps: converted, then scored into its row.
+struct Slot {
+    std::size_t index = 0;
+    Batch sequence;  // this one sequence
+    std::optional<Message> refusal;
+    bool failed = false;  // the work threw (its exception is kept aside)
+    std::vector<double> row;
+};
+
+// The scorer of the calling worker thread for the call `call`, made at its first sequence: one
+// scorer per thread, and a thread never scores with another call's alternatives.
+SequenceScorer& WorkerScorer(unsigned long long call,
+                             const std::vector<std::string>& alternatives) {
+    thread_local unsigned long long owner = 0;
+    thread_local std::optional<SequenceScorer> scorer;
+    if (owner != call || !scorer) {
+        scorer.emplace(alternatives);
+        owner = call;
+    }
+    return *scorer;
+}
+
 // score_many's numbers: a row per sequence of the results line's values and, with `extended`,
-// the extended indices (NaN where one has no value). This thread converts the sequences batch by
-// batch holding the GIL; `workers` threads, a scorer each, score the batches without it and
-// write each sequence's row, so the rows do not depend on which thread scored them. Gives the
-// matrix and nothing, or nothing and (index, kind, text) of the first sequence not scored: kind
-// "type" for one that is no sequence of str and int, "value" for one the program refused.
+// the extended indices (NaN where one has no value), through run/OrderedWork: its preparing
+// thread converts each sequence holding the GIL for that sequence only, `workers` threads score
+// them with a scorer each, and this thread writes the rows in their order without the GIL. Gives
+// the matrix and nothing, or nothing and (index, kind, text) of the first sequence not scored:
+// kind "type" for one that is no sequence of str and int, "value" for one the program refused.
 py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternatives, bool extended,
                     int workers) {
+    static std::atomic<unsigned long long> calls{0};
+    const unsigned long long call = ++calls;
     if (workers < 1) throw py::value_error("workers must be at least 1");
     const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
     {
@@ -430,6 +410,8 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         rows ? py::sequence() : py::reinterpret_borrow<py::sequence>(sequences);
     const std::size_t count =
         rows ? static_cast<std::size_t>(rows->shape(0)) : static_cast<std::size_t>(py::len(list));
+    const std::size_t rowLength = rows ? static_cast<std::size_t>(rows->shape(1)) : 0;
+    const long long* const rowData = rows ? rows->data() : nullptr;
 
     const std::size_t resultsColumns = static_cast<std::size_t>(40 + 3 * k);
     const std::size_t columns =
@@ -438,95 +420,180 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     py::array_t<double, py::array::f_style> matrix({count, columns});
     double* const cells = matrix.mutable_data();
 
-    FirstFailure failure;
+    const int threads = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(workers), std::max<std::size_t>(count, 1)));
+    const int window = WindowFor(threads);
+    std::vector<Slot> slots(static_cast<std::size_t>(SlotCount(window)));
+
+    std::size_t next = 0;  // the preparing thread's next sequence
+    IntTexts ints;         // the preparing thread's
+    std::optional<std::pair<std::size_t, std::string>> wrong;
+    std::optional<std::pair<std::size_t, std::string>> refused;
     std::exception_ptr error;
     std::mutex errorMutex;
-    const std::size_t threads =
-        std::min<std::size_t>(static_cast<std::size_t>(workers), std::max<std::size_t>(count, 1));
-    BatchQueue queue(2 * threads + 2);
-    auto work = [&] {
-        try {
-            SequenceScorer scorer(alternativeTexts);
-            const CalculationScope scope{false};  // the preferred lists fill no column
-            std::vector<std::string_view> views;
-            std::vector<std::int16_t> rowCodes;
-            // The batch's rows, written into the columns when the batch is done: a column's
-            // cells of one batch are then written together.
-            std::vector<double> rows;
-            while (std::unique_ptr<Batch> batch = queue.pop()) {
-                rows.assign(batch->size() * columns, kNaN);
-                std::size_t done = 0;
-                for (std::size_t e = 0; e < batch->size(); ++e, ++done) {
-                    const std::size_t i = batch->first + e;
-                    if (failure.after(i)) break;
-                    if (std::optional<Message> refused =
-                            batch->score(scorer, e, scope, views, rowCodes)) {
-                        failure.note(i, "value", refused->text);
-                        break;
-                    }
-                    double* row = rows.data() + e * columns;
-                    const std::vector<double> values = ResultsFieldValues(scorer.state());
-                    std::copy(values.begin(), values.end(), row);
-                    if (extended) {
-                        const auto indices = ExtendedColumnValues(scorer.extended());
-                        for (std::size_t c = 0; c < indices.size(); ++c)
-                            row[resultsColumns + c] = indices[c].value_or(kNaN);
-                    }
-                }
-                for (std::size_t c = 0; c < columns; ++c) {
-                    double* column = cells + c * count + batch->first;
-                    for (std::size_t e = 0; e < done; ++e) column[e] = rows[e * columns + c];
-                }
-            }
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            if (!error) error = std::current_exception();
-            failure.note(0, "", "");  // the others stop
-            while (queue.pop()) {
-            }
+    auto keep = [&](std::exception_ptr thrown) {
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (!error) error = std::move(thrown);
+    };
+    // Rows finished but not yet written: a batch of them is written column by column.
+    std::vector<double> staged(static_cast<std::size_t>(kOrderedBatch) * columns);
+    std::size_t stagedFirst = 0, stagedCount = 0, finished = 0;
+    auto flush = [&] {
+        for (std::size_t c = 0; c < columns; ++c) {
+            double* column = cells + c * count + stagedFirst;
+            for (std::size_t e = 0; e < stagedCount; ++e) column[e] = staged[e * columns + c];
         }
+        stagedFirst += stagedCount;
+        stagedCount = 0;
     };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-    auto finish = [&] {
-        queue.close();
-        py::gil_scoped_release release;
-        for (std::thread& thread : pool) thread.join();
+
+    // Scores sequence e of a batch; its row holds the values unless the program refused it.
+    auto scoreInto = [&](SequenceScorer& scorer, const Batch& batch, std::size_t e,
+                         std::vector<std::string_view>& views, std::vector<std::int16_t>& rowCodes,
+                         std::vector<double>& row) {
+        // The preferred lists fill no column.
+        std::optional<Message> refusal =
+            batch.score(scorer, e, CalculationScope{false}, views, rowCodes);
+        if (refusal) return refusal;
+        row = ResultsFieldValues(scorer.state());
+        if (extended)
+            for (const auto& value : ExtendedColumnValues(scorer.extended()))
+                row.push_back(value.value_or(kNaN));
+        return refusal;
     };
-    try {
-        // Small batches keep every thread busy to the end.
-        constexpr std::size_t kBatch = 16;
-        IntTexts ints;
-        for (std::size_t first = 0; first < count && !failure.after(first); first += kBatch) {
-            auto batch = std::make_unique<Batch>();
-            batch->first = first;
-            const std::size_t end = std::min(first + kBatch, count);
+
+    if (threads == 1) {
+        // One worker: each batch converted and scored on this thread, the GIL given up while it
+        // is scored. Handing every sequence from thread to thread would cost more than a worker
+        // of its own saves.
+        SequenceScorer scorer(alternativeTexts);
+        Batch batch;
+        std::vector<std::string_view> views;
+        std::vector<std::int16_t> rowCodes;
+        std::vector<double> row;
+        for (std::size_t first = 0; first < count && !refused && !wrong;
+             first += static_cast<std::size_t>(kOrderedBatch)) {
+            const std::size_t end =
+                std::min(first + static_cast<std::size_t>(kOrderedBatch), count);
+            batch.clear();
+            batch.first = first;
             if (rows) {
-                batch->rowLength = static_cast<std::size_t>(rows->shape(1));
-                batch->rows = rows->data() + first * batch->rowLength;
-                batch->rowCount = end - first;
+                batch.rows = rowData + first * rowLength;
+                batch.rowCount = end - first;
+                batch.rowLength = rowLength;
             }
             for (std::size_t i = first; i < end && !rows; ++i) {
-                if (std::optional<std::string> wrong = batch->add(list[i], ints)) {
-                    failure.note(i, "type", *wrong);
+                if (std::optional<std::string> what = batch.add(list[i], ints)) {
+                    wrong.emplace(i, std::move(*what));
                     break;
                 }
             }
             {
                 py::gil_scoped_release release;
-                queue.push(std::move(batch));
+                for (std::size_t e = 0; e < batch.size(); ++e) {
+                    if (std::optional<Message> refusal =
+                            scoreInto(scorer, batch, e, views, rowCodes, row)) {
+                        refused.emplace(first + e, refusal->text);
+                        break;
+                    }
+                    std::copy(row.begin(), row.end(), staged.begin() + stagedCount * columns);
+                    ++stagedCount;
+                }
+                flush();
             }
-            // Ctrl+C ends a long call: KeyboardInterrupt once the threads have stopped.
+            // Ctrl+C ends a long call.
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
-    } catch (...) {
-        failure.note(0, "", "");  // the threads score no further batch
-        finish();
-        throw;
+        if (refused)
+            return py::make_tuple(py::none(),
+                                  py::make_tuple(refused->first, "value", refused->second));
+        if (wrong)
+            return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second));
+        return py::make_tuple(matrix, py::none());
     }
-    finish();
+
+    PyInterpreterState* const interpreter = PyThreadState_Get()->interp;
+    PyThreadState* preparerState = nullptr;
+    OrderedSteps steps;
+    steps.prepare = [&](int s) {
+        if (next >= count) return false;
+        Slot& slot = slots[static_cast<std::size_t>(s)];
+        slot.index = next;
+        slot.sequence.clear();
+        slot.refusal.reset();
+        slot.failed = false;
+        if (rows) {
+            // Read by the scoring thread from the array, which the call keeps.
+            slot.sequence.rows = rowData + next * rowLength;
+            slot.sequence.rowCount = 1;
+            slot.sequence.rowLength = rowLength;
+        } else {
+            // The preparing thread's own Python thread state, made once: the GIL is taken for
+            // each sequence and given back after it.
+            if (!preparerState) preparerState = PyThreadState_New(interpreter);
+            HeldGil gil(preparerState);
+            try {
+                if (std::optional<std::string> what = slot.sequence.add(list[next], ints)) {
+                    wrong.emplace(next, std::move(*what));
+                    return false;
+                }
+            } catch (...) {
+                keep(std::current_exception());
+                return false;
+            }
+        }
+        ++next;
+        return true;
+    };
+    steps.work = [&](int s) {
+        Slot& slot = slots[static_cast<std::size_t>(s)];
+        thread_local std::vector<std::string_view> views;
+        thread_local std::vector<std::int16_t> rowCodes;
+        try {
+            slot.refusal = scoreInto(WorkerScorer(call, alternativeTexts), slot.sequence, 0, views,
+                                     rowCodes, slot.row);
+        } catch (...) {
+            keep(std::current_exception());
+            slot.failed = true;
+        }
+    };
+    std::optional<py::error_already_set> interrupted;
+    steps.finish = [&](int s) {
+        const Slot& slot = slots[static_cast<std::size_t>(s)];
+        if (slot.failed) return false;
+        if (slot.refusal) {
+            refused.emplace(slot.index, slot.refusal->text);
+            return false;
+        }
+        std::copy(slot.row.begin(), slot.row.end(), staged.begin() + stagedCount * columns);
+        if (++stagedCount == static_cast<std::size_t>(kOrderedBatch)) flush();
+        // Ctrl+C ends a long call: KeyboardInterrupt once the threads have stopped.
+        if (++finished % 256 == 0) {
+            py::gil_scoped_acquire gil;
+            if (PyErr_CheckSignals() != 0) {
+                interrupted.emplace();
+                return false;
+            }
+        }
+        return true;
+    };
+    {
+        py::gil_scoped_release release;
+        RunOrdered(threads, window, steps);
+        flush();
+    }
+    if (preparerState) {
+        PyThreadState_Clear(preparerState);
+        PyThreadState_Delete(preparerState);
+    }
+    if (interrupted) throw *interrupted;
     if (error) std::rethrow_exception(error);
-    if (failure.any()) return py::make_tuple(py::none(), failure.info());
+    // A refused sequence comes before the one that could not be converted: the preparing thread
+    // stops at the latter, and every sequence before it is finished unless one is refused.
+    if (refused)
+        return py::make_tuple(py::none(), py::make_tuple(refused->first, "value", refused->second));
+    if (wrong)
+        return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second));
     return py::make_tuple(matrix, py::none());
 }
 
