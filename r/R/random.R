@@ -35,7 +35,8 @@ rng_random <- function(n, alternatives, iterations, seed = NULL) {
     } else if (is.character(seed) && length(seed) == 1L && !is.na(seed)) {
       seed_text <- seed
     } else {
-      stop("'seed' must be NULL or a whole number from 0 to 18446744073709551615",
+      stop(paste("'seed' must be NULL or a whole number from 0 to 18446744073709551615",
+                 "(above 2^53 as a character string of digits)"),
            call. = FALSE)
     }
   }
