@@ -214,6 +214,28 @@ TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
     EXPECT_EQ(cells(rows.back()).at(0), "RegularityIndex");
 }
 
+TEST(DrawBaseline, ASetOfOneResponseComparesWithEqualSets) {
+    // Every set of one response has the same scores: no deviation, so no z-score, and a
+    // histogram of one bin that holds every set.
+    std::atomic<bool> stop{false};
+    SequenceScorer one(items("digits.alternatives.txt"));
+    ASSERT_FALSE(one.scoreTexts({"4"}).has_value());
+    const DrawnBaseline drawn =
+        DrawBaseline(items("digits.alternatives.txt"), 1, {100, 2}, '.', {}, stop);
+    const BaselineComparisonTable table = CompareWithDrawn(one.state(), one.extended(), drawn);
+    const ComparisonRow& rng = table.rows[1];
+    ASSERT_TRUE(rng.percentile.has_value());
+    EXPECT_EQ(*rng.percentile, 50);
+    EXPECT_FALSE(rng.zScore.has_value());
+    EXPECT_EQ(rng.baseline.deviation, 0);
+    const Histogram h = HistogramOf(rng.baseline, *rng.value);
+    EXPECT_EQ(h.counts, std::vector<int>{100});
+    EXPECT_EQ(h.markedPoint, 1);
+    // The autocorrelations have no value for the set nor for any random set of one response.
+    EXPECT_EQ(table.rows[kComparedScoreCount + 6].emptyReason, "N < 2");
+    EXPECT_EQ(table.rows[kComparedScoreCount + 6].baseline.count(), 0);
+}
+
 TEST(AnalysisIndices, AreNamedByTheScorersColumns) {
     for (int s = 0; s < kComparedScoreCount; ++s)
         EXPECT_STREQ(AnalysisIndices()[s].csvName, ComparedScores()[s].csvName);
