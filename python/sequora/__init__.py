@@ -214,20 +214,21 @@ def _score_columns(matrix, names):
     return columns
 
 
-def score(responses, alternatives, extended=True):
+def score(responses, alternatives, extended=True, regularity=True):
     """Scores one sequence of responses against the alternatives.
 
     ``responses`` is a sequence of str or int (an int stands for its decimal text) coded by
     exact match with the alternatives, or a numpy integer array of alternative numbers 1..k.
     ``alternatives`` are the alternatives in their order (str or int; ``range(0, 10)`` for the
-    digits). ``extended`` adds the extended indices.
+    digits). ``extended`` adds the extended indices; ``regularity=False`` leaves out the
+    regularity index among them (None), whose cost grows with the square of N.
 
     Raises ValueError with the program's message for a sequence the program refuses
     ("Response  5 is not valid", "You must enter some responses", ...) and TypeError for a
     response that is neither a str nor an int.
     """
     alternatives = _alternatives(alternatives)
-    values = _sequora.score(responses, alternatives, bool(extended))
+    values = _sequora.score(responses, alternatives, bool(extended), bool(regularity))
     values["preferred_pairs"] = tuple(
         (alternatives[a - 1], alternatives[b - 1], count)
         for a, b, count in values["preferred_pairs"]
@@ -256,7 +257,7 @@ def _ids_and_sequences(sequences, ids):
     return ids, sequences
 
 
-def score_many(sequences, alternatives, extended=True, ids=None, workers=1):
+def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regularity=True):
     """Scores many sequences against one set of alternatives, one row per sequence.
 
     ``sequences`` is an iterable of sequences as :func:`score` takes them, a two-dimensional
@@ -268,8 +269,9 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1):
     ``id`` (from ``ids``, else the sequence's position 0..n-1), then the columns of
     ``sequora-score --format csv`` (``SampleSize``, ``R``, ``RNG``, ..., ``Phi7``) and, with
     ``extended``, its extended columns (``DigramRepetitions`` ... ``RegularityIndex``; NaN, or
-    None in the dicts, where an index has no value). Counts are ints, scores the stored 32-bit
-    floats as Python floats.
+    None in the dicts, where an index has no value; ``regularity=False`` leaves the quadratic
+    ``RegularityIndex`` empty). Counts are ints, scores the stored 32-bit floats as Python
+    floats.
 
     The scoring runs without the GIL, on ``workers`` threads (``workers=os.cpu_count()`` for
     every core), each with its own scorer: the rows and their values are the same for any
@@ -281,7 +283,9 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1):
     alternatives = _alternatives(alternatives)
     workers = _count(workers, "workers", 1)
     ids, sequences = _ids_and_sequences(sequences, ids)
-    matrix, error = _sequora.score_many(sequences, alternatives, bool(extended), workers)
+    matrix, error = _sequora.score_many(
+        sequences, alternatives, bool(extended), bool(regularity), workers
+    )
     if error is not None:
         index, kind, text = error
         id = ids[index] if ids is not None and index < len(ids) else None

@@ -249,7 +249,7 @@ py::object Optional(const std::optional<double>& value) {
 
 // The attributes of one Scores object: every single score by the results line's values, the
 // vector results of MeasureResults, the extended indices (None without them).
-py::dict ScoresOf(const SequenceScorer& scorer, bool extended) {
+py::dict ScoresOf(const SequenceScorer& scorer, bool extended, RegularityIndexWanted regularity) {
     const SharedState& state = scorer.state();
     const MeasureResults& r = state.Results;
     const int k = state.AlternativeCount;
@@ -297,7 +297,7 @@ py::dict ScoresOf(const SequenceScorer& scorer, bool extended) {
     d["preferred_triplets"] = triplets;
 
     std::optional<ExtendedIndices> x;
-    if (extended) x = scorer.extended();
+    if (extended) x = scorer.extended(regularity);
     auto none = py::none();
     auto three = [&](const std::array<std::optional<double>, 3>& values) -> py::object {
         if (!x) return none;
@@ -333,11 +333,17 @@ py::dict ScoresOf(const SequenceScorer& scorer, bool extended) {
     throw py::value_error(path + ": " + text);
 }
 
+// The regularity index is quadratic in N: a caller may leave it out (its value is then empty).
+RegularityIndexWanted Wanted(bool regularity) {
+    return regularity ? RegularityIndexWanted::Yes : RegularityIndexWanted::No;
+}
+
 [[noreturn]] void RaiseRefusal(const std::optional<Message>& refusal) {
     throw py::value_error(refusal ? refusal->text : "the set was not scored");
 }
 
-py::dict Score(const py::object& responses, const py::sequence& alternatives, bool extended) {
+py::dict Score(const py::object& responses, const py::sequence& alternatives, bool extended,
+               bool regularity) {
     SequenceScorer scorer(AlternativeTexts(alternatives));
     if (auto refusal = scorer.alternativesRefusal()) RaiseRefusal(refusal);
     IntTexts ints;
@@ -351,7 +357,7 @@ py::dict Score(const py::object& responses, const py::sequence& alternatives, bo
         refusal = batch.score(scorer, 0, CalculationScope{}, views, rowCodes);
     }
     if (refusal) RaiseRefusal(refusal);
-    return ScoresOf(scorer, extended);
+    return ScoresOf(scorer, extended, Wanted(regularity));
 }
 
 // The GIL taken with a thread state of this thread for a scope.
@@ -392,7 +398,7 @@ SequenceScorer& WorkerScorer(unsigned long long call,
 // the matrix and nothing, or nothing and (index, kind, text) of the first sequence not scored:
 // kind "type" for one that is no sequence of str and int, "value" for one the program refused.
 py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternatives, bool extended,
-                    int workers) {
+                    bool regularity, int workers) {
     static std::atomic<unsigned long long> calls{0};
     const unsigned long long call = ++calls;
     if (workers < 1) throw py::value_error("workers must be at least 1");
@@ -457,7 +463,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         if (refusal) return refusal;
         row = ResultsFieldValues(scorer.state());
         if (extended)
-            for (const auto& value : ExtendedColumnValues(scorer.extended()))
+            for (const auto& value : ExtendedColumnValues(scorer.extended(Wanted(regularity))))
                 row.push_back(value.value_or(kNaN));
         return refusal;
     };
@@ -776,9 +782,10 @@ PYBIND11_MODULE(_sequora, m) {
     using namespace sequora;
     using namespace sequora::python;
     m.doc() = "The Sequora engine's front door for Python (use the sequora package).";
-    m.def("score", &Score, py::arg("responses"), py::arg("alternatives"), py::arg("extended"));
+    m.def("score", &Score, py::arg("responses"), py::arg("alternatives"), py::arg("extended"),
+          py::arg("regularity"));
     m.def("score_many", &ScoreMany, py::arg("sequences"), py::arg("alternatives"),
-          py::arg("extended"), py::arg("workers"));
+          py::arg("extended"), py::arg("regularity"), py::arg("workers"));
     m.def("random_sets", &RandomAlternativeSets, py::arg("n"), py::arg("alternatives"),
           py::arg("iterations"), py::arg("seed"));
     m.def("alternative_texts", &AlternativeTexts, py::arg("alternatives"));

@@ -64,6 +64,18 @@ def test_bad_arguments_are_python_exceptions(responses, expected):
         sequora.score_many([[1, 2], responses], DIGITS)
 
 
+@pytest.mark.parametrize("workers", [1, 3])
+def test_the_first_sequence_not_scored_is_reported(workers):
+    sequences = [[1, 2]] * 60
+    refused, wrong = list(sequences), list(sequences)
+    refused[10], refused[30] = [1, 12], [1, 2.5]
+    wrong[10], wrong[30] = [1, 2.5], [1, 12]
+    with pytest.raises(sequora.SequenceError, match="sequence 10: Response  2 is not valid"):
+        sequora.score_many(refused, DIGITS, workers=workers)
+    with pytest.raises(TypeError, match="sequence 10: response 2 must be a str or an int, not float"):
+        sequora.score_many(wrong, DIGITS, workers=workers)
+
+
 def test_bad_call_arguments():
     with pytest.raises(TypeError, match="alternative 2 must be a str or an int, not float"):
         sequora.score([1], [1, 2.5])
@@ -173,6 +185,15 @@ def test_scores_object():
         scores.rng = 0.0
     extended = sequora.score(["b", "a", "b", "b", "c"], ["a", "b", "c"])
     assert extended.repetitions == 1 and extended.autocorrelation[0] is not None
+
+
+def test_the_regularity_index_left_out():
+    sets = sequora.random_sets(200, range(1, 6), 3, seed=4)
+    full = sequora.score_many(sets, range(1, 6))
+    without = sequora.score_many(sets, range(1, 6), regularity=False, workers=2)
+    assert full["RegularityIndex"].notna().all() and without["RegularityIndex"].isna().all()
+    pandas.testing.assert_frame_equal(without.drop(columns="RegularityIndex"), full.drop(columns="RegularityIndex"))
+    assert sequora.score(sets[0], range(1, 6), regularity=False).regularity_index is None
 
 
 def test_random_sets_are_lists_of_the_alternatives():
