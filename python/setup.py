@@ -9,6 +9,7 @@ builds from a checkout of the project, not from a source archive of this folder 
 import os
 import re
 import sys
+import sysconfig
 from pathlib import Path
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
@@ -47,6 +48,12 @@ def engine_sources():
 # The stored float bits of the scores are compared with sequora-score: no fused multiply-add may
 # merge two roundings (the CMake build compiles the measures so too). -O3 as its release build.
 compile_args = [] if sys.platform == "win32" else ["-ffp-contract=off", "-O3"]
+# GCC 12 takes the undefined vectors inside its own AVX-512 intrinsics (the regularity index's
+# kernel) for uninitialised values; the CMake build leaves these warnings out for that file, and
+# setuptools knows no options per file.
+compiler = os.environ.get("CXX") or sysconfig.get_config_var("CXX") or ""
+if "gcc" in compiler or "g++" in compiler:
+    compile_args += ["-Wno-maybe-uninitialized", "-Wno-uninitialized"]
 
 # Up to six compilers at a time unless SEQUORA_BUILD_JOBS says otherwise.
 ParallelCompile("SEQUORA_BUILD_JOBS", default=min(6, os.cpu_count() or 1)).install()
