@@ -308,6 +308,12 @@ public:
     WaitingForInput& operator=(const WaitingForInput&) = delete;
 };
 
+// A number for each scorer run of the process, from 1.
+std::uint64_t NextRunId() {
+    static std::atomic<std::uint64_t> runs{0};
+    return ++runs;
+}
+
 class Scorer {
 public:
     Scorer(const Options& options, std::ostream& out, std::ostream& err)
@@ -355,19 +361,34 @@ private:
         std::optional<std::string> refusal;
     };
 
-    // One set in flight when scoring on several threads: its own state (the measures keep
-    // their working tables per thread, the state is the set's), its draw or its file, and what
-    // the worker made of it.
+    // One set in flight when scoring on several threads: its draw or its file, and what the
+    // worker made of it. The worker scores it in a state of its own thread (WorkerState), so
+    // that the large tables of a state stay in that core's caches from set to set.
     struct Slot {
-        SharedState state;
         CollectingDisplay display;
         DrawnSet drawn;
         std::string name;  // the file, or random-N
         long number = 0;   // from 1, in the run's order
-        int filled = 0;    // Responses 1..filled hold the file's texts
         bool scored = false;
         Rendered rendered;
     };
+
+    // A worker thread's state for this run's sets: the alternatives, and the responses of the
+    // last file scored in it.
+    SharedState& workerState(const SharedState& alternatives, int*& filled) const {
+        thread_local struct {
+            std::uint64_t run = 0;
+            SharedState state;
+            int filled = 0;
+        } worker;
+        if (worker.run != m_runId) {
+            worker.state = alternatives;
+            worker.filled = 0;
+            worker.run = m_runId;
+        }
+        filled = &worker.filled;
+        return worker.state;
+    }
 
     // The baseline is read once, before the first set is scored.
     bool readBaseline() {
@@ -438,7 +459,8 @@ private:
         }
         // Files are read and scored on the workers, written here in their order.
         std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers)));
-        for (Slot& slot : slots) prepareFileState(slot.state, alternatives);
+        SharedState fileState;
+        prepareFileState(fileState, alternatives);
         long next = 0;
         OrderedSteps steps;
         steps.prepare = [&](int at) {
@@ -450,7 +472,9 @@ private:
         };
         steps.work = [&](int at) {
             Slot& slot = slots[static_cast<std::size_t>(at)];
-            slot.rendered = scoreFile(slot.state, slot.filled, slot.name);
+            int* filled = nullptr;
+            SharedState& state = workerState(fileState, filled);
+            slot.rendered = scoreFile(state, *filled, slot.name);
         };
         // While this thread waits for the workers, one of which may wait for a FIFO nobody
         // writes to, every line made is written out: an interrupt then ends the run at once.
@@ -464,7 +488,7 @@ private:
         steps.finish = [&](int at) {
             if (stopRequested()) return abandon();
             Slot& slot = slots[static_cast<std::size_t>(at)];
-            if (!write(slot.state, slot.rendered, slot.name)) status = 1;
+            if (!write(slot.rendered, slot.name)) status = 1;
             m_setsDone = slot.number;
             m_progress.update(slot.number, total);
             return true;
@@ -527,6 +551,9 @@ private:
         auto save = [&](const SharedState& scored, long set) {
             if (SaveResults(scored, *m_options.output, set == sets ? 1 : 2, display, '.')) ++saved;
         };
+        auto saveLine = [&](const std::string& line, long set) {
+            if (SaveResultsLine(line, *m_options.output, set == sets ? 1 : 2, display)) ++saved;
+        };
         long scored = 0;
         if (!threaded()) {
             RandomSetHooks hooks;
@@ -544,7 +571,7 @@ private:
             hooks.responseTexts = false;
             scored = RunRandomSets(state, static_cast<int>(sets), source, display, hooks);
         } else {
-            scored = scoreRandomSetsThreaded(state, sets, source, display, resultsFile, save);
+            scored = scoreRandomSetsThreaded(state, sets, source, display, resultsFile, saveLine);
         }
         int status = m_status;
         if (resultsFile) {
@@ -556,14 +583,17 @@ private:
         return status;
     }
 
-    // The sets drawn here in order (one source, so a seed gives the sets of one thread), scored
-    // on the workers, and written here in order; gives the number of sets scored, as
-    // RunRandomSets does. A set refused by its checks ends the run there, as there.
-    template <class Save>
+    // The sets drawn in order on the preparing thread (one source, so a seed gives the sets of
+    // one thread), scored on the workers, and written here in order; gives the number of sets
+    // scored, as RunRandomSets does. A set refused by its checks ends the run there, as there.
+    // Results lines for --output are built on the workers and appended by `saveLine`.
+    template <class SaveLine>
     long scoreRandomSetsThreaded(const SharedState& state, long sets, PseudoRandomSource& source,
-                                 CollectingDisplay& display, bool resultsFile, Save& save) {
+                                 CollectingDisplay& display, bool resultsFile, SaveLine& saveLine) {
         std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers)));
-        for (Slot& slot : slots) slot.state = state;
+        // The draws go into one state of the drawing thread; each set is checked and scored
+        // from its record in a worker's state.
+        SharedState drawing = state;
         const CalculationScope calculation = scope();
         long drawn = 0;
         long scored = 0;
@@ -572,20 +602,25 @@ private:
             if (drawn == sets || m_abandoned.load()) return false;
             Slot& slot = slots[static_cast<std::size_t>(at)];
             slot.display.messages.clear();
-            DrawRandomSet(slot.state, slot.state.MultiRandomSampleSize, source, slot.display,
-                          slot.drawn, false);
-            slot.state.ResponsesChanged = true;
+            // The generator's outputs here, in order; the alternatives they give on the worker.
+            DrawRandomOutputs(drawing, drawing.MultiRandomSampleSize, source, slot.display,
+                              slot.drawn, false);
             slot.number = ++drawn;
             slot.name = "random-" + std::to_string(slot.number);
             return true;
         };
         steps.work = [&](int at) {
             Slot& slot = slots[static_cast<std::size_t>(at)];
-            slot.scored = CheckForGaps(slot.state, slot.display, slot.drawn.responses()) &&
-                          CheckResponses(slot.state, slot.display, slot.drawn.responses());
+            int* filled = nullptr;
+            SharedState& scored = workerState(state, filled);
+            DrawnAlternatives(slot.drawn);
+            scored.ResponsesChanged = true;
+            slot.scored = CheckForGaps(scored, slot.display, slot.drawn.responses()) &&
+                          CheckResponses(scored, slot.display, slot.drawn.responses());
             if (!slot.scored) return;
-            Calculate(slot.state, slot.display, calculation);
-            if (!resultsFile) slot.rendered = render(slot.state, slot.name);
+            Calculate(scored, slot.display, calculation);
+            slot.rendered = resultsFile ? Rendered{BuildResultsLine(scored, '.'), std::nullopt}
+                                        : render(scored, slot.name);
         };
         steps.finish = [&](int at) {
             if (stopRequested()) return abandon();
@@ -595,8 +630,8 @@ private:
             if (!slot.scored) return abandon();
             ++scored;
             if (resultsFile)
-                save(slot.state, slot.number);
-            else if (!write(slot.state, slot.rendered, slot.name))
+                saveLine(slot.rendered.text, slot.number);
+            else if (!write(slot.rendered, slot.name))
                 m_status = 1;
             m_setsDone = slot.number;
             m_progress.update(slot.number, sets);
@@ -646,7 +681,7 @@ private:
         }
         std::optional<WaitingForInput> waiting(std::in_place, m_out, m_setsDone);
         const Rendered rendered = scoreFile(*m_fileState, m_filledResponses, file, &waiting);
-        return write(*m_fileState, rendered, file);
+        return write(rendered, file);
     }
 
     // Only the JSON object lists the preferred pairs and triplets.
@@ -657,11 +692,11 @@ private:
     }
 
     bool emit(const SharedState& state, const std::string& file) {
-        return write(state, render(state, file), file);
+        return write(render(state, file), file);
     }
 
     // The output of a scored set in the chosen format, or the refusal of a set that has no
-    // baseline lines. A results line for --output is left to the append, which builds it.
+    // baseline lines.
     Rendered render(const SharedState& state, const std::string& file) const {
         Rendered rendered;
         std::optional<BaselineComparison> comparison;
@@ -678,7 +713,7 @@ private:
         std::string& text = rendered.text;
         switch (m_options.format) {
             case Format::Results:
-                if (!m_options.output) text = BuildResultsLine(state, '.');
+                text = BuildResultsLine(state, '.');
                 break;
             case Format::Json:
                 text = JsonLine(state, file);
@@ -705,8 +740,8 @@ private:
     }
 
     // Writes a rendered set (or reports its refusal); false when it was refused or could not be
-    // written.
-    bool write(const SharedState& state, const Rendered& rendered, const std::string& file) {
+    // written. Reads no state: the set may have been scored on another thread.
+    bool write(const Rendered& rendered, const std::string& file) {
         if (rendered.refusal) {
             report(file, *rendered.refusal);
             return false;
@@ -717,7 +752,7 @@ private:
         }
         if (m_options.format == Format::Results) {
             CollectingDisplay display;
-            if (SaveResults(state, *m_options.output, 2, display, '.')) return true;
+            if (SaveResultsLine(rendered.text, *m_options.output, 2, display)) return true;
             report(*m_options.output, display.messages.front().text);
             return false;
         }
@@ -748,6 +783,8 @@ private:
     bool m_appended = false;  // a text of this run is in --output (a stream's header with it)
     int m_stoppedBy = 0;      // the signal that ended the run early, or 0
     std::atomic<bool> m_abandoned{false};  // a threaded run ends: draw no further sets
+    // Tells this run's worker states from those of an earlier run on the same threads.
+    const std::uint64_t m_runId = NextRunId();
 };
 
 }  // namespace

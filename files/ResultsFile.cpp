@@ -30,8 +30,12 @@ std::optional<Message> AppendToResultsFile(const std::string& Filename, std::str
 
 bool SaveResults(const SharedState& state, const std::string& Filename, int Mode, Display& display,
                  char decimalMark) {
-    const std::optional<Message> failure =
-        AppendToResultsFile(Filename, BuildResultsLine(state, decimalMark));
+    return SaveResultsLine(BuildResultsLine(state, decimalMark), Filename, Mode, display);
+}
+
+bool SaveResultsLine(std::string_view line, const std::string& Filename, int Mode,
+                     Display& display) {
+    const std::optional<Message> failure = AppendToResultsFile(Filename, line);
     if (failure) {
         display.showMessage(*failure);
         return false;

@@ -31,6 +31,11 @@ bool SaveResults(const SharedState& state, const std::string& Filename, int Mode
 // to a results file that succeeded.
 Message ResultsSavedMessage();
 
+// SaveResults for a results line built already (BuildResultsLine of the scores), with the same
+// append, messages and outcome: for a caller that builds the line on another thread.
+bool SaveResultsLine(std::string_view line, const std::string& Filename, int Mode,
+                     Display& display);
+
 // The append behind SaveResults for any text (a CSV row, say), with the same rules and failure
 // messages. `headerWhenEmpty` is written in front of `text`, in the same write, when the file is
 // new or empty, and into a stream that is no regular file (a FIFO, a pipe, a terminal) unless

@@ -95,42 +95,14 @@ void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& 
 
 void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, Display& display,
                    DrawnSet& drawn, bool texts) {
-    const int capacity =
-        std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
-    const int k =
-        std::clamp<int>(state.AlternativeCount, 0, static_cast<int>(state.Alternatives.size()) - 1);
-    display.setProgressVisible(true);
-
-    if (texts) {
-        ClearResponseList(state, display);
-    } else {
-        // Nothing writes the texts of a text-less draw: after the first such draw the cells are
-        // empty already, and only the filled ones (from an earlier set with texts) need emptying.
-        display.setStatus("Status  :  Clearing Grid");
-        const int cells =
-            std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
-        std::string* responses = state.Responses.data();
-        for (int i = 1; i <= cells; ++i)
-            if (!responses[i].empty()) responses[i].clear();
-        display.setStatus("");
-    }
-    display.setStatus("Status  :  Generating Pseudo-random Set");
-    source.reseed();
-    const int count = std::max(0, std::min(GeneratedCount(size), capacity));
-    drawn.count = count;
-    drawn.from.resize(static_cast<std::size_t>(count) + 1);
-    thread_local std::vector<std::uint32_t> raw;
-    raw.resize(static_cast<std::size_t>(count));
-    source.fill(raw.data(), raw.size());
-    std::int16_t* from = drawn.from.data() + 1;
-    for (int i = 0; i < count; ++i)
-        from[i] = static_cast<std::int16_t>(DrawnAlternative(k, raw[i]));
+    DrawRandomOutputs(state, size, source, display, drawn, texts);
+    DrawnAlternatives(drawn);
     // The percentage before each response, as the response is written.
     const bool eachResponse = display.wantsEachResponse();
     if (eachResponse || texts) {
         float progress = 0;
         const float step = static_cast<float>(100.0 / size);
-        for (int i = 1; i <= count; ++i) {
+        for (int i = 1; i <= drawn.count; ++i) {
             if (eachResponse) {
                 display.setProgress(progress);
                 progress += step;
@@ -141,6 +113,48 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
     display.setStatus("");
     display.setProgressVisible(false);
     display.setProgress(0);
+}
+
+void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
+                       Display& display, DrawnSet& drawn, bool texts) {
+    const int capacity =
+        std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
+    drawn.k =
+        std::clamp<int>(state.AlternativeCount, 0, static_cast<int>(state.Alternatives.size()) - 1);
+    display.setProgressVisible(true);
+
+    if (texts) {
+        ClearResponseList(state, display);
+        drawn.responsesEmpty = false;
+    } else if (drawn.responsesEmpty) {
+        display.setStatus("Status  :  Clearing Grid");
+        display.setStatus("");
+    } else {
+        // Nothing writes the texts of a text-less draw: after the first such draw the cells are
+        // empty already, and only the filled ones (from an earlier set with texts) need emptying.
+        display.setStatus("Status  :  Clearing Grid");
+        std::string* responses = state.Responses.data();
+        for (int i = 1; i <= capacity; ++i)
+            if (!responses[i].empty()) responses[i].clear();
+        display.setStatus("");
+        drawn.responsesEmpty = true;
+    }
+    display.setStatus("Status  :  Generating Pseudo-random Set");
+    source.reseed();
+    const int count = std::max(0, std::min(GeneratedCount(size), capacity));
+    drawn.count = count;
+    drawn.raw.resize(static_cast<std::size_t>(count));
+    source.fill(drawn.raw.data(), drawn.raw.size());
+}
+
+void DrawnAlternatives(DrawnSet& drawn) {
+    const int count = drawn.count;
+    const int k = drawn.k;
+    drawn.from.resize(static_cast<std::size_t>(count) + 1);
+    std::int16_t* from = drawn.from.data() + 1;
+    const std::uint32_t* raw = drawn.raw.data();
+    for (int i = 0; i < count; ++i)
+        from[i] = static_cast<std::int16_t>(DrawnAlternative(k, raw[i]));
 }
 
 }  // namespace sequora

@@ -89,6 +89,13 @@ void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& 
 struct DrawnSet {
     std::vector<std::int16_t> from;
     int count = 0;
+    // Set by a text-less draw, which leaves every cell of Responses empty: the next text-less
+    // draw into the same state need not look at them again. A caller that writes Responses
+    // between two draws with this set clears it.
+    bool responsesEmpty = false;
+    // The generator's outputs the alternatives are drawn from, and k (see DrawRandomOutputs).
+    std::vector<std::uint32_t> raw;
+    int k = 0;
 
     DrawnResponses responses() const { return {from.data(), count}; }
 };
@@ -98,6 +105,16 @@ struct DrawnSet {
 // that checks and codes the set from `drawn` and shows no grid.
 void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, Display& display,
                    DrawnSet& drawn, bool texts);
+
+// DrawRandomSet in two steps, for a caller that draws the sets in order on one thread and has
+// them scored on others: the first takes the generator's outputs (and reseeds, and makes the
+// display calls up to "Status  :  Generating Pseudo-random Set"), so that the sets stay in
+// the source's order; the second, on any thread, turns them into drawn.from. The caller ends
+// the display as DrawRandomSet does (status "", progress display off, percentage 0) if it
+// shows any; with `texts` the caller writes the texts.
+void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
+                       Display& display, DrawnSet& drawn, bool texts);
+void DrawnAlternatives(DrawnSet& drawn);
 
 // The messages shared by the Generate button and the multi-random command.
 Message SampleSizeMissingMessage();

@@ -1,8 +1,11 @@
 #include "run/OrderedWork.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,24 +14,31 @@ namespace sequora {
 
 namespace {
 
-// The state the threads share, under one lock. Items are counted from 0 and go from the
-// preparing thread to the workers in batches of consecutive items (batch b: items b x size ..
-// b x size + size - 1), so that a worker waits and wakes once for a batch rather than for each
-// of thousands of short items; the calling thread finishes each item as soon as its work is
-// done. `prepared` items have been prepared, `finished` finished; done[slot] tells whether the
-// work of the item in that slot is done.
+// The state the threads share. Items are counted from 0 and go from the preparing thread to
+// the workers in batches of consecutive items (batch b: items b x size .. b x size + size - 1).
+// Waking a sleeping thread costs a system call and, on a virtual machine, far more than
+// scoring a short set, so the threads wake one another once a batch: a worker takes a batch
+// at a time, and wakes the calling thread when it ends one, not for each item. The calling
+// thread finishes each item as soon as it sees its work done (done[slot], set without the
+// lock), and when it has waited a while without a wake-up it looks again, so that the items
+// done in a batch held up by a slow one (a FIFO nobody writes to) are still finished.
 struct Shared {
     std::mutex mutex;
     std::condition_variable preparable;  // a batch of slots became free, or the run ends
     std::condition_variable workable;    // a batch was prepared, or the run ends
-    std::condition_variable finishable;  // an item's work is done, or nothing more comes
+    std::condition_variable finishable;  // a batch's work is done, or nothing more comes
     std::deque<long> queue;              // prepared batches not yet taken by a worker
-    std::vector<char> done;
-    long prepared = 0;
-    long finished = 0;
+    std::unique_ptr<std::atomic<bool>[]> done;
+    long prepared = 0;  // under the lock
+    long finished = 0;  // under the lock
     bool preparedAll = false;
     bool ending = false;
+    bool finisherWaits = false;  // the calling thread sleeps on `finishable`
+    bool preparerWaits = false;  // the preparing thread sleeps on `preparable`
 };
+
+// How long the calling thread sleeps before it looks at the items again by itself.
+constexpr auto kLookAgain = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -37,27 +47,30 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     const long size = std::max(batchSize, 1);
     // Whole batches, at least two so that one is prepared while another is worked on.
     const long batches = std::max<long>((std::max(window, 1) + size - 1) / size, 2);
-    // The preparing thread waits for a whole batch of free slots.
     const long slots = batches * size;
     Shared shared;
-    shared.done.assign(static_cast<std::size_t>(slots), 0);
+    shared.done = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(slots));
     auto slotOf = [&](long item) { return static_cast<int>(item % slots); };
-    auto doneAt = [&](long item) -> char& {
+    auto doneAt = [&](long item) -> std::atomic<bool>& {
         return shared.done[static_cast<std::size_t>(item % slots)];
     };
 
+    // The preparing thread waits for a whole batch of free slots.
     std::thread preparer([&] {
         for (long batch = 0;; ++batch) {
             const long first = batch * size;
             {
                 std::unique_lock lock(shared.mutex);
+                shared.preparerWaits = true;
                 shared.preparable.wait(
                     lock, [&] { return shared.ending || first + size - shared.finished <= slots; });
+                shared.preparerWaits = false;
                 if (shared.ending) return;
             }
             long item = first;
             while (item < first + size && steps.prepare(slotOf(item))) ++item;
             const bool more = item == first + size;
+            bool wakeFinisher = false;
             {
                 std::lock_guard lock(shared.mutex);
                 if (item > first) {
@@ -65,12 +78,11 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
                     shared.prepared = item;
                 }
                 shared.preparedAll = !more;
+                wakeFinisher = !more && shared.finisherWaits;
             }
             if (item > first) shared.workable.notify_one();
-            if (!more) {
-                shared.finishable.notify_one();
-                return;
-            }
+            if (wakeFinisher) shared.finishable.notify_one();
+            if (!more) return;
         }
     });
 
@@ -92,50 +104,71 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
                 }
                 for (long item = batch * size; item < end; ++item) {
                     steps.work(slotOf(item));
-                    {
-                        std::lock_guard lock(shared.mutex);
-                        doneAt(item) = 1;
-                    }
-                    shared.finishable.notify_one();
+                    doneAt(item).store(true, std::memory_order_release);
                 }
+                bool wake = false;
+                {
+                    std::lock_guard lock(shared.mutex);
+                    wake = shared.finisherWaits;
+                }
+                if (wake) shared.finishable.notify_one();
             }
         });
     }
 
     long count = 0;
+    long next = 0;  // the item to finish next
     for (;;) {
-        int slot = 0;
+        long prepared = 0;
+        bool preparedAll = false;
+        auto look = [&] {
+            prepared = shared.prepared;
+            preparedAll = shared.preparedAll;
+            return (next < prepared && doneAt(next).load(std::memory_order_acquire)) ||
+                   (preparedAll && next == prepared);
+        };
         {
             std::unique_lock lock(shared.mutex);
-            auto ready = [&] {
-                const long next = shared.finished;
-                return (next < shared.prepared && doneAt(next) != 0) ||
-                       (shared.preparedAll && next == shared.prepared);
-            };
-            if (!ready() && steps.waiting) {
-                lock.unlock();
-                steps.waiting(true);
-                lock.lock();
-                shared.finishable.wait(lock, ready);
-                lock.unlock();
-                steps.waiting(false);
-                lock.lock();
+            if (!look()) {
+                if (steps.waiting) {
+                    lock.unlock();
+                    steps.waiting(true);
+                    lock.lock();
+                }
+                shared.finisherWaits = true;
+                while (!look()) shared.finishable.wait_for(lock, kLookAgain);
+                shared.finisherWaits = false;
+                if (steps.waiting) {
+                    lock.unlock();
+                    steps.waiting(false);
+                    lock.lock();
+                    look();
+                }
             }
-            shared.finishable.wait(lock, ready);
-            if (shared.finished == shared.prepared) break;  // everything prepared is finished
-            slot = slotOf(shared.finished);
         }
-        const bool go = steps.finish(slot);
-        ++count;
-        bool batchFree = false;
+        if (next == prepared && preparedAll) break;  // everything prepared is finished
+        // Every item done from here on, without the lock.
+        bool go = true;
+        for (; go && next < prepared && doneAt(next).load(std::memory_order_acquire); ++next) {
+            const int slot = slotOf(next);
+            go = steps.finish(slot);
+            ++count;
+            doneAt(next).store(false, std::memory_order_relaxed);
+            if ((next + 1) % size == 0 || !go) {
+                bool wake = false;
+                {
+                    std::lock_guard lock(shared.mutex);
+                    shared.finished = next + 1;
+                    wake = shared.preparerWaits;
+                }
+                if (wake) shared.preparable.notify_one();
+            }
+        }
+        if (!go) break;
         {
             std::lock_guard lock(shared.mutex);
-            shared.done[static_cast<std::size_t>(slot)] = 0;
-            ++shared.finished;
-            batchFree = shared.finished % size == 0;
+            shared.finished = next;
         }
-        if (batchFree) shared.preparable.notify_one();
-        if (!go) break;
     }
     {
         std::lock_guard lock(shared.mutex);

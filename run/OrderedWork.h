@@ -15,7 +15,7 @@
 namespace sequora {
 
 // Items a batch holds by default: enough that waking a thread costs little beside scoring them.
-inline constexpr int kOrderedBatch = 8;
+inline constexpr int kOrderedBatch = 16;
 
 struct OrderedSteps {
     // Item after item, on the preparing thread: fills `slot` with the next item, or gives false
