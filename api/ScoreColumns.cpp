@@ -1,47 +1,37 @@
 #include "api/ScoreColumns.h"
 
-#include <cmath>
-
 #include "api/ExtendedOutput.h"
+#include "files/ResultsLine.h"
 
 namespace sequora {
 
+namespace {
+
+// The single scores are the results line's fields 2 to 11 and its last nine: taken from the
+// line's own field list, so that names, values, the combined adjacency and the signed mode are
+// those of the line by construction.
+constexpr int kLeadingScores = 10;
+constexpr int kClosingScores = kSingleScoreCount - kLeadingScores;
+
+template <class List>
+std::array<typename List::value_type, kSingleScoreCount> singleScores(const List& fields) {
+    std::array<typename List::value_type, kSingleScoreCount> out;
+    for (int s = 0; s < kLeadingScores; ++s) out[s] = fields[static_cast<std::size_t>(1 + s)];
+    for (int s = 0; s < kClosingScores; ++s)
+        out[kLeadingScores + s] = fields[fields.size() - kClosingScores + s];
+    return out;
+}
+
+}  // namespace
+
 const std::array<std::string, kSingleScoreCount>& SingleScoreNames() {
-    static const std::array<std::string, kSingleScoreCount> names = {"R",
-                                                                     "RNG",
-                                                                     "NSQ",
-                                                                     "RNG2",
-                                                                     "TPI",
-                                                                     "Runs",
-                                                                     "Coupon",
-                                                                     "AdjacencyAscending",
-                                                                     "AdjacencyDescending",
-                                                                     "AdjacencyCombined",
-                                                                     "RepetitionGapMean",
-                                                                     "RepetitionGapMedian",
-                                                                     "RepetitionGapMode",
-                                                                     "Phi2",
-                                                                     "Phi3",
-                                                                     "Phi4",
-                                                                     "Phi5",
-                                                                     "Phi6",
-                                                                     "Phi7"};
+    static const std::array<std::string, kSingleScoreCount> names =
+        singleScores(ResultsFieldNames(2));
     return names;
 }
 
 std::array<double, kSingleScoreCount> SingleScoreValues(const SharedState& state) {
-    const MeasureResults& r = state.Results;
-    // The mode field of the line: a float, negated when the mode is shared.
-    const float firstMode = r.RepetitionGapModes.size() > 1 ? r.RepetitionGapModes[1] : 0.0f;
-    const float mode = r.RepetitionGapModeCount < 2 ? firstMode : firstMode * -1.0f;
-    const float combined = r.AdjacencyAscending + r.AdjacencyDescending;
-    return {r.Redundancy,  r.RngIndex,           r.NullScoreQuotient,
-            r.Rng2Index,   r.TurningPointIndex,  r.RunsScore,
-            r.CouponScore, r.AdjacencyAscending, r.AdjacencyDescending,
-            combined,      r.RepetitionGapMean,  r.RepetitionGapMedian,
-            mode,          r.PhiIndex[2],        r.PhiIndex[3],
-            r.PhiIndex[4], r.PhiIndex[5],        r.PhiIndex[6],
-            r.PhiIndex[7]};
+    return singleScores(ResultsFieldValues(state));
 }
 
 const std::array<std::string, kExtendedColumnCount>& ExtendedColumnNames() {

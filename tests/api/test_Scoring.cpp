@@ -244,7 +244,9 @@ TEST_P(FieldValues, AreTheStoredScoresTheFieldsRound) {
     ASSERT_EQ(names[mode], "RepetitionGapMode");
     EXPECT_EQ(values[mode],
               r.RepetitionGapModeCount > 1 ? -r.RepetitionGapModes[1] : r.RepetitionGapModes[1]);
-    if (std::string(c.name) == "SeveralModes") EXPECT_LT(values[mode], 0);
+    if (std::string(c.name) == "SeveralModes") {
+        EXPECT_LT(values[mode], 0);
+    }
 
     // The single scores are those of the door columns.
     const auto singles = SingleScoreValues(state);
