@@ -267,6 +267,37 @@ bool CutByName(const std::wstring& path, std::int64_t length) {
     return ::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());
 }
 
+// The byte far beyond any data that every append of this program locks (see AppendLock): it
+// keeps out the other appenders, which lock it too, and no reader or writer of the file's real
+// bytes (a Windows lock is mandatory for the bytes it covers). Held from construction, waiting
+// while another appender holds it, to destruction; nothing is held on an invalid handle or
+// where the file system has no locks.
+class ByteLock {
+public:
+    explicit ByteLock(HANDLE handle) {
+        if (handle == INVALID_HANDLE_VALUE) return;
+        OVERLAPPED at = Byte();
+        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) m_handle = handle;
+    }
+    ~ByteLock() {
+        if (m_handle == INVALID_HANDLE_VALUE) return;
+        OVERLAPPED at = Byte();
+        ::UnlockFileEx(m_handle, 0, 1, 0, &at);
+    }
+    ByteLock(const ByteLock&) = delete;
+    ByteLock& operator=(const ByteLock&) = delete;
+    bool held() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    static OVERLAPPED Byte() {
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFFEu;
+        at.OffsetHigh = 0x7FFFFFFFu;
+        return at;
+    }
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
 }  // namespace
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
@@ -473,6 +504,12 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
     if (!file.valid()) return MakeFileError(error);
 
     const bool regular = IsDiskFile(file.get());
+    // The AppendLock's byte, locked through a handle with read access of its own (LockFileEx
+    // needs read or write access, which the append handle lacks) from before the look at the
+    // file's length and last byte to the end of any cut-back. Without it the append goes on.
+    int lockError = 0;
+    Handle lockHandle = regular ? Open(*wide, GENERIC_READ, OPEN_EXISTING, lockError) : Handle();
+    const ByteLock lock(lockHandle.valid() ? lockHandle.get() : INVALID_HANDLE_VALUE);
     const std::int64_t oldLength = regular ? SizeOf(file.get()) : 0;
     if (oldLength < 0) return MakeFileError(LastErrno());
     const std::optional<FileIdentity> identity = regular ? IdentityOf(file.get()) : std::nullopt;
@@ -534,9 +571,8 @@ std::string_view LineEndBeforeAppend(int fd) {
     return LineEndToMend(std::wstring(path, length), *identity, size);
 }
 
-// A byte far beyond any data: locking it keeps out the other appenders of this program, which
-// lock it too, and no reader or writer of the file's real bytes (a Windows lock is mandatory for
-// the bytes it covers).
+// The byte of ByteLock, locked through the descriptor's own handle (a standard output appended
+// to with `>>` is opened for writing).
 AppendLock::AppendLock(int fd) {
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE || !IsDiskFile(handle)) return;

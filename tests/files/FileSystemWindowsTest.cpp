@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/FileSystem.h"
@@ -138,6 +139,27 @@ TEST(WindowsFiles, Utf8NamesAreWidePathsAndBytesStayAsWritten) {
     const std::optional<FileError> bad = WriteFileAtomically(folder.file("\xFF.txt"), "x");
     ASSERT_TRUE(bad.has_value()) << "bytes that are no UTF-8 name no file";
     EXPECT_EQ(bad->number, EILSEQ);
+}
+
+// Appenders side by side (each with its own handles, as separate processes have) each get the
+// file's end whole: no line is glued onto another or torn.
+TEST(WindowsFiles, AppendersSideBySideWriteWholeLines) {
+    TempFolder folder;
+    const std::string path = folder.file("results.txt");
+    constexpr int kWriters = 4, kLines = 150;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            const std::string line = std::string(200, static_cast<char>('a' + w)) + "\r\n";
+            for (int i = 0; i < kLines; ++i) EXPECT_EQ(AppendWhole(path, line), std::nullopt);
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    const std::string text = ReadBytes(path);
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(kWriters * kLines * 202));
+    for (std::size_t at = 0; at < text.size(); at += 202) {
+        EXPECT_EQ(text.substr(at, 202), std::string(200, text[at]) + "\r\n") << "line at " << at;
+    }
 }
 
 TEST(WindowsFiles, NulDeviceIsWrittenInPlace) {
