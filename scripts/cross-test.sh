@@ -61,8 +61,9 @@ binaries=0
 for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; do
   [ -f "$test" ] || continue
   log=$(mktemp)
-  if ! (cd "$(dirname "$test")" && "${emulator[@]}" "./$(basename "$test")" --gtest_brief=1) \
-    >"$log" 2>&1; then
+  # A binary that hangs under the emulator (a child that cannot start, say) fails after 10 minutes.
+  if ! (cd "$(dirname "$test")" && timeout 600 "${emulator[@]}" "./$(basename "$test")" \
+    --gtest_brief=1) >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     echo "$platform: $(basename "$test") FAILED" >&2

@@ -22,6 +22,19 @@ struct Child {
     int outRead = -1;  // the child's standard output, for Stdout::Pipe
 };
 
+// In a forked child: runs the scorer with `args` (through its emulator where it was built for
+// another processor); returns only when that fails.
+inline void ExecScorer(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+#ifdef SEQUORA_SCORE_LAUNCHER
+    for (const char* word : {SEQUORA_SCORE_LAUNCHER}) argv.push_back(const_cast<char*>(word));
+#endif
+    argv.push_back(const_cast<char*>(SEQUORA_SCORE));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+}
+
 inline Child Start(const std::vector<std::string>& args, Stdout target,
                    const std::string& file = {}, long fileSizeLimit = -1) {
     int err[2], out[2] = {-1, -1};
@@ -55,18 +68,10 @@ inline Child Start(const std::vector<std::string>& args, Stdout target,
                                static_cast<rlim_t>(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char*> argv;
-#ifdef SEQUORA_SCORE_LAUNCHER
-        // A scorer built for another processor starts through its emulator.
-        for (const char* word : {SEQUORA_SCORE_LAUNCHER}) argv.push_back(const_cast<char*>(word));
-#endif
-        argv.push_back(const_cast<char*>(SEQUORA_SCORE));
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
         // The test runner's own dispositions must not leak into the child.
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
-        ::execv(argv[0], argv.data());
+        ExecScorer(args);
         ::_exit(127);
     }
     ::close(err[1]);

@@ -313,8 +313,7 @@ TEST_F(ScorerProcess, ProgressAtATerminalIsClearedAtTheEnd) {
         ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::close(terminal);
         ::close(stderrEnd);
-        ::execl(SEQUORA_SCORE, SEQUORA_SCORE, "--range", "0", "9", set.c_str(), fifo.c_str(),
-                set.c_str(), set.c_str(), static_cast<char*>(nullptr));
+        ExecScorer({"--range", "0", "9", set, fifo.string(), set, set});
         ::_exit(127);
     }
     ::close(stderrEnd);
