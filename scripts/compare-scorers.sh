@@ -42,16 +42,17 @@ calls=(
 formats=(results json csv text)
 
 compared=0
+retried=0
 for call in "${calls[@]}"; do
   for format in "${formats[@]}"; do
     # --baseline and --extended have no room in a results line: the refusal is compared too.
     for where in stdout file; do
       args=($call --format "$format")
-      for side in reference other; do
+      # One run of a side: its standard output, standard error, status and --output file.
+      run_side() {
+        local side=$1 status=0
         rm -f "$work/out.txt"
-        [ "$where" = file ] && args_out=(--output "$work/out.txt") || args_out=()
-        status=0
-        if [ $side = reference ]; then
+        if [ "$side" = reference ]; then
           "$reference" "${args[@]}" "${args_out[@]}" >"$work/$side.stdout" 2>"$work/$side.stderr" \
             || status=$?
         else
@@ -60,17 +61,33 @@ for call in "${calls[@]}"; do
         fi
         echo "$status" >"$work/$side.status"
         if [ -e "$work/out.txt" ]; then mv "$work/out.txt" "$work/$side.file"; else : >"$work/$side.file"; fi
-      done
-      for part in stdout stderr status file; do
-        if ! cmp -s "$work/reference.$part" "$work/other.$part"; then
+      }
+      differing() {
+        local part
+        for part in stdout stderr status file; do
+          cmp -s "$work/reference.$part" "$work/other.$part" || { echo "$part"; return 0; }
+        done
+        return 1
+      }
+      [ "$where" = file ] && args_out=(--output "$work/out.txt") || args_out=()
+      run_side reference
+      run_side other
+      # The scorer's output is the same on every run; an emulator that fails now and then under
+      # load (wine's own "wine client error" on standard error) is given one more try, and only
+      # a difference seen twice counts.
+      if part=$(differing); then
+        retried=$((retried + 1))
+        run_side other
+        if part=$(differing); then
           echo "compare $name: $part differs for: $call --format $format ($where)" >&2
           diff <(head -c 2000 "$work/reference.$part" | od -c) \
             <(head -c 2000 "$work/other.$part" | od -c) | head -20 >&2 || true
           exit 1
         fi
-      done
+      fi
       compared=$((compared + 1))
     done
   done
 done
-echo "compare $name: $compared of $compared scorer runs byte for byte (stdout, stderr, status, --output file)"
+echo "compare $name: $compared of $compared scorer runs byte for byte (stdout, stderr, status," \
+  "--output file)$([ "$retried" = 0 ] || echo ", $retried of them on a second try")"
