@@ -464,7 +464,30 @@ private:
     void derive(const std::int16_t* x) {
         const int n = m_n;
         const int k = m_k;
-        for (int v = 0; v < kPatterns; ++v) markPresent(RowOf(kLongest, v));
+        if (m_stride >= kListWrites) {
+            // countAlone wrote the rows of two digits or more only in the cells it listed: their
+            // bits come from the list, not from a look at every cell of 57 rows.
+            markPresent(RowOf(kLongest, 0));
+            for (int v = 1; v < kPatterns; ++v) {
+                if ((v & (v - 1)) == 0) {
+                    markPresent(RowOf(kLongest, v));
+                } else {
+                    std::uint64_t* bits = presentRow(RowOf(kLongest, v));
+                    for (int w = 0; w < m_words; ++w) bits[w] = 0;
+                }
+            }
+            std::uint64_t* longestBits = presentRow(RowOf(kLongest, 0));
+            for (int i = 0; i < m_writes; ++i) {
+                const int cell = m_written[static_cast<std::size_t>(i)];
+                const int v = cell / m_stride;
+                const int a = cell % m_stride;
+                if ((v & (v - 1)) != 0)
+                    longestBits[static_cast<std::size_t>(v) * m_words + a / 64] |= std::uint64_t{1}
+                                                                                   << (a % 64);
+            }
+        } else {
+            for (int v = 0; v < kPatterns; ++v) markPresent(RowOf(kLongest, v));
+        }
         // The counts are never negative, so a sum of rows is above 0 exactly where one of them
         // is: the bit sets of the shorter rows are the unions of those they are summed from.
         for (int m = kLongest - 1; m >= 1; --m) {
@@ -626,8 +649,8 @@ constexpr int kAllPatterns = PatternOf(kMaxPhiOrder + 1, 0);
 // For every pattern, the alternatives present in the rows of its A and B (then also in that
 // of D): their bit set (words per pattern, at most three) and their number.
 template <bool hardwareCount, int words>
-[[gnu::always_inline]] inline void ClassifyPatternsOf(const PhiCounts& counts,
-                                                              std::uint64_t* bits, int* present) {
+[[gnu::always_inline]] inline void ClassifyPatternsOf(const PhiCounts& counts, std::uint64_t* bits,
+                                                      int* present) {
     for (int order = 2; order <= kMaxPhiOrder; ++order) {
         const int lastDigits = (1 << (order - 1)) - 1;
         const std::uint64_t* shorter = counts.present(RowOf(order - 1, 0));
@@ -650,8 +673,8 @@ template <bool hardwareCount, int words>
 }
 
 template <bool hardwareCount>
-[[gnu::always_inline]] inline void ClassifyPatterns(const PhiCounts& counts,
-                                                            std::uint64_t* bits, int* present) {
+[[gnu::always_inline]] inline void ClassifyPatterns(const PhiCounts& counts, std::uint64_t* bits,
+                                                    int* present) {
     static_assert(kMaxAlternatives < 3 * 64);
     switch (counts.words()) {
         case 1:
