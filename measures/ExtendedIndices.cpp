@@ -488,6 +488,14 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
                 cells.columns.push_back(b * words);
                 cells.weights.push_back(symmetric && b != a ? 2 : 1);
             }
+        // A reverse's last column is counted too (it is its last row as well), which leaves
+        // only the corner to follow from the frequencies.
+        if (symmetric)
+            for (int a = 0; a < k - 1; ++a) {
+                cells.rows.push_back(a * words);
+                cells.columns.push_back((k - 1) * words);
+                cells.weights.push_back(2);
+            }
         while (cells.rows.size() % 8 != 0) {
             cells.rows.push_back(k * words);
             cells.columns.push_back(k * words);
@@ -496,7 +504,7 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
     };
     list(slots.shift, false);
     list(slots.reverse, true);
-    slots.counts.resize(slots.shift.rows.size());
+    slots.counts.resize(std::max(slots.shift.rows.size(), slots.reverse.rows.size()));
     slots.frequency.assign(static_cast<std::size_t>(k), 0);
     for (int s = 0; s < length; ++s) ++slots.frequency[column[s]];
     slots.sums.resize(static_cast<std::size_t>(k));
@@ -509,7 +517,7 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
     const std::uint64_t* doubled =
         slots.doubled.data() +
         (reversed ? (static_cast<std::size_t>(k) + 1) * slots.doubledWords : 0);
-    ShiftRowsAvx512(slots, doubled, offset, k - 1);
+    ShiftRowsAvx512(slots, doubled, offset, reversed ? k : k - 1);
     const SlotBits::Cells& cells = reversed ? slots.reverse : slots.shift;
     const int count = static_cast<int>(cells.rows.size());
     const long long* counts = slots.counts.data();
@@ -540,18 +548,9 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
             squares += rest * rest;
         }
     } else {
-        for (int a = 0, p = 0; a < k - 1; ++a) {
-            sums[a] += static_cast<int>(counts[p++]);
-            for (int b = a + 1; b < k - 1; ++b, ++p) {
-                sums[a] += static_cast<int>(counts[p]);
-                sums[b] += static_cast<int>(counts[p]);
-            }
-        }
-        for (int a = 0; a < k - 1; ++a) {
-            const long rest = frequency[a] - sums[a];  // cells (a, k-1) and (k-1, a)
-            squares += 2 * rest * rest;
-            corner -= static_cast<int>(rest);
-        }
+        // The cells (a, k-1), counted after the triangle.
+        const long long* lastColumn = counts + (k - 1) * k / 2;
+        for (int a = 0; a < k - 1; ++a) corner -= static_cast<int>(lastColumn[a]);
     }
     squares += static_cast<long>(corner) * corner;
     if (fill) {
