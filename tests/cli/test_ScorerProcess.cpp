@@ -30,22 +30,6 @@ using namespace sequora::cli::test;
 
 std::string ReadFile(const fs::path& path) { return sequora::test::ReadBytes(path.string()); }
 
-// Every line of `text` is a whole results line of 40 + 3k fields; gives the count of lines.
-int WholeLines(const std::string& text, int k) {
-    int lines = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) return -1;
-        const std::string line = text.substr(start, end - start);
-        if (std::count(line.begin(), line.end(), '\t') != 40 + 3 * k || line.back() != '\t')
-            return -1;
-        ++lines;
-        start = end + 2;
-    }
-    return lines;
-}
-
 class ScorerProcess : public ::testing::Test {
 protected:
     sequora::test::TempFolder m_folder;
@@ -96,7 +80,7 @@ TEST_F(ScorerProcess, FileSizeLimitLeavesWholeLinesAndAMessage) {
                         Stdout::File, out.string(), 100 * 1024);
     EXPECT_EQ(ReadAll(child.errRead), "sequora-score: standard output: File too large\n");
     EXPECT_EQ(Wait(child.pid), 1) << "not killed by SIGXFSZ";
-    const int lines = WholeLines(ReadFile(out), 150);
+    const int lines = sequora::test::WholeResultsLines(ReadFile(out), 150);
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, 300);
 }
@@ -121,7 +105,7 @@ TEST_P(AppendedStandardOutput, EndsATornLastLineFirst) {
     EXPECT_EQ(ReadAll(first.errRead), "");
     ASSERT_EQ(Wait(first.pid), 0);
     const std::string line = ReadFile(alone);
-    ASSERT_EQ(WholeLines(line, 10), 1);
+    ASSERT_EQ(sequora::test::WholeResultsLines(line, 10), 1);
 
     const fs::path file = m_dir / "results.txt";
     std::ofstream(file, std::ios::binary) << c.before;
@@ -169,7 +153,7 @@ TEST_P(InterruptedRun, FinishesTheLineAndStops) {
     const std::string err = ReadAll(child.errRead);
     EXPECT_EQ(Wait(child.pid), 128 + c.signal);
 
-    const int lines = WholeLines(ReadFile(written), 150);
+    const int lines = sequora::test::WholeResultsLines(ReadFile(written), 150);
     ASSERT_GT(lines, 0) << "only whole lines";
     EXPECT_EQ(err, "sequora-score: interrupted after " + std::to_string(lines) + " sets\n");
 }
@@ -257,7 +241,7 @@ TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
     EXPECT_EQ(WaitWithin5Seconds(child.pid), 128 + c.signal);
     if (writer >= 0) ::close(writer);
     EXPECT_EQ(ReadAll(child.errRead), "sequora-score: interrupted after " + scoredBefore + "\n");
-    EXPECT_EQ(WholeLines(ReadFile(out), 10), scoredBefore == "1 set" ? 1 : 0)
+    EXPECT_EQ(sequora::test::WholeResultsLines(ReadFile(out), 10), scoredBefore == "1 set" ? 1 : 0)
         << "the set scored before the wait is written out";
 }
 
@@ -293,7 +277,7 @@ TEST_F(ScorerProcess, OutputFifoIsOneStreamForTheRun) {
     reader.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadAll(child.errRead), "");
-    EXPECT_EQ(WholeLines(read, 10), 3);
+    EXPECT_EQ(sequora::test::WholeResultsLines(read, 10), 3);
 }
 
 // At a terminal a run that takes more than a second shows its progress on standard error, one
@@ -328,7 +312,7 @@ TEST_F(ScorerProcess, ProgressAtATerminalIsClearedAtTheEnd) {
     }
     ::close(terminal);
     EXPECT_EQ(Wait(pid), 0);
-    EXPECT_EQ(WholeLines(ReadFile(out), 10), 4);
+    EXPECT_EQ(sequora::test::WholeResultsLines(ReadFile(out), 10), 4);
     EXPECT_NE(shown.find("\r2 / 4 sets, "), std::string::npos) << shown;
     EXPECT_EQ(shown.find('\n'), std::string::npos) << "no line of its own";
     ASSERT_GE(shown.size(), 2u);

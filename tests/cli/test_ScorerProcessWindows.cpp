@@ -94,22 +94,6 @@ HANDLE OpenForChild(const fs::path& path, DWORD access, DWORD disposition) {
 
 std::string ReadFile(const fs::path& path) { return sequora::test::ReadBytes(path.string()); }
 
-// Every line of `text` is a whole results line of 40 + 3k fields; gives the count of lines.
-int WholeLines(const std::string& text, int k) {
-    int lines = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) return -1;
-        const std::string line = text.substr(start, end - start);
-        if (std::count(line.begin(), line.end(), '\t') != 40 + 3 * k || line.back() != '\t')
-            return -1;
-        ++lines;
-        start = end + 2;
-    }
-    return lines;
-}
-
 class ScorerProcess : public ::testing::Test {
 protected:
     sequora::test::TempFolder m_folder;
@@ -135,7 +119,7 @@ const std::vector<std::string> kLongRun = {"--range",      "1",    "150", "--ran
 
 TEST_F(ScorerProcess, StandardOutputIsWrittenInBinaryMode) {
     const std::string line = OutputOf(m_set);
-    EXPECT_EQ(WholeLines(line, 10), 1) << "one line ended by a single CR LF";
+    EXPECT_EQ(sequora::test::WholeResultsLines(line, 10), 1) << "one line ended by a single CR LF";
     EXPECT_EQ(line.find("\r\r"), std::string::npos);
 
     std::vector<std::string> json = m_set;
@@ -236,7 +220,7 @@ TEST_F(ScorerProcess, CtrlBreakFinishesTheLineAndStops) {
     }
     const auto [err, status] = child.finish();
     EXPECT_EQ(status, 130u);
-    const int lines = WholeLines(ReadFile(written), 150);
+    const int lines = sequora::test::WholeResultsLines(ReadFile(written), 150);
     ASSERT_GT(lines, 0) << "only whole lines";
     EXPECT_EQ(err, "sequora-score: interrupted after " + std::to_string(lines) + " sets\n");
 }

@@ -65,6 +65,21 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+int WholeResultsLines(const std::string& text, int k) {
+    int lines = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) return -1;
+        const std::string line = text.substr(start, end - start);
+        if (std::count(line.begin(), line.end(), '\t') != 40 + 3 * k || line.back() != '\t')
+            return -1;
+        ++lines;
+        start = end + 2;
+    }
+    return lines;
+}
+
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

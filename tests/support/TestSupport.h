@@ -31,6 +31,10 @@ private:
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 
+// The number of lines of `text` when every one is a whole results line of 40 + 3k fields ended by
+// CR LF; -1 when any is not.
+int WholeResultsLines(const std::string& text, int k);
+
 // A display that records what the engine shows. `events` holds the calls that change what a
 // user sees apart from the percentage, in order, one line each: "status:<caption>",
 // "visible:<0|1>", "busy:<0|1>", "message:<title>|<text>". Every percentage set is in
