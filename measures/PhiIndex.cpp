@@ -276,8 +276,9 @@ private:
         std::int16_t* withA = m_withA.data();
         std::fill_n(state, k + 1, 0u);
         std::fill_n(withA, k + 1, std::int16_t{0});
-        // The alternatives that occur, in the order of their first occurrence: only they have
-        // windows to count at the end; the others are in every longest window's pattern 0.
+        // The alternatives that occur, in the order of their first occurrence (kept where there
+        // are fewer responses than alternatives): only they have windows to count at the end;
+        // the others are in every longest window's pattern 0.
         m_occurring.resize(static_cast<std::size_t>(std::min(n, k)) + 1);
         int* occurring = m_occurring.data();
         int distinct = 0;
@@ -307,21 +308,27 @@ private:
             }
             withA[a] = static_cast<std::int16_t>(withA[a] + std::max(0, last - first + 1));
         };
-        for (int p = 1; p <= n; ++p) {
-            const int a = x[p];
-            occurring[distinct] = a;
-            distinct += state[a] == 0;
-            reach(a, p);
-        }
         const int all = std::max(0, n - kLongest + 1);
         std::int16_t* alone = m_alone.data();
-        std::fill_n(alone + 1, k, std::int16_t{0});
-        std::fill_n(longest + 1, k, static_cast<std::int16_t>(all));
-        for (int i = 0; i < distinct; ++i) {
-            const int a = occurring[i];
+        auto end = [&](int a) {
             reach(a, n + 1);
             alone[a] = static_cast<std::int16_t>(state[a] >> kAloneShift);
             longest[a] = static_cast<std::int16_t>(all - withA[a] - kLongest * alone[a]);
+        };
+        if (n < k) {
+            // Fewer responses than alternatives: the list of those that occur is the shorter.
+            for (int p = 1; p <= n; ++p) {
+                const int a = x[p];
+                occurring[distinct] = a;
+                distinct += state[a] == 0;
+                reach(a, p);
+            }
+            std::fill_n(alone + 1, k, std::int16_t{0});
+            std::fill_n(longest + 1, k, static_cast<std::int16_t>(all));
+            for (int i = 0; i < distinct; ++i) end(occurring[i]);
+        } else {
+            for (int p = 1; p <= n; ++p) reach(x[p], p);
+            for (int a = 1; a <= k; ++a) end(a);
         }
         for (int digit = 0; digit < kLongest; ++digit) {
             std::int16_t* single = row(RowOf(kLongest, 1 << digit));
@@ -464,9 +471,10 @@ private:
     void derive(const std::int16_t* x) {
         const int n = m_n;
         const int k = m_k;
-        if (m_stride >= kListWrites) {
-            // countAlone wrote the rows of two digits or more only in the cells it listed: their
-            // bits come from the list, not from a look at every cell of 57 rows.
+        if (m_stride >= kListWrites && m_writes < 2 * m_stride) {
+            // countAlone wrote the rows of two digits or more only in the cells it listed: while
+            // they are few, their bits come from the list, not from a look at every cell of 57
+            // rows.
             markPresent(RowOf(kLongest, 0));
             for (int v = 1; v < kPatterns; ++v) {
                 if ((v & (v - 1)) == 0) {
