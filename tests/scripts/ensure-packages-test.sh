@@ -67,7 +67,10 @@ grep -q "Unable to locate package nope" "$fake/err" || fail "apt's message was n
 # A lock that is never given up: the wait ends after ten minutes.
 rm -f "$fake/calls"
 if LOCKED=1000 sequora_apt_get update -qq 2>/dev/null; then fail "waited for ever"; fi
-[ "$(wc -l <"$fake/calls")" -eq 121 ] || fail "calls while locked: $(wc -l <"$fake/calls")"
+# 120 waits of five seconds and the last call; one fewer when the shell's clock, which counts
+# whole seconds, ticks during the first call (that second counts as waited).
+calls=$(wc -l <"$fake/calls")
+[ "$calls" -eq 121 ] || [ "$calls" -eq 120 ] || fail "calls while locked: $calls"
 # The time apt waits for dpkg's lock counts: with eight seconds in all, the second call may wait
 # only what is left after the first call's two seconds and the five between, and is the last.
 rm -f "$fake/calls"
