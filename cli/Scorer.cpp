@@ -493,6 +493,7 @@ private:
             m_progress.update(slot.number, total);
             return true;
         };
+        steps.threadStarted = platform::KeepInterruptsOffThisThread;
         RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
         return status;
     }
@@ -637,6 +638,7 @@ private:
             m_progress.update(slot.number, sets);
             return true;
         };
+        steps.threadStarted = platform::KeepInterruptsOffThisThread;
         RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
         return scored;
     }

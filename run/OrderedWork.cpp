@@ -57,6 +57,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
 
     // The preparing thread waits for a whole batch of free slots.
     std::thread preparer([&] {
+        if (steps.threadStarted) steps.threadStarted();
         for (long batch = 0;; ++batch) {
             const long first = batch * size;
             {
@@ -90,6 +91,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     threads.reserve(static_cast<std::size_t>(workers));
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
+            if (steps.threadStarted) steps.threadStarted();
             for (;;) {
                 long batch = 0;
                 long end = 0;

@@ -29,6 +29,10 @@ struct OrderedSteps {
     // Optional, on the calling thread: true before it waits for an item's work, false when the
     // wait is over.
     std::function<void(bool waiting)> waiting;
+    // Optional: called first on the preparing thread and on each worker thread, before any item
+    // (the scorer keeps its interrupt requests off those threads there, so that a request is
+    // always handled by the thread that writes).
+    std::function<void()> threadStarted;
 };
 
 // Runs every item through the steps with `workers` worker threads (at least 1); returns when the

@@ -62,8 +62,14 @@ for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; 
   [ -f "$test" ] || continue
   log=$(mktemp)
   # A binary that hangs under the emulator (a child that cannot start, say) fails after 10 minutes.
-  if ! (cd "$(dirname "$test")" && timeout 600 "${emulator[@]}" "./$(basename "$test")" \
-    --gtest_brief=1) >"$log" 2>&1; then
+  run_test() {
+    (cd "$(dirname "$test")" && timeout 600 "${emulator[@]}" "./$(basename "$test")" \
+      --gtest_brief=1) >"$log" 2>&1
+  }
+  # Under load the wine server can drop a client ("wine client error: ... Connection reset by
+  # peer"), which ends the program whatever it was doing: such a run, and only such a run, is
+  # made once more. A test that fails fails.
+  if ! run_test && ! { grep -q "^wine client error" "$log" && run_test; }; then
     cat "$log" >&2
     rm -f "$log"
     echo "$platform: $(basename "$test") FAILED" >&2

@@ -7,6 +7,7 @@
 #endif
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,13 @@ void InstallInterruptHandling() {
     CatchOnce(SIGHUP);
     CatchOnce(SIGQUIT);
     g_installed = true;
+}
+
+void KeepInterruptsOffThisThread() {
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&requests, signal);
+    pthread_sigmask(SIG_BLOCK, &requests, nullptr);
 }
 
 int InterruptSignal() { return g_interrupt; }

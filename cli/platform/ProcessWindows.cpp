@@ -97,6 +97,8 @@ void InstallInterruptHandling() {
     g_installed = true;
 }
 
+void KeepInterruptsOffThisThread() {}
+
 int InterruptSignal() { return g_interrupt.load(); }
 
 void SetWaitingForInput(bool waiting, int setsDone) {

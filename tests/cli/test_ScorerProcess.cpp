@@ -258,6 +258,49 @@ INSTANTIATE_TEST_SUITE_P(
         WaitingCase{"FifoNobodyWritesSigtermJobs", Input::FifoNobodyWrites, SIGTERM, "3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef SEQUORA_SCORE_LAUNCHER
+// The blocked signals of each thread of a process, from /proc: the tid of the process's own
+// thread is its pid.
+std::vector<std::pair<long, unsigned long long>> BlockedSignalsOfThreads(pid_t pid) {
+    std::vector<std::pair<long, unsigned long long>> threads;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) == 0)
+                threads.emplace_back(std::stol(task.path().filename().string()),
+                                     std::stoull(line.substr(7), nullptr, 16));
+        }
+    }
+    return threads;
+}
+
+// With --jobs, a stop request must reach the thread that writes (which finishes its line) and
+// never a scoring thread, where it could end the process in the middle of a line being written.
+TEST(ScorerThreads, OnlyTheWritingThreadTakesStopRequests) {
+    Child child = Start(
+        {"--range", "1", "10", "--random", "1000", "--iterations", "2000000000", "--jobs", "4"},
+        Stdout::File, "/dev/null");
+    std::vector<std::pair<long, unsigned long long>> threads;
+    for (int tries = 0; tries < 100 && threads.size() < 6; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        threads = BlockedSignalsOfThreads(child.pid);
+    }
+    ::kill(child.pid, SIGINT);
+    EXPECT_EQ(WaitWithin5Seconds(child.pid), 128 + SIGINT);
+    ::close(child.errRead);
+    ASSERT_EQ(threads.size(), 6u) << "the writing thread, the drawing thread and four workers";
+    auto bit = [](int signal) { return 1ull << (signal - 1); };
+    const unsigned long long requests = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP) | bit(SIGQUIT);
+    for (const auto& [tid, blocked] : threads) {
+        if (tid == child.pid)
+            EXPECT_EQ(blocked & requests, 0u) << "the writing thread takes them";
+        else
+            EXPECT_EQ(blocked & requests, requests) << "thread " << tid;
+    }
+}
+#endif
+
 // A FIFO as --output is held open for the whole run: a reader such as `cat` sees every line
 // and then one end, not an end after the first line (and the scorer does not wait for a reader
 // that has gone).

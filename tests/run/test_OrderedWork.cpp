@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -99,6 +100,31 @@ INSTANTIATE_TEST_SUITE_P(Items, OrderedWorkTest,
                                            OrderCase{"StoppedAtTheFirst", 4, 64, 8, 1000, 1},
                                            OrderCase{"MoreWorkersThanSlots", 8, 4, 2, 500, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OrderedWork, EveryThreadButTheCallerStartsWithTheHook) {
+    std::mutex lock;
+    std::vector<std::thread::id> started;
+    std::set<std::thread::id> workedOn;
+    long next = 0;
+    OrderedSteps steps;
+    steps.threadStarted = [&] {
+        std::lock_guard guard(lock);
+        started.push_back(std::this_thread::get_id());
+    };
+    steps.prepare = [&](int) { return next++ < 200; };
+    steps.work = [&](int) {
+        std::lock_guard guard(lock);
+        workedOn.insert(std::this_thread::get_id());
+        EXPECT_NE(std::find(started.begin(), started.end(), std::this_thread::get_id()),
+                  started.end())
+            << "the hook comes before the thread's first item";
+    };
+    steps.finish = [](int) { return true; };
+    EXPECT_EQ(RunOrdered(3, 64, steps, 8), 200);
+    EXPECT_EQ(started.size(), 4u) << "the preparing thread and three workers";
+    EXPECT_EQ(std::set<std::thread::id>(started.begin(), started.end()).size(), 4u);
+    EXPECT_EQ(std::count(started.begin(), started.end(), std::this_thread::get_id()), 0);
+}
 
 TEST(WorkerCount, ZeroAsksForTheCores) {
     EXPECT_EQ(WorkerCount(3), 3);
