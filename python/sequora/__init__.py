@@ -192,11 +192,16 @@ def _count(value, name, smallest):
     return value
 
 
-def _table(columns, frame):
-    """A DataFrame of the columns (a dict of equal-length arrays), or a list of dicts."""
+def _table(columns, frame, copy=True):
+    """A DataFrame of the columns (a dict of equal-length arrays), or a list of dicts.
+
+    ``copy=False`` keeps the arrays as the frame's columns instead of copying them into blocks
+    of one type: for arrays that nothing else holds (a copy of score_many's matrix costs more
+    than scoring cheap sets on every core).
+    """
     pandas = _pandas() if frame else None
     if pandas is not None:
-        return pandas.DataFrame(columns)
+        return pandas.DataFrame(columns, copy=copy)
     names = list(columns)
     lists = []
     for values in columns.values():
@@ -301,7 +306,7 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
         names += _sequora.extended_field_names()
     columns = {"id": ids if ids is not None else np.arange(count)}
     columns.update(_score_columns(matrix, names))
-    return _table(columns, frame=True)
+    return _table(columns, frame=True, copy=False)
 
 
 def random_sets(n, alternatives, iterations, seed=None):

@@ -127,6 +127,45 @@ std::int16_t CodeOf(long long value) {
 
 using CodeArray = py::array_t<long long, py::array::c_style | py::array::forcecast>;
 
+// The rows of a two-dimensional integer array as the caller's numpy array holds them, each
+// converted to codes by the thread that scores it: converting the whole array to one integer
+// type first would cost the calling thread, alone, about as much as all the workers' scoring of
+// cheap sets (a set of 1000 int16 codes is 8000 bytes as long long, written and read again).
+struct CodeRows {
+    const char* data = nullptr;
+    std::size_t stride = 0;  // bytes from one row to the next
+    std::size_t length = 0;  // codes in a row
+    void (*convert)(const char* row, std::size_t length, std::int16_t* codes) = nullptr;
+
+    template <class T>
+    static void Convert(const char* row, std::size_t length, std::int16_t* codes) {
+        const T* values = reinterpret_cast<const T*>(row);
+        // An unsigned value beyond long long's range becomes negative: no code either way.
+        for (std::size_t i = 0; i < length; ++i)
+            codes[i] = CodeOf(static_cast<long long>(values[i]));
+    }
+
+    // The converter for a C-contiguous array's element type, or nothing for another type.
+    static decltype(convert) For(const py::array& array) {
+        const char kind = array.dtype().kind();
+        const py::ssize_t size = array.itemsize();
+        if (kind == 'i') {
+            if (size == 1) return Convert<std::int8_t>;
+            if (size == 2) return Convert<std::int16_t>;
+            if (size == 4) return Convert<std::int32_t>;
+            if (size == 8) return Convert<std::int64_t>;
+        } else if (kind == 'u') {
+            if (size == 1) return Convert<std::uint8_t>;
+            if (size == 2) return Convert<std::uint16_t>;
+            if (size == 4) return Convert<std::uint32_t>;
+            if (size == 8) return Convert<std::uint64_t>;
+        }
+        return nullptr;
+    }
+
+    const char* row(std::size_t r) const { return data + r * stride; }
+};
+
 // A batch of sequences converted while the GIL is held: texts copied into one buffer and codes
 // into another, so that the batch holds no Python object and can be scored, and freed, on any
 // thread without the GIL (and whatever another Python thread does to the caller's lists then).
@@ -139,9 +178,9 @@ struct Batch {
     std::size_t first = 0;  // the call's index of the batch's first sequence
     // Or rows first .. first + rowCount - 1 of a two-dimensional array of codes (row-major; the
     // call keeps the array), converted by the thread that scores them.
-    const long long* rows = nullptr;
+    const CodeRows* rows = nullptr;
+    std::size_t rowFirst = 0;
     std::size_t rowCount = 0;
-    std::size_t rowLength = 0;
     std::vector<Entry> entries;
     std::string bytes;                // the texts one after another
     std::vector<std::uint32_t> ends;  // where each text ends in bytes
@@ -208,10 +247,9 @@ struct Batch {
                                  std::vector<std::string_view>& views,
                                  std::vector<std::int16_t>& rowCodes) const {
         if (rows) {
-            const long long* row = rows + e * rowLength;
-            rowCodes.resize(rowLength);
-            for (std::size_t i = 0; i < rowLength; ++i) rowCodes[i] = CodeOf(row[i]);
-            return scorer.scoreCodes(rowCodes.data(), static_cast<int>(rowLength), scope);
+            rowCodes.resize(rows->length);
+            rows->convert(rows->row(rowFirst + e), rows->length, rowCodes.data());
+            return scorer.scoreCodes(rowCodes.data(), static_cast<int>(rows->length), scope);
         }
         const Entry& entry = entries[e];
         if (entry.codes)
@@ -409,15 +447,32 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     }
     const int k = static_cast<int>(alternativeTexts.size());
     // Rows of a two-dimensional array of codes, or a sequence of sequences.
-    std::optional<CodeArray> rows;
-    if (IsCodeArray(sequences) && py::reinterpret_borrow<py::array>(sequences).ndim() == 2)
-        rows = CodeArray::ensure(sequences);
+    // The array is kept (a C-contiguous copy of a strided one or of another element type) while
+    // the workers read it.
+    std::optional<py::array> rowArray;
+    CodeRows codeRows;
+    if (IsCodeArray(sequences) && py::reinterpret_borrow<py::array>(sequences).ndim() == 2) {
+        rowArray = py::reinterpret_borrow<py::array>(sequences);
+        codeRows.convert = CodeRows::For(*rowArray);
+        // Read as it is when the workers can read it directly: a native integer type, in rows
+        // one after the other, aligned.
+        const int flags = rowArray->flags();
+        const bool readable = codeRows.convert && (flags & py::array::c_style) &&
+                              (flags & py::detail::npy_api::NPY_ARRAY_ALIGNED_) &&
+                              rowArray->dtype().attr("isnative").cast<bool>();
+        if (!readable) {
+            rowArray = CodeArray::ensure(sequences);
+            codeRows.convert = CodeRows::Convert<long long>;
+        }
+        codeRows.data = static_cast<const char*>(rowArray->data());
+        codeRows.length = static_cast<std::size_t>(rowArray->shape(1));
+        codeRows.stride = codeRows.length * static_cast<std::size_t>(rowArray->itemsize());
+    }
+    const CodeRows* const rows = rowArray ? &codeRows : nullptr;
     const py::sequence list =
         rows ? py::sequence() : py::reinterpret_borrow<py::sequence>(sequences);
-    const std::size_t count =
-        rows ? static_cast<std::size_t>(rows->shape(0)) : static_cast<std::size_t>(py::len(list));
-    const std::size_t rowLength = rows ? static_cast<std::size_t>(rows->shape(1)) : 0;
-    const long long* const rowData = rows ? rows->data() : nullptr;
+    const std::size_t count = rows ? static_cast<std::size_t>(rowArray->shape(0))
+                                   : static_cast<std::size_t>(py::len(list));
 
     const std::size_t resultsColumns = static_cast<std::size_t>(40 + 3 * k);
     const std::size_t columns =
@@ -484,9 +539,9 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
             batch.clear();
             batch.first = first;
             if (rows) {
-                batch.rows = rowData + first * rowLength;
+                batch.rows = rows;
+                batch.rowFirst = first;
                 batch.rowCount = end - first;
-                batch.rowLength = rowLength;
             }
             for (std::size_t i = first; i < end && !rows; ++i) {
                 if (std::optional<std::string> what = batch.add(list[i], ints)) {
@@ -530,9 +585,9 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         slot.failed = false;
         if (rows) {
             // Read by the scoring thread from the array, which the call keeps.
-            slot.sequence.rows = rowData + next * rowLength;
+            slot.sequence.rows = rows;
+            slot.sequence.rowFirst = next;
             slot.sequence.rowCount = 1;
-            slot.sequence.rowLength = rowLength;
         } else {
             // The preparing thread's own Python thread state, made once: the GIL is taken for
             // each sequence and given back after it.

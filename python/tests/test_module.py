@@ -117,6 +117,33 @@ def test_workers_give_the_same_rows_in_the_same_order():
         pandas.testing.assert_frame_equal(sequora.score_many(sets, range(1, 27), workers=workers), one)
 
 
+# Two-dimensional arrays of codes as numpy gives them: the workers read the common integer types
+# where they lie, and the others (another byte order, strided rows) from a copy.
+CODE_LAYOUTS = [
+    ("int8", lambda a: a.astype(np.int8)),
+    ("int16", lambda a: a.astype(np.int16)),
+    ("uint16", lambda a: a.astype(np.uint16)),
+    ("int32", lambda a: a.astype(np.int32)),
+    ("uint64", lambda a: a.astype(np.uint64)),
+    ("big-endian", lambda a: a.astype(">i4")),
+    ("every-other-column", lambda a: np.repeat(a, 2, axis=1)[:, ::2]),
+    ("fortran-order", lambda a: np.asfortranarray(a)),
+]
+
+
+@pytest.mark.parametrize("layout", [c[1] for c in CODE_LAYOUTS], ids=[c[0] for c in CODE_LAYOUTS])
+def test_code_arrays_of_any_integer_layout_give_the_same_rows(layout):
+    codes = np.array(sequora.random_sets(120, range(1, 27), 70, seed=8), dtype=np.int64)
+    one = sequora.score_many(codes, range(1, 27), workers=1)
+    for workers in (1, 4):
+        pandas.testing.assert_frame_equal(sequora.score_many(layout(codes), range(1, 27), workers=workers), one)
+    # A code beyond the alternatives, in any type, is refused at its place.
+    codes[40, 7] = 27 if layout(codes).dtype.itemsize <= 2 else 65537
+    for workers in (1, 4):
+        with pytest.raises(sequora.SequenceError, match="sequence 40: Response  8 is not valid"):
+            sequora.score_many(layout(codes), range(1, 27), workers=workers)
+
+
 def test_the_gil_is_released_while_scoring():
     sets = np.array(sequora.random_sets(1000, range(1, 11), 2000, seed=2), dtype=np.int64)
     ticks = [0]
