@@ -607,11 +607,13 @@ private:
             DrawRandomOutputs(drawing, drawing.MultiRandomSampleSize, source, slot.display,
                               slot.drawn, false);
             slot.number = ++drawn;
-            slot.name = "random-" + std::to_string(slot.number);
             return true;
         };
+        // The name is made here rather than with the draw: the drawing thread is the one that
+        // every worker waits for.
         steps.work = [&](int at) {
             Slot& slot = slots[static_cast<std::size_t>(at)];
+            slot.name = "random-" + std::to_string(slot.number);
             int* filled = nullptr;
             SharedState& scored = workerState(state, filled);
             DrawnAlternatives(slot.drawn);

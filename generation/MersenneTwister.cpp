@@ -171,6 +171,15 @@ void MersenneTwister::generate(result_type* out, std::size_t count) {
     }
 }
 
+void MersenneTwister::discard(std::size_t count) {
+    while (count > 0) {
+        if (m_index >= N) regenerate();
+        const std::size_t n = std::min(count, N - m_index);
+        m_index += n;
+        count -= n;
+    }
+}
+
 bool MersenneTwister::isSupported(Path path) {
     switch (path) {
         case Path::Scalar:

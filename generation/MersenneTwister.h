@@ -53,6 +53,8 @@ public:
     // The next count numbers, in order, into out (which needs no alignment): the same numbers
     // count calls of operator() would return.
     void generate(result_type* out, std::size_t count);
+    // Moves past the next count numbers, as generate() would, without making them.
+    void discard(std::size_t count);
 
     // Whether this processor runs the path (Scalar always; Sse2 where the build targets it).
     static bool isSupported(Path path);

@@ -144,12 +144,23 @@ void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& sour
     const int count = std::max(0, std::min(GeneratedCount(size), capacity));
     drawn.count = count;
     drawn.raw.resize(static_cast<std::size_t>(count));
-    source.fill(drawn.raw.data(), drawn.raw.size());
+    drawn.outputsToMake =
+        static_cast<std::size_t>(count) * sizeof(std::uint32_t) > sizeof(MersenneTwister);
+    if (drawn.outputsToMake) {
+        drawn.generator = source.engine();
+        source.discard(drawn.raw.size());
+    } else {
+        source.fill(drawn.raw.data(), drawn.raw.size());
+    }
 }
 
 void DrawnAlternatives(DrawnSet& drawn) {
     const int count = drawn.count;
     const int k = drawn.k;
+    if (drawn.outputsToMake) {
+        drawn.generator.generate(drawn.raw.data(), drawn.raw.size());
+        drawn.outputsToMake = false;
+    }
     drawn.from.resize(static_cast<std::size_t>(count) + 1);
     std::int16_t* from = drawn.from.data() + 1;
     const std::uint32_t* raw = drawn.raw.data();

@@ -32,6 +32,9 @@ public:
     // The next `count` raw outputs of the generator, those that `count` calls of next() would
     // scale, in order.
     void fill(std::uint32_t* raw, std::size_t count);
+    // The generator as it stands (the next outputs are its own), and a move past count outputs.
+    const MersenneTwister& engine() const { return m_engine; }
+    void discard(std::size_t count) { m_engine.discard(count); }
 
 private:
     MersenneTwister m_engine;
@@ -96,6 +99,11 @@ struct DrawnSet {
     // The generator's outputs the alternatives are drawn from, and k (see DrawRandomOutputs).
     std::vector<std::uint32_t> raw;
     int k = 0;
+    // For a set of more outputs than the generator has words of state, DrawRandomOutputs keeps
+    // a copy of the generator instead of the outputs, and DrawnAlternatives makes them: the
+    // thread that draws in order then stores less, and does not make the numbers.
+    MersenneTwister generator;
+    bool outputsToMake = false;
 
     DrawnResponses responses() const { return {from.data(), count}; }
 };
