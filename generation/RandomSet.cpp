@@ -29,6 +29,9 @@ Message ErrorMessage(std::string text) {
     return Message{std::move(text), "Error", MessageIcon::Warning};
 }
 
+void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Display& display,
+                 DrawnSet& drawn, bool texts, bool copyGenerator);
+
 }  // namespace
 
 PseudoRandomSource::PseudoRandomSource() : m_engine(ClockSeeded()) {}
@@ -95,7 +98,7 @@ void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& 
 
 void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, Display& display,
                    DrawnSet& drawn, bool texts) {
-    DrawRandomOutputs(state, size, source, display, drawn, texts);
+    DrawOutputs(state, size, source, display, drawn, texts, false);
     DrawnAlternatives(drawn);
     // The percentage before each response, as the response is written.
     const bool eachResponse = display.wantsEachResponse();
@@ -117,6 +120,15 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
 
 void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
                        Display& display, DrawnSet& drawn, bool texts) {
+    DrawOutputs(state, size, source, display, drawn, texts, true);
+}
+
+namespace {
+
+// DrawRandomOutputs; with `copyGenerator` false the outputs are always made here (the set is
+// scored on this thread, a copy of the generator would only cost).
+void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Display& display,
+                 DrawnSet& drawn, bool texts, bool copyGenerator) {
     const int capacity =
         std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
     drawn.k =
@@ -144,8 +156,8 @@ void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& sour
     const int count = std::max(0, std::min(GeneratedCount(size), capacity));
     drawn.count = count;
     drawn.raw.resize(static_cast<std::size_t>(count));
-    drawn.outputsToMake =
-        static_cast<std::size_t>(count) * sizeof(std::uint32_t) > sizeof(MersenneTwister);
+    drawn.outputsToMake = copyGenerator && static_cast<std::size_t>(count) * sizeof(std::uint32_t) >
+                                               sizeof(MersenneTwister);
     if (drawn.outputsToMake) {
         drawn.generator = source.engine();
         source.discard(drawn.raw.size());
@@ -153,6 +165,8 @@ void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& sour
         source.fill(drawn.raw.data(), drawn.raw.size());
     }
 }
+
+}  // namespace
 
 void DrawnAlternatives(DrawnSet& drawn) {
     const int count = drawn.count;

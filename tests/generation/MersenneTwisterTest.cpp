@@ -173,5 +173,19 @@ TEST(PseudoRandomSource, NextAndFillDrawTheStandardEngineSequence) {
     }
 }
 
+TEST(MersenneTwister, DiscardMovesAsFarAsGenerate) {
+    // Within a block, to its end, across one and across several blocks.
+    for (const std::size_t count : {std::size_t{1}, std::size_t{623}, std::size_t{624},
+                                    std::size_t{700}, std::size_t{3000}}) {
+        MersenneTwister skipping(7), reference(7);
+        std::vector<std::uint32_t> made(count);
+        for (int round = 0; round < 3; ++round) {
+            skipping.discard(count);
+            reference.generate(made.data(), made.size());
+            ASSERT_EQ(skipping(), reference()) << count << " round " << round;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sequora

@@ -216,6 +216,28 @@ TEST(DrawRandomSet, RecordsTheDrawsOfGenerateWithOrWithoutTexts) {
     }
 }
 
+// As on several threads: each set drawn in order, its alternatives made later and out of
+// order, after the next sets were drawn from the same source. Sizes on both sides of the point
+// where the draw keeps a copy of the generator instead of the outputs.
+TEST(DrawRandomOutputs, GiveTheAlternativesOfDrawRandomSetWhenMadeLater) {
+    for (const int k : {2, 10, 150}) {
+        SharedState inOrder = WithAlternatives(k), split = inOrder;
+        PseudoRandomSource one(5), two(5);
+        StepsOnlyDisplay quiet;
+        const std::vector<double> sizes = {1000.0, 10.0, 633.0, 634.0, 5000.0, 1.0, 2000.0};
+        std::vector<DrawnSet> expected(sizes.size()), drawn(sizes.size());
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            DrawRandomSet(inOrder, sizes[i], one, quiet, expected[i], false);
+            DrawRandomOutputs(split, sizes[i], two, quiet, drawn[i], false);
+        }
+        for (std::size_t i = sizes.size(); i-- > 0;) {
+            DrawnAlternatives(drawn[i]);
+            ASSERT_EQ(drawn[i].count, expected[i].count) << k << " " << sizes[i];
+            EXPECT_EQ(drawn[i].from, expected[i].from) << k << " " << sizes[i];
+        }
+    }
+}
+
 // A state the checks may meet after a draw, with what the previous set left in it.
 struct DrawnCheckCase {
     const char* name;
