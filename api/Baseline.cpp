@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
+#include "api/ResultsFileLines.h"
 #include "core/NumberText.h"
-#include "core/ReadDecimal.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 
@@ -19,41 +18,9 @@ namespace {
 constexpr int kHeadFields = 11;
 constexpr int kTailFields = 9;
 
-// The number of tabs in a line, eight bytes at a time: reading a long baseline is mostly the
-// counting of the fields of its lines.
-long countTabs(std::string_view line) {
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-    constexpr std::uint64_t kTabs = 0x0909090909090909ull;
-    long count = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= line.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, line.data() + i, sizeof word);
-        const std::uint64_t x = word ^ kTabs;  // a zero byte where the byte was a tab
-        // The high bit of each byte that is zero, exactly (no borrow from a neighbouring byte).
-        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        // Summed by one multiplication (a popcount instruction is not in the baseline x86-64).
-        count += static_cast<long>(((zero >> 7) * 0x0101010101010101ull) >> 56);
-    }
-    for (; i < line.size(); ++i) count += line[i] == '\t';
-    return count;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-// A field read as a number: the blanks that stand for a sign removed, a decimal comma read as a
-// point; nothing unless the whole field is one finite number.
+// A field read as a number; nothing unless the whole field is one finite number.
 std::optional<double> fieldNumber(std::string_view field) {
-    field = trimmed(field);
-    char buffer[64];
-    if (field.empty() || field.size() > sizeof buffer) return std::nullopt;
-    std::copy(field.begin(), field.end(), buffer);
-    std::replace(buffer, buffer + field.size(), ',', '.');
-    const std::optional<double> value = ReadDecimal(std::string_view(buffer, field.size()));
+    const std::optional<double> value = ResultsFieldNumber(field);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
@@ -149,58 +116,25 @@ const std::array<ComparedScore, kComparedScoreCount>& ComparedScores() {
 
 std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error) {
     Baseline baseline;
-    std::string pending;    // the start of a line that continues in the next piece
-    bool overLong = false;  // passing over the rest of a line longer than any results line
-    auto skipOverLong = [&] {
-        ++baseline.m_skippedLines;
-        ++baseline.m_overLongLines;
-        pending.clear();
-        pending.shrink_to_fit();
-    };
-    const std::optional<FileError> failure = ReadFileInPieces(file, [&](std::string_view piece) {
-        while (!piece.empty()) {
-            const std::size_t end = piece.find('\n');
-            const std::size_t length = end == std::string_view::npos ? piece.size() : end;
-            if (overLong) {
-                // Read past, not kept: an endless line (/dev/zero, a sparse file) costs no memory.
-                if (end == std::string_view::npos) return;
-                overLong = false;
-            } else if (pending.size() + length > kLongestResultsLine) {
-                skipOverLong();
-                if (end == std::string_view::npos) {
-                    overLong = true;
-                    return;
-                }
-            } else if (end == std::string_view::npos) {
-                pending.append(piece);
-                return;
-            } else if (pending.empty()) {
-                baseline.addLine(piece.substr(0, end));
-            } else {
-                pending.append(piece.substr(0, end));
-                baseline.addLine(pending);
-                pending.clear();
-            }
-            piece.remove_prefix(end + 1);
-        }
-    });
+    ResultsFileLines seen;
+    const std::optional<FileError> failure = ReadResultsFileLines(
+        file, [&](std::string_view line) { baseline.addLine(line); }, seen);
     if (failure) {
         error = failure->description + "  " + std::to_string(failure->number);
         return std::nullopt;
     }
-    // A last line without its line end was cut short while it was written.
-    if (!trimmed(pending).empty()) ++baseline.m_skippedLines;
+    baseline.m_overLongLines = seen.overLongLines;
+    baseline.m_skippedLines += seen.overLongLines + (seen.tornLastLine ? 1 : 0);
     baseline.finish();
     return baseline;
 }
 
 void Baseline::addLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (trimmed(line).empty()) return;
+    if (TrimmedBlanks(line).empty()) return;
     ++m_linesRead;
-    const long fields = countTabs(line);
-    const long k = (fields - 40) / 3;
-    if (line.back() != '\t' || fields < 46 || (fields - 40) % 3 != 0 || k > kMaxAlternatives) {
+    const int k = ResultsLineAlternatives(line, CountTabs(line));
+    if (k == 0) {
         ++m_skippedLines;
         return;
     }

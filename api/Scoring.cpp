@@ -1,11 +1,10 @@
 #include "api/Scoring.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "core/ReadDecimal.h"
+#include "api/ResultsFileLines.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 #include "generation/RandomSet.h"
@@ -117,97 +116,41 @@ std::vector<std::vector<std::int16_t>> RandomSets(int alternativeCount, int size
 
 namespace {
 
-std::string_view trimmedField(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
+// Each line of a results file as numbers, or skipped.
+void addRecord(ResultsFileRecords& out, std::string_view line, int alternativeCount) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (TrimmedBlanks(line).empty()) return;
+    const long fields = CountTabs(line);
+    const int k = ResultsLineAlternatives(line, fields);
+    if (k == 0 || (alternativeCount > 0 && k != alternativeCount)) {
+        ++out.skippedLines;
+        return;
+    }
+    ResultsRecord record;
+    record.alternativeCount = k;
+    record.fields.reserve(static_cast<std::size_t>(fields));
+    std::size_t at = 0;
+    for (long f = 0; f < fields; ++f) {
+        const std::size_t tab = line.find('\t', at);
+        record.fields.push_back(ResultsFieldNumber(line.substr(at, tab - at))
+                                    .value_or(std::numeric_limits<double>::quiet_NaN()));
+        at = tab + 1;
+    }
+    out.records.push_back(std::move(record));
 }
-
-double fieldValue(std::string_view field) {
-    field = trimmedField(field);
-    char buffer[64];
-    if (field.empty() || field.size() > sizeof buffer)
-        return std::numeric_limits<double>::quiet_NaN();
-    std::copy(field.begin(), field.end(), buffer);
-    std::replace(buffer, buffer + field.size(), ',', '.');
-    return ReadDecimal(std::string_view(buffer, field.size()))
-        .value_or(std::numeric_limits<double>::quiet_NaN());
-}
-
-class RecordReader {
-public:
-    RecordReader(ResultsFileRecords& out, int alternativeCount)
-        : m_out(out), m_alternativeCount(alternativeCount) {}
-
-    void consume(std::string_view piece) {
-        while (!piece.empty()) {
-            const std::size_t end = piece.find('\n');
-            const std::string_view part = piece.substr(0, end);
-            if (!m_tooLong) {
-                if (m_pending.size() + part.size() > kLongestResultsLine) {
-                    m_tooLong = true;
-                    m_pending.clear();
-                } else {
-                    m_pending.append(part);
-                }
-            }
-            if (end == std::string_view::npos) return;
-            if (m_tooLong)
-                ++m_out.skippedLines;
-            else
-                addLine(m_pending);
-            m_pending.clear();
-            m_tooLong = false;
-            piece.remove_prefix(end + 1);
-        }
-    }
-
-    // A last line without its line end was cut short while it was written.
-    void finish() {
-        if (m_tooLong || !trimmedField(m_pending).empty()) ++m_out.skippedLines;
-    }
-
-private:
-    void addLine(std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (trimmedField(line).empty()) return;
-        const long fields = std::count(line.begin(), line.end(), '\t');
-        const long k = (fields - 40) / 3;
-        if (line.back() != '\t' || fields < 46 || (fields - 40) % 3 != 0 || k > kMaxAlternatives ||
-            (m_alternativeCount > 0 && k != m_alternativeCount)) {
-            ++m_out.skippedLines;
-            return;
-        }
-        ResultsRecord record;
-        record.alternativeCount = static_cast<int>(k);
-        record.fields.reserve(static_cast<std::size_t>(fields));
-        std::size_t at = 0;
-        for (long f = 0; f < fields; ++f) {
-            const std::size_t tab = line.find('\t', at);
-            record.fields.push_back(fieldValue(line.substr(at, tab - at)));
-            at = tab + 1;
-        }
-        m_out.records.push_back(std::move(record));
-    }
-
-    ResultsFileRecords& m_out;
-    int m_alternativeCount;
-    std::string m_pending;
-    bool m_tooLong = false;
-};
 
 }  // namespace
 
 ResultsFileRecords ReadResultsFile(const std::string& path, int alternativeCount) {
     ResultsFileRecords out;
-    RecordReader reader(out, alternativeCount);
-    const std::optional<FileError> failure =
-        ReadFileInPieces(path, [&](std::string_view piece) { reader.consume(piece); });
+    ResultsFileLines seen;
+    const std::optional<FileError> failure = ReadResultsFileLines(
+        path, [&](std::string_view line) { addRecord(out, line, alternativeCount); }, seen);
     if (failure) {
         out.error = failure->description + "  " + std::to_string(failure->number);
         return out;
     }
-    reader.finish();
+    out.skippedLines += seen.overLongLines + (seen.tornLastLine ? 1 : 0);
     return out;
 }
 

@@ -141,14 +141,7 @@ TEST_P(InterruptedRun, FinishesTheLineAndStops) {
                         (m_dir / "stdout.txt").string());
     const fs::path written = c.toOutputFile ? file : m_dir / "stdout.txt";
     // Wait until the run is well under way (standard output is written in blocks).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto size = [&] {
-        std::error_code missing;
-        const auto bytes = fs::file_size(written, missing);
-        return missing ? 0 : bytes;
-    };
-    while (size() < 100000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sequora::test::WaitForFileSize(written.string(), 100000, 20);
     ::kill(child.pid, c.signal);
     const std::string err = ReadAll(child.errRead);
     EXPECT_EQ(Wait(child.pid), 128 + c.signal);

@@ -205,14 +205,7 @@ TEST_F(ScorerProcess, CtrlBreakFinishesTheLineAndStops) {
     ::CloseHandle(out);
     ASSERT_NE(child.process.hProcess, nullptr);
     // Wait until the run is well under way (standard output is written in blocks).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto size = [&] {
-        std::error_code missing;
-        const auto bytes = fs::file_size(written, missing);
-        return missing ? 0 : bytes;
-    };
-    while (size() < 100000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sequora::test::WaitForFileSize(written.string(), 100000, 20);
     if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.process.dwProcessId)) {
         ::TerminateProcess(child.process.hProcess, 1);
         child.finish();

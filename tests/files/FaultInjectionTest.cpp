@@ -71,15 +71,7 @@ std::string WithSecondLink(const TempFolder& folder) {
 // new file of a save inherits and must lose again.
 std::string InFolderWithDefaultAcl(const TempFolder& folder) {
     const std::string path = PlainFile(folder, kOld);
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    const std::uint32_t version = 2;
-    const Entry entries[] = {
-        {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
-    std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
-    for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    const std::string acl = test::AclGivingNobodyRead();
     ::setxattr(folder.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0);
     return path;
 }

@@ -399,21 +399,6 @@ TEST(SaveItems, OwnFileIsStillReplacedAtomically) {
     EXPECT_EQ(ReadBytes(path), "new\t\r\n");
 }
 
-// An access ACL (the extended attribute system.posix_acl_access) giving user 65534 read access:
-// version 2, then the entries sorted by tag: owner rw, user 65534 r, group r, mask r, other none.
-std::string ReadAccessAcl() {
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    const std::uint32_t version = 2;
-    const Entry entries[] = {
-        {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
-    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
-    for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
-    return bytes;
-}
-
 std::string Attribute(const std::string& path, const char* name) {
     char value[256];
     const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
@@ -428,7 +413,7 @@ TEST(SaveItems, ExtendedAttributesAndAclAreCarriedOver) {
     ::chmod(path.c_str(), 0640);
     if (::setxattr(path.c_str(), "user.sequora.note", "kept", 4, 0) != 0)
         GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
-    const std::string acl = ReadAccessAcl();
+    const std::string acl = test::AclGivingNobodyRead();
     const bool withAcl =
         ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     struct stat before {};
@@ -457,7 +442,7 @@ TEST(SaveItems, AclInheritedFromTheFolderIsNotAdded) {
     const std::string path = folder.file("set.txt");
     WriteBytes(path, "old\t\r\n");
     ::chmod(path.c_str(), 0640);
-    const std::string acl = ReadAccessAcl();
+    const std::string acl = test::AclGivingNobodyRead();
     if (::setxattr(folder.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) !=
         0)
         GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);

@@ -3,6 +3,7 @@
 // records what the engine shows, and running a piece of code in a child process with fewer
 // privileges or a file size limit.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,14 @@ private:
 
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+
+// The bytes of a POSIX ACL (the value of the extended attribute system.posix_acl_access or
+// system.posix_acl_default) giving user 65534 read access: version 2, then the entries sorted by
+// tag: owner rw, user 65534 r, group r, mask r, other none.
+std::string AclGivingNobodyRead();
+
+// Waits until the file at `path` holds at least `bytes` bytes, or `seconds` have passed.
+void WaitForFileSize(const std::string& path, std::uintmax_t bytes, int seconds);
 
 // The number of lines of `text` when every one is a whole results line of 40 + 3k fields ended by
 // CR LF; -1 when any is not.
