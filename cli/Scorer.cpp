@@ -364,6 +364,12 @@ private:
     // One set in flight when scoring on several threads: its draw or its file, and what the
     // worker made of it. The worker scores it in a state of its own thread (WorkerState), so
     // that the large tables of a state stay in that core's caches from set to set.
+    // Batches per worker in the window. A slot holds little (a copy of the generator, a line of
+    // a kilobyte or two): 16 batches per worker cost a few megabytes and keep the workers going
+    // through pauses of several milliseconds. A JSON object carries the tables, tens of
+    // kilobytes at many alternatives, and a run of them is bound by the writing rather than the
+    // scoring: there the window stays small.
+    int slotBatches() const { return m_options.format == Format::Json ? 3 : 16; }
     struct Slot {
         CollectingDisplay display;
         DrawnSet drawn;
@@ -458,7 +464,7 @@ private:
             return status;
         }
         // Files are read and scored on the workers, written here in their order.
-        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers)));
+        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers, slotBatches())));
         SharedState fileState;
         prepareFileState(fileState, alternatives);
         long next = 0;
@@ -591,7 +597,7 @@ private:
     template <class SaveLine>
     long scoreRandomSetsThreaded(const SharedState& state, long sets, PseudoRandomSource& source,
                                  CollectingDisplay& display, bool resultsFile, SaveLine& saveLine) {
-        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers)));
+        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers, slotBatches())));
         // The draws go into one state of the drawing thread; each set is checked and scored
         // from its record in a worker's state.
         SharedState drawing = state;
@@ -616,10 +622,11 @@ private:
             slot.name = "random-" + std::to_string(slot.number);
             int* filled = nullptr;
             SharedState& scored = workerState(state, filled);
-            DrawnAlternatives(slot.drawn);
+            thread_local DrawnSet made;
+            DrawnAlternatives(slot.drawn, made);
             scored.ResponsesChanged = true;
-            slot.scored = CheckForGaps(scored, slot.display, slot.drawn.responses()) &&
-                          CheckResponses(scored, slot.display, slot.drawn.responses());
+            slot.scored = CheckForGaps(scored, slot.display, made.responses()) &&
+                          CheckResponses(scored, slot.display, made.responses());
             if (!slot.scored) return;
             Calculate(scored, slot.display, calculation);
             slot.rendered = resultsFile ? Rendered{BuildResultsLine(scored, '.'), std::nullopt}

@@ -155,31 +155,49 @@ void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Di
     source.reseed();
     const int count = std::max(0, std::min(GeneratedCount(size), capacity));
     drawn.count = count;
-    drawn.raw.resize(static_cast<std::size_t>(count));
     drawn.outputsToMake = copyGenerator && static_cast<std::size_t>(count) * sizeof(std::uint32_t) >
                                                sizeof(MersenneTwister);
     if (drawn.outputsToMake) {
+        drawn.raw.clear();
         drawn.generator = source.engine();
-        source.discard(drawn.raw.size());
+        source.discard(static_cast<std::size_t>(count));
     } else {
+        drawn.raw.resize(static_cast<std::size_t>(count));
         source.fill(drawn.raw.data(), drawn.raw.size());
     }
+}
+
+// The alternatives the outputs raw[0..count) give, into from[1..count].
+void MapOutputs(int k, int count, const std::uint32_t* raw, std::vector<std::int16_t>& from) {
+    from.resize(static_cast<std::size_t>(count) + 1);
+    std::int16_t* to = from.data() + 1;
+    for (int i = 0; i < count; ++i) to[i] = static_cast<std::int16_t>(DrawnAlternative(k, raw[i]));
 }
 
 }  // namespace
 
 void DrawnAlternatives(DrawnSet& drawn) {
-    const int count = drawn.count;
-    const int k = drawn.k;
     if (drawn.outputsToMake) {
+        drawn.raw.resize(static_cast<std::size_t>(drawn.count));
         drawn.generator.generate(drawn.raw.data(), drawn.raw.size());
         drawn.outputsToMake = false;
     }
-    drawn.from.resize(static_cast<std::size_t>(count) + 1);
-    std::int16_t* from = drawn.from.data() + 1;
+    MapOutputs(drawn.k, drawn.count, drawn.raw.data(), drawn.from);
+}
+
+void DrawnAlternatives(DrawnSet& drawn, DrawnSet& made) {
+    made.count = drawn.count;
+    made.k = drawn.k;
+    made.responsesEmpty = drawn.responsesEmpty;
+    made.outputsToMake = false;
     const std::uint32_t* raw = drawn.raw.data();
-    for (int i = 0; i < count; ++i)
-        from[i] = static_cast<std::int16_t>(DrawnAlternative(k, raw[i]));
+    if (drawn.outputsToMake) {
+        made.raw.resize(static_cast<std::size_t>(drawn.count));
+        drawn.generator.generate(made.raw.data(), made.raw.size());
+        drawn.outputsToMake = false;
+        raw = made.raw.data();
+    }
+    MapOutputs(drawn.k, drawn.count, raw, made.from);
 }
 
 }  // namespace sequora

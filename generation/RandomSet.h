@@ -123,6 +123,13 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
 void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
                        Display& display, DrawnSet& drawn, bool texts);
 void DrawnAlternatives(DrawnSet& drawn);
+// The second step into `made` (its count, k and from; its raw is room for the outputs): the
+// worker makes the set in memory of its own, which stays in its cache, and the record the
+// drawing thread filled keeps only the generator (which this moves on), so that a window of many
+// sets in flight stays small. The record's generator lines are then last written by the
+// worker, as the next draw into the slot expects: the drawing thread stores into them half
+// again as fast as into lines the workers only read.
+void DrawnAlternatives(DrawnSet& drawn, DrawnSet& made);
 
 // The messages shared by the Generate button and the multi-random command.
 Message SampleSizeMissingMessage();

@@ -34,7 +34,9 @@ struct Shared {
     bool preparedAll = false;
     bool ending = false;
     bool finisherWaits = false;  // the calling thread sleeps on `finishable`
-    bool preparerWaits = false;  // the preparing thread sleeps on `preparable`
+    // While the preparing thread sleeps on `preparable`: the count of finished items it waits
+    // for (0 when it does not sleep).
+    long preparerWaitsFor = 0;
 };
 
 // How long the calling thread sleeps before it looks at the items again by itself.
@@ -55,17 +57,23 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
         return shared.done[static_cast<std::size_t>(item % slots)];
     };
 
-    // The preparing thread waits for a whole batch of free slots.
+    // The preparing thread goes on while a whole batch of slots is free. Once the window is
+    // full it sleeps until a quarter of it is free again, and then prepares that many batches
+    // in one go: one wake-up for several batches, and the workers find a queue that lasts.
+    const long refill = std::max<long>(batches / 4, 1) * size;
     std::thread preparer([&] {
         if (steps.threadStarted) steps.threadStarted();
         for (long batch = 0;; ++batch) {
             const long first = batch * size;
             {
                 std::unique_lock lock(shared.mutex);
-                shared.preparerWaits = true;
-                shared.preparable.wait(
-                    lock, [&] { return shared.ending || first + size - shared.finished <= slots; });
-                shared.preparerWaits = false;
+                if (first + size - shared.finished > slots) {
+                    shared.preparerWaitsFor = first + refill - slots;
+                    shared.preparable.wait(lock, [&] {
+                        return shared.ending || shared.finished >= shared.preparerWaitsFor;
+                    });
+                    shared.preparerWaitsFor = 0;
+                }
                 if (shared.ending) return;
             }
             long item = first;
@@ -161,7 +169,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
                 {
                     std::lock_guard lock(shared.mutex);
                     shared.finished = next + 1;
-                    wake = shared.preparerWaits;
+                    wake = shared.preparerWaitsFor > 0 && shared.finished >= shared.preparerWaitsFor;
                 }
                 if (wake) shared.preparable.notify_one();
             }

@@ -53,10 +53,13 @@ inline int SlotCount(int window, int batchSize = kOrderedBatch) {
     return (batches < 2 ? 2 : batches) * size;
 }
 
-// A window that keeps every worker busy while the items are finished in order: three batches
-// per worker, so that one slow item does not stall the others.
-inline int WindowFor(int workers, int batchSize = kOrderedBatch) {
-    return SlotCount(3 * workers * batchSize, batchSize);
+// A window that keeps every worker busy while the items are finished in order: by default three
+// batches per worker, so that one slow item does not stall the others. Items are finished in
+// order, so a worker held up (a thread the system set aside for a few milliseconds) stops the
+// finishing of everything after its batch: the others go on only as far as the window reaches.
+// A caller whose slots are small gives more batches per worker, to ride such pauses out.
+inline int WindowFor(int workers, int batchesPerWorker = 3, int batchSize = kOrderedBatch) {
+    return SlotCount(batchesPerWorker * workers * batchSize, batchSize);
 }
 
 }  // namespace sequora

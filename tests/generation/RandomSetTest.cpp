@@ -220,20 +220,34 @@ TEST(DrawRandomSet, RecordsTheDrawsOfGenerateWithOrWithoutTexts) {
 // order, after the next sets were drawn from the same source. Sizes on both sides of the point
 // where the draw keeps a copy of the generator instead of the outputs.
 TEST(DrawRandomOutputs, GiveTheAlternativesOfDrawRandomSetWhenMadeLater) {
+    const std::vector<double> sizes = {1000.0, 10.0, 633.0, 634.0, 5000.0, 1.0, 2000.0};
     for (const int k : {2, 10, 150}) {
-        SharedState inOrder = WithAlternatives(k), split = inOrder;
-        PseudoRandomSource one(5), two(5);
+        SharedState inOrder = WithAlternatives(k);
+        PseudoRandomSource one(5);
         StepsOnlyDisplay quiet;
-        const std::vector<double> sizes = {1000.0, 10.0, 633.0, 634.0, 5000.0, 1.0, 2000.0};
-        std::vector<DrawnSet> expected(sizes.size()), drawn(sizes.size());
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::vector<DrawnSet> expected(sizes.size());
+        for (std::size_t i = 0; i < sizes.size(); ++i)
             DrawRandomSet(inOrder, sizes[i], one, quiet, expected[i], false);
-            DrawRandomOutputs(split, sizes[i], two, quiet, drawn[i], false);
-        }
-        for (std::size_t i = sizes.size(); i-- > 0;) {
-            DrawnAlternatives(drawn[i]);
-            ASSERT_EQ(drawn[i].count, expected[i].count) << k << " " << sizes[i];
-            EXPECT_EQ(drawn[i].from, expected[i].from) << k << " " << sizes[i];
+        // Made in place, and made into one set reused from set to set as a worker does.
+        for (const bool inPlace : {true, false}) {
+            SharedState split = WithAlternatives(k);
+            PseudoRandomSource two(5);
+            std::vector<DrawnSet> drawn(sizes.size());
+            for (std::size_t i = 0; i < sizes.size(); ++i)
+                DrawRandomOutputs(split, sizes[i], two, quiet, drawn[i], false);
+            DrawnSet made;
+            for (std::size_t i = sizes.size(); i-- > 0;) {
+                const DrawnSet* result = &drawn[i];
+                if (inPlace) {
+                    DrawnAlternatives(drawn[i]);
+                } else {
+                    DrawnAlternatives(drawn[i], made);
+                    result = &made;
+                }
+                ASSERT_EQ(result->count, expected[i].count) << k << " " << sizes[i];
+                EXPECT_EQ(result->from, expected[i].from)
+                    << k << " " << sizes[i] << (inPlace ? " in place" : " into another");
+            }
         }
     }
 }
