@@ -34,6 +34,7 @@ struct Shared {
     bool preparedAll = false;
     bool ending = false;
     bool finisherWaits = false;  // the calling thread sleeps on `finishable`
+    long awaited = 0;            // while it sleeps: the item whose batch's end wakes it
     // While the preparing thread sleeps on `preparable`: the count of finished items it waits
     // for (0 when it does not sleep).
     long preparerWaitsFor = 0;
@@ -61,6 +62,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     // full it sleeps until a quarter of it is free again, and then prepares that many batches
     // in one go: one wake-up for several batches, and the workers find a queue that lasts.
     const long refill = std::max<long>(batches / 4, 1) * size;
+    const long lag = refill;
     std::thread preparer([&] {
         if (steps.threadStarted) steps.threadStarted();
         for (long batch = 0;; ++batch) {
@@ -119,7 +121,8 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
                 bool wake = false;
                 {
                     std::lock_guard lock(shared.mutex);
-                    wake = shared.finisherWaits;
+                    wake = shared.finisherWaits && shared.awaited >= batch * size &&
+                           shared.awaited < end;
                 }
                 if (wake) shared.finishable.notify_one();
             }
@@ -145,8 +148,23 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
                     steps.waiting(true);
                     lock.lock();
                 }
+                // Woken first by the end of the batch of the item a quarter of the window
+                // ahead: one wake-up for many items, rather than one a batch. Once that item is
+                // done (or nothing more comes) and the first one still is not, the wake-up is
+                // the end of the first one's batch; and after kLookAgain without a wake-up the
+                // thread takes whatever is done.
                 shared.finisherWaits = true;
-                while (!look()) shared.finishable.wait_for(lock, kLookAgain);
+                shared.awaited = next + lag - 1;
+                for (bool timedOut = false;;) {
+                    const bool ready = look();
+                    const bool awaitedDone =
+                        shared.awaited < prepared &&
+                        doneAt(shared.awaited).load(std::memory_order_acquire);
+                    if (ready && (awaitedDone || timedOut || preparedAll)) break;
+                    if (awaitedDone || preparedAll) shared.awaited = next;
+                    timedOut = shared.finishable.wait_for(lock, kLookAgain) ==
+                               std::cv_status::timeout;
+                }
                 shared.finisherWaits = false;
                 if (steps.waiting) {
                     lock.unlock();

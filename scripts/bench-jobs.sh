@@ -5,11 +5,10 @@
 #
 #   scripts/bench-jobs.sh [SCORER] [ROUNDS]
 #
-# SCORER defaults to the release build's scorer. Every round runs every case once, the cases
-# interleaved, so that a machine whose speed drifts from minute to minute (a virtual machine
-# under a busy host) slows all of them alike; the table gives each case's best round and its
-# median. Each run takes about a second: the number of sets grows with the threads. Output goes
-# to /dev/null, so the figures are the scorer's own cost, not the disk's.
+# SCORER defaults to the release build's scorer. Every round runs every case once. Each run
+# takes about a second: the number of sets grows with the threads. Output goes to /dev/null, so
+# the figures are the scorer's own cost, not the disk's. The ratios are the medians over the
+# rounds of each run against the one-thread runs just before and after it (see below).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +26,7 @@ if [[ ! -x $scorer ]]; then
 fi
 
 # Sets a run of one thread scores in about a second at k.
-declare -A perSecond=([10]=40000 [150]=25000)
+declare -A perSecond=([10]=30000 [150]=20000)
 
 now() { date +%s.%N; }
 
@@ -54,44 +53,47 @@ run_processes() {  # k processes
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
+# Each run of N threads (and of N processes) is timed between two one-thread runs at the same
+# k, and compared with their mean: the machine's drift cancels out of the ratio as long as it
+# is slower than a few seconds. The table gives each case's median over the rounds.
 for ((round = 1; round <= rounds; round++)); do
     for k in "${ks[@]}"; do
+        before=$(run_threads "$k" 1)
         for n in "${threads[@]}"; do
-            echo "threads $k $n $(run_threads "$k" "$n")" >>"$results"
-            [[ $n -gt 1 ]] && echo "processes $k $n $(run_processes "$k" "$n")" >>"$results"
+            [[ $n -eq 1 ]] && continue
+            t=$(run_threads "$k" "$n")
+            p=$(run_processes "$k" "$n")
+            after=$(run_threads "$k" 1)
+            echo "$k $n $before $after $t $p" >>"$results"
+            before=$after
         done
     done
     echo "round $round of $rounds done" >&2
 done
 
-# Best and median per case; ratios against the best (and median) one-thread run at the same k.
-awk -v cores="$cores" '
-    { v[$1 " " $2 " " $3] = v[$1 " " $2 " " $3] " " $4 }
-    function stats(key,    a, n, i, j, t) {
-        n = split(substr(v[key], 2), a, " ")
+awk '
+    function median(list,    a, n, i, j, t) {
+        n = split(substr(list, 2), a, " ")
         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-        best = a[n]; median = (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+        return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    {
+        key = $1 " " $2; one = ($3 + $4) / 2
+        keys[key] = 1; ks[$1] = 1; ns[$2] = 1
+        single[$1] = single[$1] " " $3 " " $4
+        thr[key] = thr[key] " " $5; proc[key] = proc[key] " " $6
+        tr[key] = tr[key] " " $5 / one; pr[key] = pr[key] " " $6 / one; tp[key] = tp[key] " " $5 / $6
     }
     END {
-        split("10 150", ks, " ")
-        printf "| k | N | threads, sets/s (best / median) | x one thread | x N | processes, sets/s (best / median) | x one thread | threads / processes |\n"
+        printf "| k | N | threads, sets/s | x one thread | x N | processes, sets/s | x one thread | threads / processes |\n"
         printf "|---|---|---|---|---|---|---|---|\n"
-        for (ki = 1; ki <= 2; ki++) {
-            k = ks[ki]
-            stats("threads " k " 1"); one = best; oneMedian = median
-            for (n = 1; n <= cores; n++) {
-                key = "threads " k " " n
-                if (!(key in v)) continue
-                stats(key); tb = best; tm = median
-                line = sprintf("| %d | %d | %.0f / %.0f | %.2f / %.2f | %.2f | ", k, n, tb, tm, tb / one, tm / oneMedian, tb / one / n)
-                pkey = "processes " k " " n
-                if (pkey in v) {
-                    stats(pkey)
-                    line = line sprintf("%.0f / %.0f | %.2f / %.2f | %.2f |", best, median, best / one, median / oneMedian, tb / best)
-                } else {
-                    line = line "— | — | — |"
-                }
-                print line
+        for (k = 1; k <= 1000; k++) {
+            if (!(k in ks)) continue
+            printf "| %d | 1 | %.0f | 1 | 1 | — | — | — |\n", k, median(single[k])
+            for (n = 2; n <= 1024; n++) {
+                key = k " " n
+                if (!(key in keys)) continue
+                printf "| %d | %d | %.0f | %.2f | %.2f | %.0f | %.2f | %.2f |\n", k, n, median(thr[key]), median(tr[key]), median(tr[key]) / n, median(proc[key]), median(pr[key]), median(tp[key])
             }
         }
     }' "$results"
