@@ -610,8 +610,9 @@ private:
             Slot& slot = slots[static_cast<std::size_t>(at)];
             slot.display.messages.clear();
             // The generator's outputs here, in order; the alternatives they give on the worker.
+            // A batch of sets is made by one worker in order: a generator goes with its first.
             DrawRandomOutputs(drawing, drawing.MultiRandomSampleSize, source, slot.display,
-                              slot.drawn, false);
+                              slot.drawn, false, at % kOrderedBatch, kOrderedBatch);
             slot.number = ++drawn;
             return true;
         };

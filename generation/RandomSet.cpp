@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 #include "core/LeadingNumber.h"
 #include "core/NumberText.h"
@@ -29,10 +30,16 @@ Message ErrorMessage(std::string text) {
     return Message{std::move(text), "Error", MessageIcon::Warning};
 }
 
+// The outputs' hand-over as DrawRandomOutputs chooses it; a group size of 0 makes them here.
 void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Display& display,
-                 DrawnSet& drawn, bool texts, bool copyGenerator);
+                 DrawnSet& drawn, bool texts, int groupPosition, int groupSize);
 
 }  // namespace
+
+std::uint64_t PseudoRandomSource::NewId() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 PseudoRandomSource::PseudoRandomSource() : m_engine(ClockSeeded()) {}
 
@@ -43,6 +50,7 @@ PseudoRandomSource::PseudoRandomSource(std::uint64_t seed) : m_fixed(true) {
 }
 
 void PseudoRandomSource::reseed() {
+    ++m_sets;
     if (!m_fixed) m_engine = ClockSeeded();
 }
 
@@ -98,7 +106,7 @@ void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& 
 
 void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, Display& display,
                    DrawnSet& drawn, bool texts) {
-    DrawOutputs(state, size, source, display, drawn, texts, false);
+    DrawOutputs(state, size, source, display, drawn, texts, 0, 0);
     DrawnAlternatives(drawn);
     // The percentage before each response, as the response is written.
     const bool eachResponse = display.wantsEachResponse();
@@ -119,16 +127,15 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
 }
 
 void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
-                       Display& display, DrawnSet& drawn, bool texts) {
-    DrawOutputs(state, size, source, display, drawn, texts, true);
+                       Display& display, DrawnSet& drawn, bool texts, int groupPosition,
+                       int groupSize) {
+    DrawOutputs(state, size, source, display, drawn, texts, groupPosition, std::max(groupSize, 1));
 }
 
 namespace {
 
-// DrawRandomOutputs; with `copyGenerator` false the outputs are always made here (the set is
-// scored on this thread, a copy of the generator would only cost).
 void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Display& display,
-                 DrawnSet& drawn, bool texts, bool copyGenerator) {
+                 DrawnSet& drawn, bool texts, int groupPosition, int groupSize) {
     const int capacity =
         std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
     drawn.k =
@@ -155,16 +162,27 @@ void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Di
     source.reseed();
     const int count = std::max(0, std::min(GeneratedCount(size), capacity));
     drawn.count = count;
-    drawn.outputsToMake = copyGenerator && static_cast<std::size_t>(count) * sizeof(std::uint32_t) >
+    drawn.source = source.id();
+    drawn.set = source.sets();
+    // A generator handed over serves a whole group when the source continues from set to set.
+    const int perGenerator = source.continues() ? groupSize : 1;
+    const bool outputs = groupSize == 0 || static_cast<std::size_t>(count) * perGenerator *
+                                                   sizeof(std::uint32_t) <=
                                                sizeof(MersenneTwister);
-    if (drawn.outputsToMake) {
-        drawn.raw.clear();
-        drawn.generator = source.engine();
-        source.discard(static_cast<std::size_t>(count));
-    } else {
+    if (outputs) {
+        drawn.handOver = HandOver::Outputs;
         drawn.raw.resize(static_cast<std::size_t>(count));
         source.fill(drawn.raw.data(), drawn.raw.size());
+        return;
     }
+    drawn.raw.clear();
+    if (perGenerator == 1 || groupPosition % perGenerator == 0) {
+        drawn.handOver = HandOver::Generator;
+        drawn.generator = source.engine();
+    } else {
+        drawn.handOver = HandOver::FollowOn;
+    }
+    source.discard(static_cast<std::size_t>(count));
 }
 
 // The alternatives the outputs raw[0..count) give, into from[1..count].
@@ -177,26 +195,37 @@ void MapOutputs(int k, int count, const std::uint32_t* raw, std::vector<std::int
 }  // namespace
 
 void DrawnAlternatives(DrawnSet& drawn) {
-    if (drawn.outputsToMake) {
+    if (drawn.handOver == HandOver::FollowOn)
+        throw std::logic_error("A set that follows on is made by the maker of the set before it");
+    if (drawn.handOver == HandOver::Generator) {
         drawn.raw.resize(static_cast<std::size_t>(drawn.count));
         drawn.generator.generate(drawn.raw.data(), drawn.raw.size());
-        drawn.outputsToMake = false;
+        drawn.handOver = HandOver::Outputs;
     }
     MapOutputs(drawn.k, drawn.count, drawn.raw.data(), drawn.from);
 }
 
-void DrawnAlternatives(DrawnSet& drawn, DrawnSet& made) {
+void DrawnAlternatives(const DrawnSet& drawn, DrawnSet& made) {
+    const std::uint32_t* raw = drawn.raw.data();
+    if (drawn.handOver != HandOver::Outputs) {
+        if (drawn.handOver == HandOver::Generator) {
+            made.generator = drawn.generator;
+        } else if (made.handOver == HandOver::Outputs || made.source != drawn.source ||
+                   made.set + 1 != drawn.set) {
+            throw std::logic_error(
+                "A set that follows on is made by the maker of the set before it");
+        }
+        made.raw.resize(static_cast<std::size_t>(drawn.count));
+        made.generator.generate(made.raw.data(), made.raw.size());
+        raw = made.raw.data();
+    }
+    // The maker's generator is where a following set goes on only after a generator's outputs.
+    made.handOver = drawn.handOver == HandOver::Outputs ? HandOver::Outputs : HandOver::Generator;
     made.count = drawn.count;
     made.k = drawn.k;
     made.responsesEmpty = drawn.responsesEmpty;
-    made.outputsToMake = false;
-    const std::uint32_t* raw = drawn.raw.data();
-    if (drawn.outputsToMake) {
-        made.raw.resize(static_cast<std::size_t>(drawn.count));
-        drawn.generator.generate(made.raw.data(), made.raw.size());
-        drawn.outputsToMake = false;
-        raw = made.raw.data();
-    }
+    made.source = drawn.source;
+    made.set = drawn.set;
     MapOutputs(drawn.k, drawn.count, raw, made.from);
 }
 

@@ -23,6 +23,16 @@ class PseudoRandomSource {
 public:
     PseudoRandomSource();
     explicit PseudoRandomSource(std::uint64_t seed);
+    // A copy goes on from the same place but is a source of its own (a new id).
+    PseudoRandomSource(const PseudoRandomSource& other)
+        : m_engine(other.m_engine), m_fixed(other.m_fixed), m_sets(other.m_sets) {}
+    PseudoRandomSource& operator=(const PseudoRandomSource& other) {
+        m_engine = other.m_engine;
+        m_fixed = other.m_fixed;
+        m_sets = other.m_sets;
+        m_id = NewId();
+        return *this;
+    }
 
     // Called once at the start of every set; reseeds from the clock unless a seed was given.
     void reseed();
@@ -35,10 +45,20 @@ public:
     // The generator as it stands (the next outputs are its own), and a move past count outputs.
     const MersenneTwister& engine() const { return m_engine; }
     void discard(std::size_t count) { m_engine.discard(count); }
+    // Whether every set continues the sequence of the one before (a seeded source), rather
+    // than starting from a new seed.
+    bool continues() const { return m_fixed; }
+    // This source, among every source of the process, and the sets begun on it (reseed calls).
+    std::uint64_t id() const { return m_id; }
+    std::uint64_t sets() const { return m_sets; }
 
 private:
     MersenneTwister m_engine;
     bool m_fixed = false;
+    std::uint64_t m_id = NewId();
+    std::uint64_t m_sets = 0;
+
+    static std::uint64_t NewId();
 };
 
 // The alternative drawn by r: floor(k x r + 1), computed in double so that it lies in 1..k for
@@ -88,6 +108,14 @@ GenerateCheck CheckGenerateRequest(const SharedState& state, std::string_view si
 void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& source,
                            Display& display);
 
+// How a set drawn on one thread has its outputs made on another (see DrawRandomOutputs).
+enum class HandOver : std::uint8_t {
+    Outputs,    // they are made already, in `raw`
+    Generator,  // `generator` is the generator at the set's first output
+    FollowOn,   // nothing: they follow those of the set drawn before it from the same source,
+                // which the same maker made just before
+};
+
 // A drawn set: the alternative each response was drawn from, from[i] for response i = 1..count.
 struct DrawnSet {
     std::vector<std::int16_t> from;
@@ -99,11 +127,13 @@ struct DrawnSet {
     // The generator's outputs the alternatives are drawn from, and k (see DrawRandomOutputs).
     std::vector<std::uint32_t> raw;
     int k = 0;
-    // For a set of more outputs than the generator has words of state, DrawRandomOutputs keeps
-    // a copy of the generator instead of the outputs, and DrawnAlternatives makes them: the
-    // thread that draws in order then stores less, and does not make the numbers.
+    // How DrawRandomOutputs left the outputs to DrawnAlternatives, and the generator it copied
+    // for that (or, in a set that made others, the generator after the last of them).
+    HandOver handOver = HandOver::Outputs;
     MersenneTwister generator;
-    bool outputsToMake = false;
+    // The source the set was drawn from and its number there (PseudoRandomSource::id, sets).
+    std::uint64_t source = 0;
+    std::uint64_t set = 0;
 
     DrawnResponses responses() const { return {from.data(), count}; }
 };
@@ -120,16 +150,24 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
 // the source's order; the second, on any thread, turns them into drawn.from. The caller ends
 // the display as DrawRandomSet does (status "", progress display off, percentage 0) if it
 // shows any; with `texts` the caller writes the texts.
+//
+// The first step hands over what costs the drawing thread least: the outputs themselves for a
+// set of fewer bytes of them than the generator has, otherwise a copy of the generator, from
+// which the maker makes them. Sets made in groups of `groupSize` consecutive sets (of one
+// size), each group by one maker in the group's order, hand over a generator only with a
+// group's first set (`groupPosition` 0): the others follow on from the maker's own generator,
+// where the set before left it. A source reseeded for every set never follows on.
 void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
-                       Display& display, DrawnSet& drawn, bool texts);
+                       Display& display, DrawnSet& drawn, bool texts, int groupPosition = 0,
+                       int groupSize = 1);
+// The second step in place (not for a set that follows on).
 void DrawnAlternatives(DrawnSet& drawn);
-// The second step into `made` (its count, k and from; its raw is room for the outputs): the
-// worker makes the set in memory of its own, which stays in its cache, and the record the
-// drawing thread filled keeps only the generator (which this moves on), so that a window of many
-// sets in flight stays small. The record's generator lines are then last written by the
-// worker, as the next draw into the slot expects: the drawing thread stores into them half
-// again as fast as into lines the workers only read.
-void DrawnAlternatives(DrawnSet& drawn, DrawnSet& made);
+// The second step into `made`, the maker (a set of the worker's own, reused from set to set):
+// its count, k and from, its raw as room for the outputs and its generator as the maker's
+// own. The set stays in the worker's cache, and the record the drawing thread filled holds
+// at most a generator. Throws std::logic_error for a set that follows on from a set this maker
+// did not make just before.
+void DrawnAlternatives(const DrawnSet& drawn, DrawnSet& made);
 
 // The messages shared by the Generate button and the multi-random command.
 Message SampleSizeMissingMessage();

@@ -39,7 +39,10 @@ struct OrderedSteps {
 // last item is finished, or after a finish gave false and every thread has ended. Returns the
 // number of items finished. The items go from thread to thread in batches of `batchSize`
 // consecutive items (a thread waits and wakes once a batch), and the slots are `window` rounded
-// up to whole batches, at least two: the caller keeps SlotCount(window, batchSize) slots.
+// up to whole batches, at least two: the caller keeps SlotCount(window, batchSize) slots. A
+// batch's items are worked on by one worker, one after the other in their order, and a batch
+// begins at a slot that is a multiple of batchSize: a step may carry state from one item of a
+// batch to the next on its thread.
 long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSize = kOrderedBatch);
 
 // The number of threads that `jobs` asks for: jobs itself, or the processor's cores for 0 (1

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -217,38 +219,88 @@ TEST(DrawRandomSet, RecordsTheDrawsOfGenerateWithOrWithoutTexts) {
 }
 
 // As on several threads: each set drawn in order, its alternatives made later and out of
-// order, after the next sets were drawn from the same source. Sizes on both sides of the point
-// where the draw keeps a copy of the generator instead of the outputs.
-TEST(DrawRandomOutputs, GiveTheAlternativesOfDrawRandomSetWhenMadeLater) {
-    const std::vector<double> sizes = {1000.0, 10.0, 633.0, 634.0, 5000.0, 1.0, 2000.0};
+// order, after the next sets were drawn from the same source. Sizes on both sides of the points
+// where the draw hands over a generator instead of the outputs (633 outputs alone, 40 in groups
+// of 16); groups of sets made by one maker each, the groups in reverse order.
+struct MadeLaterCase {
+    const char* name;
+    int groupSize;  // 0: made in place
+    int makers;     // makers taking the groups in turn
+};
+
+void PrintTo(const MadeLaterCase& c, std::ostream* out) { *out << c.name; }
+
+class MadeLater : public ::testing::TestWithParam<MadeLaterCase> {};
+
+TEST_P(MadeLater, GivesTheAlternativesOfDrawRandomSet) {
+    const MadeLaterCase& c = GetParam();
+    const int group = std::max(c.groupSize, 1);
+    const std::vector<double> sizes = {1000.0, 10.0, 633.0, 634.0, 5000.0, 1.0, 40.0, 41.0};
     for (const int k : {2, 10, 150}) {
-        SharedState inOrder = WithAlternatives(k);
-        PseudoRandomSource one(5);
+        SharedState inOrder = WithAlternatives(k), split = inOrder;
+        PseudoRandomSource one(5), two(5);
         StepsOnlyDisplay quiet;
-        std::vector<DrawnSet> expected(sizes.size());
-        for (std::size_t i = 0; i < sizes.size(); ++i)
-            DrawRandomSet(inOrder, sizes[i], one, quiet, expected[i], false);
-        // Made in place, and made into one set reused from set to set as a worker does.
-        for (const bool inPlace : {true, false}) {
-            SharedState split = WithAlternatives(k);
-            PseudoRandomSource two(5);
-            std::vector<DrawnSet> drawn(sizes.size());
-            for (std::size_t i = 0; i < sizes.size(); ++i)
-                DrawRandomOutputs(split, sizes[i], two, quiet, drawn[i], false);
-            DrawnSet made;
-            for (std::size_t i = sizes.size(); i-- > 0;) {
+        // Every size for a whole group, one group after the other.
+        std::vector<DrawnSet> expected, drawn;
+        for (const double size : sizes) {
+            for (int position = 0; position < group; ++position) {
+                expected.emplace_back();
+                drawn.emplace_back();
+                DrawRandomSet(inOrder, size, one, quiet, expected.back(), false);
+                DrawRandomOutputs(split, size, two, quiet, drawn.back(), false, position, group);
+            }
+        }
+        std::vector<DrawnSet> makers(static_cast<std::size_t>(c.makers));
+        for (std::size_t g = sizes.size(); g-- > 0;) {
+            DrawnSet& made = makers[g % makers.size()];
+            for (std::size_t i = g * group; i < (g + 1) * group; ++i) {
                 const DrawnSet* result = &drawn[i];
-                if (inPlace) {
+                if (c.groupSize == 0) {
                     DrawnAlternatives(drawn[i]);
                 } else {
                     DrawnAlternatives(drawn[i], made);
                     result = &made;
                 }
-                ASSERT_EQ(result->count, expected[i].count) << k << " " << sizes[i];
-                EXPECT_EQ(result->from, expected[i].from)
-                    << k << " " << sizes[i] << (inPlace ? " in place" : " into another");
+                ASSERT_EQ(result->count, expected[i].count) << k << " " << sizes[g];
+                EXPECT_EQ(result->from, expected[i].from) << k << " " << sizes[g] << " set " << i;
             }
         }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawRandomOutputs, MadeLater,
+                         ::testing::Values(MadeLaterCase{"InPlace", 0, 1},
+                                           MadeLaterCase{"IntoOneMaker", 1, 1},
+                                           MadeLaterCase{"InGroupsOfSixteen", 16, 3},
+                                           MadeLaterCase{"InGroupsOfTwo", 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A set that follows on needs the maker of the set before it; a source reseeded for every set
+// never follows on.
+TEST(DrawRandomOutputs, FollowOnOnlyFromTheMakerOfTheSetBefore) {
+    SharedState state = WithAlternatives(10);
+    StepsOnlyDisplay quiet;
+    PseudoRandomSource seeded(5), other(5);
+    DrawnSet first, second, fromOther;
+    DrawRandomOutputs(state, 1000, seeded, quiet, first, false, 0, 16);
+    DrawRandomOutputs(state, 1000, seeded, quiet, second, false, 1, 16);
+    DrawRandomOutputs(state, 1000, other, quiet, fromOther, false, 0, 16);
+    EXPECT_EQ(first.handOver, HandOver::Generator);
+    ASSERT_EQ(second.handOver, HandOver::FollowOn);
+    DrawnSet fresh, wrongSource, inPlace = second;
+    EXPECT_THROW(DrawnAlternatives(second, fresh), std::logic_error);
+    DrawnAlternatives(fromOther, wrongSource);
+    EXPECT_THROW(DrawnAlternatives(second, wrongSource), std::logic_error);
+    EXPECT_THROW(DrawnAlternatives(inPlace), std::logic_error);
+    DrawnSet maker;
+    DrawnAlternatives(first, maker);
+    EXPECT_NO_THROW(DrawnAlternatives(second, maker));
+
+    PseudoRandomSource clock;
+    for (int position = 0; position < 3; ++position) {
+        DrawnSet drawn;
+        DrawRandomOutputs(state, 1000, clock, quiet, drawn, false, position, 16);
+        EXPECT_EQ(drawn.handOver, HandOver::Generator) << position;
     }
 }
 

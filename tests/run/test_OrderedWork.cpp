@@ -39,6 +39,10 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
     std::atomic<int> mostAtOnce{0};
     std::mutex threadsLock;
     std::set<std::thread::id> threads;
+    // Per item: the thread that worked on it and when it began, among all items.
+    std::vector<std::thread::id> workedBy(static_cast<std::size_t>(c.items));
+    std::vector<long> workOrder(static_cast<std::size_t>(c.items), 0);
+    long begun = 0;
     std::vector<long> finished;
     std::atomic<long> finishedCount{0};
     OrderedSteps steps;
@@ -52,11 +56,13 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
         const int now = ++working;
         for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
         }
+        const long number = item[static_cast<std::size_t>(slot)];
         {
             std::lock_guard lock(threadsLock);
             threads.insert(std::this_thread::get_id());
+            workedBy[static_cast<std::size_t>(number)] = std::this_thread::get_id();
+            workOrder[static_cast<std::size_t>(number)] = ++begun;
         }
-        const long number = item[static_cast<std::size_t>(slot)];
         const auto pause = std::chrono::microseconds((number * 7919) % 300);
 #ifdef _WIN32
         // Windows sleeps in whole timer ticks: a pause below a millisecond only yields, so that
@@ -83,6 +89,13 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
     ASSERT_EQ(static_cast<long>(finished.size()), expected);
     for (long i = 0; i < expected; ++i) ASSERT_EQ(finished[static_cast<std::size_t>(i)], i);
     EXPECT_LE(prepared.load(), expected + slots) << "prepared far beyond the finished items";
+    // The scorer's draws rely on this: a batch's items are worked on by one thread, in order.
+    for (long i = 1; i < expected; ++i) {
+        if (i % c.batch == 0) continue;
+        const auto at = static_cast<std::size_t>(i);
+        ASSERT_EQ(workedBy[at], workedBy[at - 1]) << "item " << i << " left its batch's thread";
+        ASSERT_GT(workOrder[at], workOrder[at - 1]) << "item " << i << " before the one before";
+    }
     EXPECT_LE(mostAtOnce.load(), c.workers);
     EXPECT_LE(static_cast<int>(threads.size()), c.workers);
     if (c.workers > 1 && c.items >= 200 && c.stopAfter == 0) {
