@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace sequora {
 
 namespace {
@@ -211,6 +215,16 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
 
 int WorkerCount(int jobs) {
     if (jobs > 0) return jobs;
+#if defined(__linux__)
+    // The cores this process may run on (a batch system's allocation, taskset), rather than
+    // every core of the machine: workers beyond them would only take turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return count;
+    }
+#endif
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
 }

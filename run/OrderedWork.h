@@ -45,8 +45,9 @@ struct OrderedSteps {
 // batch to the next on its thread.
 long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSize = kOrderedBatch);
 
-// The number of threads that `jobs` asks for: jobs itself, or the processor's cores for 0 (1
-// where the system does not tell).
+// The number of threads that `jobs` asks for: jobs itself, or for 0 the cores this process may
+// run on (on Linux its affinity, so a batch system's allocation; elsewhere the processor's
+// cores; 1 where the system does not tell).
 int WorkerCount(int jobs);
 
 // The slots RunOrdered uses for a window.

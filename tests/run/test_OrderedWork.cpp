@@ -13,6 +13,10 @@
 
 #include "run/OrderedWork.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace sequora {
 namespace {
 
@@ -142,7 +146,23 @@ TEST(OrderedWork, EveryThreadButTheCallerStartsWithTheHook) {
 TEST(WorkerCount, ZeroAsksForTheCores) {
     EXPECT_EQ(WorkerCount(3), 3);
     EXPECT_GE(WorkerCount(0), 1);
+#if defined(__linux__)
+    // The cores the process may run on: here this thread, held to one of its cores.
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(WorkerCount(0), CPU_COUNT(&allowed));
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const int held = WorkerCount(0);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(held, 1);
+#else
     EXPECT_EQ(WorkerCount(0), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+#endif
 }
 
 }  // namespace
