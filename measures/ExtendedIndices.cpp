@@ -366,28 +366,37 @@ void FollowWindows(RegularityWorkspace& work, long squares, const std::int16_t* 
 // The tables of few alternatives as bit counts, 512 slots at a time: c[a][b] is the number of
 // slots in both the bit set of the slots holding a and the bit set of the slots whose y is b.
 // Rows of `words` 64-bit words, a multiple of 8 (one or two vectors, as L <= 1000).
+//
+// The cells are counted in tiles of eight, a few rows by a few columns: the columns' bit sets
+// of a block stay in registers while the block's rows go by, so that each row and each column
+// is loaded once a table rather than once a cell (the loads, not the bit counts, bounded the
+// count cell by cell).
 struct SlotBits {
     int words = 0;
     int doubledWords = 0;
-    // Rows 0 .. k-1: the slots holding each alternative; row k stays empty.
+    int stride = 0;  // of `counts`: k + 8 cells a row
+    // Rows 0 .. k-1: the slots holding each alternative; rows k .. k+7 stay empty.
     std::vector<std::uint64_t> bits;
     // The bit sets that y is drawn from, each twice in a row (bit t for slot t mod L), so that
     // the y of the table at offset e, slot s holding the code of slot s + e, is the row read from
     // bit e on: first the forward rows, then the reversed ones.
     std::vector<std::uint64_t> doubled;
-    // Rows 0 .. k-1: the y of the current table; row k stays empty.
+    // Rows 0 .. k-1: the y of the current table; rows k .. k+7 stay empty.
     std::vector<std::uint64_t> shifted;
-    // The cells counted, each by the word offsets of its two rows and the times its square
-    // counts, padded to a multiple of eight with cells of the empty rows: every (a, b) below
-    // k - 1 for a shift; a <= b below k - 1 for a reverse, whose table is symmetric, the cells
-    // beside the diagonal twice. The cells of the last alternative follow from the frequencies.
-    struct Cells {
-        std::vector<int> rows, columns;
-        std::vector<long long> weights;
+    // A block of columns column .. column + width - 1 (tiles `columns` wide, the columns past
+    // the width read as empty), counted for the rows 0 .. rows-1 (padded to whole tiles with
+    // empty rows). For a shift every (a, b) below k - 1; for a reverse, whose table is
+    // symmetric, the blocks cover a <= b below k, and the weights leave out the cells below the
+    // diagonal and count those beside it twice. The cells of the last alternative of a shift
+    // follow from the frequencies, and so does a reverse's corner.
+    struct Block {
+        int column = 0, width = 0, columns = 0, rows = 0;
+        int weights = 0;  // index of the block's first tile's eight weights
     };
-    Cells shift, reverse;
-    std::vector<long long> counts;
-    std::vector<int> frequency;  // of each alternative in the slots
+    std::vector<Block> shift, reverse;
+    std::vector<long long> weights;
+    std::vector<long long> counts;  // cell (a, b) at a x stride + b
+    std::vector<int> frequency;     // of each alternative in the slots
     std::vector<int> sums;
 };
 
@@ -426,32 +435,49 @@ __attribute__((target("avx512f"))) void ShiftRowsAvx512(SlotBits& slots,
     }
 }
 
-// counts[p] = popcount(bits row rows[p] AND shifted row columns[p]) for the cells p of a list
-// padded to a multiple of eight; rows of Vectors vectors. Gives the sum of weights[p] x
-// counts[p]^2 (whole numbers below 2^32 each, as counts[p] <= L <= 1000).
-template <int Vectors>
-__attribute__((target("avx512f,avx512vpopcntdq"))) long CountCellsAvx512(
-    const std::uint64_t* bits, const std::uint64_t* shifted, const int* rows, const int* columns,
-    const long long* weights, int cells, long long* counts) {
+// One block's cells: tiles of 8 / Columns rows by Columns columns, rows of Vectors vectors.
+// Writes each cell's count at counts[a x stride + b] and gives the sum of weight x count^2
+// (whole numbers below 2^32 each, as a count is at most L <= 1000).
+template <int Vectors, int Columns>
+__attribute__((target("avx512f,avx512vpopcntdq"))) long CountBlockAvx512(
+    SlotBits& slots, const SlotBits::Block& block, int emptyRow) {
+    constexpr int Rows = 8 / Columns;
+    const int words = slots.words;
+    const std::uint64_t* bits = slots.bits.data();
+    __m512i y[Columns][Vectors];
+    for (int c = 0; c < Columns; ++c) {
+        const int b = c < block.width ? block.column + c : emptyRow;
+        for (int v = 0; v < Vectors; ++v)
+            y[c][v] = _mm512_loadu_si512(slots.shifted.data() + static_cast<std::size_t>(b) * words +
+                                         8 * v);
+    }
+    const long long* weights = slots.weights.data() + block.weights;
+    long long* counts = slots.counts.data();
     __m512i squares = _mm512_setzero_si512();
-    for (int p = 0; p < cells; p += 8) {
+    for (int first = 0; first < block.rows; first += Rows, weights += 8) {
         __m512i sums[8];
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            const std::uint64_t* a = bits + rows[p + i];
-            const std::uint64_t* b = shifted + columns[p + i];
-            __m512i sum =
-                _mm512_popcnt_epi64(_mm512_and_si512(_mm512_loadu_si512(a), _mm512_loadu_si512(b)));
-            if constexpr (Vectors == 2)
-                sum = _mm512_add_epi64(
-                    sum, _mm512_popcnt_epi64(_mm512_and_si512(_mm512_loadu_si512(a + 8),
-                                                              _mm512_loadu_si512(b + 8))));
-            sums[i] = sum;
+        for (int r = 0; r < Rows; ++r) {
+            const std::uint64_t* a = bits + static_cast<std::size_t>(first + r) * words;
+            __m512i x[Vectors];
+            for (int v = 0; v < Vectors; ++v) x[v] = _mm512_loadu_si512(a + 8 * v);
+            for (int c = 0; c < Columns; ++c) {
+                __m512i sum = _mm512_popcnt_epi64(_mm512_and_si512(x[0], y[c][0]));
+                if constexpr (Vectors == 2)
+                    sum = _mm512_add_epi64(sum,
+                                           _mm512_popcnt_epi64(_mm512_and_si512(x[1], y[c][1])));
+                sums[r * Columns + c] = sum;
+            }
         }
         const __m512i eight = SumLanesOfEight(sums);
-        _mm512_storeu_si512(counts + p, eight);
         squares = _mm512_add_epi64(squares, _mm512_mul_epu32(_mm512_mul_epu32(eight, eight),
-                                                             _mm512_loadu_si512(weights + p)));
+                                                             _mm512_loadu_si512(weights)));
+        alignas(64) long long lane[8];
+        _mm512_store_si512(lane, eight);
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Columns; ++c)
+                counts[static_cast<std::size_t>(first + r) * slots.stride + block.column + c] =
+                    lane[r * Columns + c];
     }
     return static_cast<long>(_mm512_reduce_add_epi64(squares));
 }
@@ -461,12 +487,13 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
     const int words = (length + 511) / 512 * 8;
     slots.words = words;
     slots.doubledWords = 2 * words + 8;
-    const std::size_t rowCount = static_cast<std::size_t>(k) + 1;
+    slots.stride = k + 8;
+    const std::size_t rowCount = static_cast<std::size_t>(k) + 8;
     slots.bits.assign(rowCount * words, 0);
     slots.shifted.assign(rowCount * words, 0);
-    slots.doubled.assign(2 * rowCount * slots.doubledWords, 0);
+    slots.doubled.assign(2 * (static_cast<std::size_t>(k) + 1) * slots.doubledWords, 0);
     std::uint64_t* forward = slots.doubled.data();
-    std::uint64_t* backward = forward + rowCount * slots.doubledWords;
+    std::uint64_t* backward = forward + (static_cast<std::size_t>(k) + 1) * slots.doubledWords;
     auto set = [](std::uint64_t* row, int bit) { row[bit >> 6] |= std::uint64_t{1} << (bit & 63); };
     for (int s = 0; s < length; ++s) {
         const int a = column[s];
@@ -478,33 +505,41 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
         set(back, s);
         set(back, s + length);
     }
-    auto list = [&](SlotBits::Cells& cells, bool symmetric) {
-        cells.rows.clear();
-        cells.columns.clear();
-        cells.weights.clear();
-        for (int a = 0; a < k - 1; ++a)
-            for (int b = symmetric ? a : 0; b < k - 1; ++b) {
-                cells.rows.push_back(a * words);
-                cells.columns.push_back(b * words);
-                cells.weights.push_back(symmetric && b != a ? 2 : 1);
-            }
-        // A reverse's last column is counted too (it is its last row as well), which leaves
-        // only the corner to follow from the frequencies.
-        if (symmetric)
-            for (int a = 0; a < k - 1; ++a) {
-                cells.rows.push_back(a * words);
-                cells.columns.push_back((k - 1) * words);
-                cells.weights.push_back(2);
-            }
-        while (cells.rows.size() % 8 != 0) {
-            cells.rows.push_back(k * words);
-            cells.columns.push_back(k * words);
-            cells.weights.push_back(0);
+    // The blocks: eight columns at a time, the rest in the narrowest tile that holds it. A
+    // shift counts the rows and columns below k - 1; a reverse the rows below k - 1 up to the
+    // block's last column, and every column.
+    slots.weights.clear();
+    auto blocks = [&](std::vector<SlotBits::Block>& list, bool symmetric) {
+        list.clear();
+        const int columns = symmetric ? k : k - 1;
+        for (int c0 = 0; c0 < columns; c0 += 8) {
+            SlotBits::Block block;
+            block.column = c0;
+            block.width = std::min(8, columns - c0);
+            block.columns = block.width > 4 ? 8 : block.width > 2 ? 4 : block.width;
+            const int rowsNeeded = symmetric ? std::min(k - 1, c0 + block.width) : k - 1;
+            const int tileRows = 8 / block.columns;
+            block.rows = (rowsNeeded + tileRows - 1) / tileRows * tileRows;
+            block.weights = static_cast<int>(slots.weights.size());
+            for (int first = 0; first < block.rows; first += tileRows)
+                for (int r = 0; r < tileRows; ++r)
+                    for (int c = 0; c < block.columns; ++c) {
+                        const int a = first + r;
+                        const int b = c0 + c;
+                        long long weight = 0;
+                        if (a < rowsNeeded && c < block.width)
+                            weight = !symmetric ? 1 : a < b ? 2 : a == b ? 1 : 0;
+                        slots.weights.push_back(weight);
+                    }
+            list.push_back(block);
         }
     };
-    list(slots.shift, false);
-    list(slots.reverse, true);
-    slots.counts.resize(std::max(slots.shift.rows.size(), slots.reverse.rows.size()));
+    blocks(slots.shift, false);
+    blocks(slots.reverse, true);
+    // The rows of a tile past the block's rows (the last alternative's, or the empty ones
+    // after it) have weight 0, and their counts, as those below a reverse's diagonal, are never
+    // read.
+    slots.counts.assign(rowCount * slots.stride, 0);
     slots.frequency.assign(static_cast<std::size_t>(k), 0);
     for (int s = 0; s < length; ++s) ++slots.frequency[column[s]];
     slots.sums.resize(static_cast<std::size_t>(k));
@@ -518,26 +553,42 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
         slots.doubled.data() +
         (reversed ? (static_cast<std::size_t>(k) + 1) * slots.doubledWords : 0);
     ShiftRowsAvx512(slots, doubled, offset, reversed ? k : k - 1);
-    const SlotBits::Cells& cells = reversed ? slots.reverse : slots.shift;
-    const int count = static_cast<int>(cells.rows.size());
+    long squares = 0;
+    const int empty = k;
+    for (const SlotBits::Block& block : reversed ? slots.reverse : slots.shift) {
+        const bool one = slots.words == 8;
+        switch (block.columns) {
+            case 8:
+                squares += one ? CountBlockAvx512<1, 8>(slots, block, empty)
+                               : CountBlockAvx512<2, 8>(slots, block, empty);
+                break;
+            case 4:
+                squares += one ? CountBlockAvx512<1, 4>(slots, block, empty)
+                               : CountBlockAvx512<2, 4>(slots, block, empty);
+                break;
+            case 2:
+                squares += one ? CountBlockAvx512<1, 2>(slots, block, empty)
+                               : CountBlockAvx512<2, 2>(slots, block, empty);
+                break;
+            default:
+                squares += one ? CountBlockAvx512<1, 1>(slots, block, empty)
+                               : CountBlockAvx512<2, 1>(slots, block, empty);
+                break;
+        }
+    }
     const long long* counts = slots.counts.data();
-    long squares = slots.words == 8
-                       ? CountCellsAvx512<1>(slots.bits.data(), slots.shifted.data(),
-                                             cells.rows.data(), cells.columns.data(),
-                                             cells.weights.data(), count, slots.counts.data())
-                       : CountCellsAvx512<2>(slots.bits.data(), slots.shifted.data(),
-                                             cells.rows.data(), cells.columns.data(),
-                                             cells.weights.data(), count, slots.counts.data());
+    const int stride = slots.stride;
     const int* frequency = slots.frequency.data();
-    int* sums = slots.sums.data();  // of the counted cells of each row (a shift: each column)
-    std::fill_n(sums, k - 1, 0);
+    int* sums = slots.sums.data();  // of the counted cells of each column of a shift
     int corner = frequency[k - 1];
     if (!reversed) {
-        for (int a = 0, p = 0; a < k - 1; ++a, p += k - 1) {
+        std::fill_n(sums, k - 1, 0);
+        for (int a = 0; a < k - 1; ++a) {
             long long row = 0;
             for (int b = 0; b < k - 1; ++b) {
-                row += counts[p + b];
-                sums[b] += static_cast<int>(counts[p + b]);
+                const long long c = counts[a * stride + b];
+                row += c;
+                sums[b] += static_cast<int>(c);
             }
             const long rest = frequency[a] - row;  // cell (a, k-1)
             squares += rest * rest;
@@ -548,20 +599,17 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
             squares += rest * rest;
         }
     } else {
-        // The cells (a, k-1), counted after the triangle.
-        const long long* lastColumn = counts + (k - 1) * k / 2;
-        for (int a = 0; a < k - 1; ++a) corner -= static_cast<int>(lastColumn[a]);
+        for (int a = 0; a < k - 1; ++a) corner -= static_cast<int>(counts[a * stride + k - 1]);
     }
     squares += static_cast<long>(corner) * corner;
     if (fill) {
         int* last = table + (k - 1) * k;
         for (int b = 0; b < k; ++b) last[b] = frequency[b];
-        int p = 0;
         for (int a = 0; a < k - 1; ++a) {
-            for (int b = reversed ? a : 0; b < k - 1; ++b) {
-                const int c = static_cast<int>(counts[p++]);
-                table[a * k + b] = c;
-                if (reversed) table[b * k + a] = c;
+            for (int b = 0; b < k - 1; ++b) {
+                const long long c =
+                    !reversed || a <= b ? counts[a * stride + b] : counts[b * stride + a];
+                table[a * k + b] = static_cast<int>(c);
             }
             int rest = frequency[a];
             for (int b = 0; b < k - 1; ++b) {
