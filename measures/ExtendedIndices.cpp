@@ -381,8 +381,6 @@ struct SlotBits {
     // the y of the table at offset e, slot s holding the code of slot s + e, is the row read from
     // bit e on: first the forward rows, then the reversed ones.
     std::vector<std::uint64_t> doubled;
-    // Rows 0 .. k-1: the y of the current table; rows k .. k+7 stay empty.
-    std::vector<std::uint64_t> shifted;
     // A block of columns column .. column + width - 1 (tiles `columns` wide, the columns past
     // the width read as empty), counted for the rows 0 .. rows-1 (padded to whole tiles with
     // empty rows). For a shift every (a, b) below k - 1; for a reverse, whose table is
@@ -415,41 +413,29 @@ __attribute__((target("avx512f"), always_inline)) inline __m512i SumLanesOfEight
                             _mm512_shuffle_i64x2(u[0], u[1], 0xDD));
 }
 
-// The rows 0 .. rows-1 of y for the offset e: row b of `doubled` read from bit e on.
-__attribute__((target("avx512f"))) void ShiftRowsAvx512(SlotBits& slots,
-                                                        const std::uint64_t* doubled, int offset,
-                                                        int rows) {
-    const int words = slots.words;
-    const __m128i low = _mm_cvtsi32_si128(offset & 63);
-    const __m128i high = _mm_cvtsi32_si128(64 - (offset & 63));  // 64: no bits
-    for (int b = 0; b < rows; ++b) {
-        const std::uint64_t* from =
-            doubled + static_cast<std::size_t>(b) * slots.doubledWords + (offset >> 6);
-        std::uint64_t* to = slots.shifted.data() + static_cast<std::size_t>(b) * words;
-        for (int v = 0; v < words; v += 8) {
-            const __m512i first = _mm512_loadu_si512(from + v);
-            const __m512i next = _mm512_loadu_si512(from + v + 1);
-            _mm512_storeu_si512(to + v, _mm512_or_si512(_mm512_srl_epi64(first, low),
-                                                        _mm512_sll_epi64(next, high)));
-        }
-    }
-}
-
 // One block's cells: tiles of 8 / Columns rows by Columns columns, rows of Vectors vectors.
-// Writes each cell's count at counts[a x stride + b] and gives the sum of weight x count^2
-// (whole numbers below 2^32 each, as a count is at most L <= 1000).
+// The y of the table at `offset` are the rows of `doubled` read from bit `offset` on, made here
+// as the block's columns are loaded. Writes each cell's count at counts[a x stride + b] and
+// gives the sum of weight x count^2 (whole numbers below 2^32 each, as a count is at most
+// L <= 1000).
 template <int Vectors, int Columns>
 __attribute__((target("avx512f,avx512vpopcntdq"))) long CountBlockAvx512(
-    SlotBits& slots, const SlotBits::Block& block, int emptyRow) {
+    SlotBits& slots, const SlotBits::Block& block, const std::uint64_t* doubled, int offset) {
     constexpr int Rows = 8 / Columns;
     const int words = slots.words;
     const std::uint64_t* bits = slots.bits.data();
+    const __m128i low = _mm_cvtsi32_si128(offset & 63);
+    const __m128i high = _mm_cvtsi32_si128(64 - (offset & 63));  // 64: no bits
     __m512i y[Columns][Vectors];
     for (int c = 0; c < Columns; ++c) {
-        const int b = c < block.width ? block.column + c : emptyRow;
+        for (int v = 0; v < Vectors; ++v) y[c][v] = _mm512_setzero_si512();
+        if (c >= block.width) continue;  // past the block: an empty column
+        const std::uint64_t* from =
+            doubled + static_cast<std::size_t>(block.column + c) * slots.doubledWords +
+            (offset >> 6);
         for (int v = 0; v < Vectors; ++v)
-            y[c][v] = _mm512_loadu_si512(slots.shifted.data() + static_cast<std::size_t>(b) * words +
-                                         8 * v);
+            y[c][v] = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(from + 8 * v), low),
+                                      _mm512_sll_epi64(_mm512_loadu_si512(from + 8 * v + 1), high));
     }
     const long long* weights = slots.weights.data() + block.weights;
     long long* counts = slots.counts.data();
@@ -490,7 +476,6 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
     slots.stride = k + 8;
     const std::size_t rowCount = static_cast<std::size_t>(k) + 8;
     slots.bits.assign(rowCount * words, 0);
-    slots.shifted.assign(rowCount * words, 0);
     slots.doubled.assign(2 * (static_cast<std::size_t>(k) + 1) * slots.doubledWords, 0);
     std::uint64_t* forward = slots.doubled.data();
     std::uint64_t* backward = forward + (static_cast<std::size_t>(k) + 1) * slots.doubledWords;
@@ -552,27 +537,25 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
     const std::uint64_t* doubled =
         slots.doubled.data() +
         (reversed ? (static_cast<std::size_t>(k) + 1) * slots.doubledWords : 0);
-    ShiftRowsAvx512(slots, doubled, offset, reversed ? k : k - 1);
     long squares = 0;
-    const int empty = k;
     for (const SlotBits::Block& block : reversed ? slots.reverse : slots.shift) {
         const bool one = slots.words == 8;
         switch (block.columns) {
             case 8:
-                squares += one ? CountBlockAvx512<1, 8>(slots, block, empty)
-                               : CountBlockAvx512<2, 8>(slots, block, empty);
+                squares += one ? CountBlockAvx512<1, 8>(slots, block, doubled, offset)
+                               : CountBlockAvx512<2, 8>(slots, block, doubled, offset);
                 break;
             case 4:
-                squares += one ? CountBlockAvx512<1, 4>(slots, block, empty)
-                               : CountBlockAvx512<2, 4>(slots, block, empty);
+                squares += one ? CountBlockAvx512<1, 4>(slots, block, doubled, offset)
+                               : CountBlockAvx512<2, 4>(slots, block, doubled, offset);
                 break;
             case 2:
-                squares += one ? CountBlockAvx512<1, 2>(slots, block, empty)
-                               : CountBlockAvx512<2, 2>(slots, block, empty);
+                squares += one ? CountBlockAvx512<1, 2>(slots, block, doubled, offset)
+                               : CountBlockAvx512<2, 2>(slots, block, doubled, offset);
                 break;
             default:
-                squares += one ? CountBlockAvx512<1, 1>(slots, block, empty)
-                               : CountBlockAvx512<2, 1>(slots, block, empty);
+                squares += one ? CountBlockAvx512<1, 1>(slots, block, doubled, offset)
+                               : CountBlockAvx512<2, 1>(slots, block, doubled, offset);
                 break;
         }
     }
