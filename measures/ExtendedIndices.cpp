@@ -382,13 +382,14 @@ struct SlotBits {
     // bit e on: first the forward rows, then the reversed ones.
     std::vector<std::uint64_t> doubled;
     // A block of columns column .. column + width - 1 (tiles `columns` wide, the columns past
-    // the width read as empty), counted for the rows 0 .. rows-1 (padded to whole tiles with
-    // empty rows). For a shift every (a, b) below k - 1; for a reverse, whose table is
+    // the width read as empty), counted for its rows (padded to whole tiles with rows that
+    // weigh 0). For a shift every (a, b) below k - 1; for a reverse, whose table is
     // symmetric, the blocks cover a <= b below k, and the weights leave out the cells below the
     // diagonal and count those beside it twice. The cells of the last alternative of a shift
     // follow from the frequencies, and so does a reverse's corner.
     struct Block {
-        int column = 0, width = 0, columns = 0, rows = 0;
+        int column = 0, width = 0, columns = 0;
+        int rowBegin = 0, rows = 0;  // rows rowBegin .. rows-1
         int weights = 0;  // index of the block's first tile's eight weights
     };
     std::vector<Block> shift, reverse;
@@ -440,7 +441,7 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) long CountBlockAvx512(
     const long long* weights = slots.weights.data() + block.weights;
     long long* counts = slots.counts.data();
     __m512i squares = _mm512_setzero_si512();
-    for (int first = 0; first < block.rows; first += Rows, weights += 8) {
+    for (int first = block.rowBegin; first < block.rows; first += Rows, weights += 8) {
         __m512i sums[8];
 #pragma GCC unroll 8
         for (int r = 0; r < Rows; ++r) {
@@ -494,29 +495,47 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
     // shift counts the rows and columns below k - 1; a reverse the rows below k - 1 up to the
     // block's last column, and every column.
     slots.weights.clear();
+    // A block of `width` columns from c0 for the rows from .. to-1 (a multiple of the tile's
+    // rows past `from`, the rest weighing 0).
+    auto add = [&](std::vector<SlotBits::Block>& list, bool symmetric, int c0, int width,
+                   int from, int to) {
+        SlotBits::Block block;
+        block.column = c0;
+        block.width = width;
+        block.columns = width > 4 ? 8 : width > 2 ? 4 : width;
+        const int tileRows = 8 / block.columns;
+        block.rowBegin = from;
+        block.rows = from + (to - from + tileRows - 1) / tileRows * tileRows;
+        block.weights = static_cast<int>(slots.weights.size());
+        for (int first = from; first < block.rows; first += tileRows)
+            for (int r = 0; r < tileRows; ++r)
+                for (int c = 0; c < block.columns; ++c) {
+                    const int a = first + r;
+                    const int b = c0 + c;
+                    long long weight = 0;
+                    if (a < to && c < width) weight = !symmetric ? 1 : a < b ? 2 : a == b ? 1 : 0;
+                    slots.weights.push_back(weight);
+                }
+        list.push_back(block);
+    };
+    // Eight columns at a time, the rest in the narrowest tile that holds it. A shift counts
+    // every row and column below k - 1. A reverse counts the rows below k - 1 up to the
+    // diagonal, and every column: an eight-wide block takes its upper half of rows on all its
+    // columns and its lower half on its last four only, which leaves out most of the cells
+    // below the diagonal.
     auto blocks = [&](std::vector<SlotBits::Block>& list, bool symmetric) {
         list.clear();
         const int columns = symmetric ? k : k - 1;
         for (int c0 = 0; c0 < columns; c0 += 8) {
-            SlotBits::Block block;
-            block.column = c0;
-            block.width = std::min(8, columns - c0);
-            block.columns = block.width > 4 ? 8 : block.width > 2 ? 4 : block.width;
-            const int rowsNeeded = symmetric ? std::min(k - 1, c0 + block.width) : k - 1;
-            const int tileRows = 8 / block.columns;
-            block.rows = (rowsNeeded + tileRows - 1) / tileRows * tileRows;
-            block.weights = static_cast<int>(slots.weights.size());
-            for (int first = 0; first < block.rows; first += tileRows)
-                for (int r = 0; r < tileRows; ++r)
-                    for (int c = 0; c < block.columns; ++c) {
-                        const int a = first + r;
-                        const int b = c0 + c;
-                        long long weight = 0;
-                        if (a < rowsNeeded && c < block.width)
-                            weight = !symmetric ? 1 : a < b ? 2 : a == b ? 1 : 0;
-                        slots.weights.push_back(weight);
-                    }
-            list.push_back(block);
+            const int width = std::min(8, columns - c0);
+            if (!symmetric) {
+                add(list, false, c0, width, 0, k - 1);
+            } else if (width < 8) {
+                add(list, true, c0, width, 0, std::min(k - 1, c0 + width));
+            } else {
+                add(list, true, c0, 8, 0, std::min(k - 1, c0 + 4));
+                if (c0 + 4 < k - 1) add(list, true, c0 + 4, 4, c0 + 4, std::min(k - 1, c0 + 8));
+            }
         }
     };
     blocks(slots.shift, false);
