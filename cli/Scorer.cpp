@@ -361,15 +361,16 @@ private:
         std::optional<std::string> refusal;
     };
 
-    // One set in flight when scoring on several threads: its draw or its file, and what the
-    // worker made of it. The worker scores it in a state of its own thread (WorkerState), so
-    // that the large tables of a state stay in that core's caches from set to set.
     // Batches per worker in the window. A slot holds little (a copy of the generator, a line of
     // a kilobyte or two): 16 batches per worker cost a few megabytes and keep the workers going
     // through pauses of several milliseconds. A JSON object carries the tables, tens of
     // kilobytes at many alternatives, and a run of them is bound by the writing rather than the
     // scoring: there the window stays small.
     int slotBatches() const { return m_options.format == Format::Json ? 3 : 16; }
+
+    // One set in flight when scoring on several threads: its draw or its file, and what the
+    // worker made of it. The worker scores it in a state of its own thread (WorkerState), so
+    // that the large tables of a state stay in that core's caches from set to set.
     struct Slot {
         CollectingDisplay display;
         DrawnSet drawn;

@@ -151,12 +151,13 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
 // the display as DrawRandomSet does (status "", progress display off, percentage 0) if it
 // shows any; with `texts` the caller writes the texts.
 //
-// The first step hands over what costs the drawing thread least: the outputs themselves for a
-// set of fewer bytes of them than the generator has, otherwise a copy of the generator, from
-// which the maker makes them. Sets made in groups of `groupSize` consecutive sets (of one
-// size), each group by one maker in the group's order, hand over a generator only with a
-// group's first set (`groupPosition` 0): the others follow on from the maker's own generator,
-// where the set before left it. A source reseeded for every set never follows on.
+// The first step hands over what costs the drawing thread least: the outputs themselves where
+// they are fewer bytes than a copy of the generator, otherwise the copy, from which the maker
+// makes them. Sets made in groups of `groupSize` consecutive sets (of one size), each group by
+// one maker in the group's order, hand over a generator only with a group's first set
+// (`groupPosition` 0), and the others follow on from the maker's own generator, where the set
+// before left it; the outputs are then compared with one copy for the whole group. A source
+// reseeded for every set never follows on.
 void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
                        Display& display, DrawnSet& drawn, bool texts, int groupPosition = 0,
                        int groupSize = 1);
