@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -62,7 +63,61 @@ public:
         return m_large.back();
     }
 
+    // From here on the ints of a sequence of nothing but ints may go straight to their codes:
+    // the alternative whose text is the int's decimal text (the last of equal ones, as texts
+    // are matched), 0 for none (not valid). Only for alternatives whose int texts span at most
+    // 65,536 values; other alternatives keep the texts.
+    void codeAgainst(const std::vector<std::string>& alternatives) {
+        m_codes.clear();
+        std::vector<std::pair<long long, int>> ints;
+        for (std::size_t i = 0; i < alternatives.size(); ++i) {
+            const std::string& text = alternatives[i];
+            long long value = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            // Only the text str() writes: no sign but '-', no leading zero, nothing after.
+            if (error == std::errc() && end == text.data() + text.size() &&
+                std::to_string(value) == text)
+                ints.emplace_back(value, static_cast<int>(i) + 1);
+        }
+        if (ints.empty()) return;
+        const auto [low, high] = std::minmax_element(
+            ints.begin(), ints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (high->first - low->first >= kCodeSpan) return;
+        m_lowest = low->first;
+        m_codes.assign(static_cast<std::size_t>(high->first - low->first) + 1, 0);
+        for (const auto& [value, code] : ints)
+            m_codes[static_cast<std::size_t>(value - m_lowest)] = static_cast<std::int16_t>(code);
+    }
+
+    // Appends the codes of items[0 .. count) to `out` and gives true when every item is an int
+    // (not a bool, nor a subclass); else gives false and leaves `out` as it was.
+    bool codesOf(PyObject* const* items, std::size_t count, std::vector<std::int16_t>& out) const {
+        if (m_codes.empty()) return false;
+        const std::size_t at = out.size();
+        out.resize(at + count);
+        std::int16_t* to = out.data() + at;
+        const auto span = static_cast<unsigned long long>(m_codes.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            int overflow = 0;
+            const long long value =
+                PyLong_CheckExact(items[i]) ? PyLong_AsLongLongAndOverflow(items[i], &overflow) : 0;
+            if (!PyLong_CheckExact(items[i]) || overflow != 0) {
+                out.resize(at);
+                return false;
+            }
+            const auto offset = static_cast<unsigned long long>(value) -
+                                static_cast<unsigned long long>(m_lowest);
+            to[i] = offset < span ? m_codes[offset] : 0;
+        }
+        return true;
+    }
+
 private:
+    static constexpr long long kCodeSpan = 65536;
+    std::vector<std::int16_t> m_codes;  // of the values m_lowest ..
+    long long m_lowest = 0;
+
     std::string_view small(long long value) {
         std::string& text = m_small[static_cast<std::size_t>(value)];
         if (text.empty()) text = std::to_string(value);
@@ -205,6 +260,11 @@ struct Batch {
         }
         const Py_ssize_t size = PySequence_Fast_GET_SIZE(items.ptr());
         PyObject** item = PySequence_Fast_ITEMS(items.ptr());
+        const std::size_t codesAt = codes.size();
+        if (ints.codesOf(item, static_cast<std::size_t>(size), codes)) {
+            entries.push_back(Entry{true, codesAt, static_cast<std::size_t>(size)});
+            return std::nullopt;
+        }
         entry.offset = ends.size();
         entry.count = static_cast<std::size_t>(size);
         ends.reserve(ends.size() + entry.count);
@@ -382,9 +442,11 @@ RegularityIndexWanted Wanted(bool regularity) {
 
 py::dict Score(const py::object& responses, const py::sequence& alternatives, bool extended,
                bool regularity) {
-    SequenceScorer scorer(AlternativeTexts(alternatives));
+    const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
+    SequenceScorer scorer(alternativeTexts);
     if (auto refusal = scorer.alternativesRefusal()) RaiseRefusal(refusal);
     IntTexts ints;
+    ints.codeAgainst(alternativeTexts);
     Batch batch;
     if (std::optional<std::string> wrong = batch.add(responses, ints)) throw py::type_error(*wrong);
     std::optional<Message> refusal;
@@ -488,6 +550,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
 
     std::size_t next = 0;  // the preparing thread's next sequence
     IntTexts ints;         // the preparing thread's
+    ints.codeAgainst(alternativeTexts);
     std::optional<std::pair<std::size_t, std::string>> wrong;
     std::optional<std::pair<std::size_t, std::string>> refused;
     std::exception_ptr error;

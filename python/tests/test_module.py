@@ -19,6 +19,8 @@ DIGITS = range(0, 10)
 # (name, responses, alternatives, the program's message)
 REFUSALS = [
     ("not-an-alternative", [1, 2, 11], DIGITS, "Response  3 is not valid"),
+    ("int-between-alternatives", [1, 4, 3], [0, 1, 2, 3, 5, 6, 7, 8, 9], "Response  2 is not valid"),
+    ("int-beyond-64-bits", [1, 10 ** 30], DIGITS, "Response  2 is not valid"),
     ("no-responses", [], DIGITS, "You must enter some responses"),
     ("over-a-thousand", [1] * 1001, DIGITS, "Maximum Sample size of  1000"),
     ("gap", ["1", "", "2"], DIGITS, "Element  2 is empty"),
@@ -106,6 +108,31 @@ def test_nothing_of_one_call_leaks_into_the_next():
     frame = sequora.score_many([[(i * 3) % 10 for i in range(700)], short], DIGITS, workers=1)
     alone = sequora.score_many([short], DIGITS)
     assert frame.iloc[[1]].drop(columns="id").reset_index(drop=True).equals(alone.drop(columns="id"))
+
+
+# Lists of ints are scored as the lists of their decimal texts, whether the ints go straight to
+# the alternatives' codes or, where they cannot, as texts.
+INT_CASES = [
+    ("digits", DIGITS, [3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9]),
+    ("negative", range(-5, 5), [-5, 4, 0, -1, 3, -5, 2, 2]),
+    ("equal-alternatives", [1, 2, "1", 3], [1, 2, 3, 1, 1, 2]),
+    ("texts-no-int-writes", ["05", "5", "-0", "0", "+6", "6"], [5, 0, 6, 5, 0, 6]),
+    ("wide-span", [0, 10 ** 6, 7], [0, 10 ** 6, 7, 7, 0]),
+    ("beyond-64-bits", [10 ** 30, 1, 2], [10 ** 30, 1, 2, 1, 2]),
+    ("ints-and-texts", DIGITS, ["1", 2, "3", 4, 4]),
+]
+
+
+@pytest.mark.parametrize("alternatives,responses", [c[1:] for c in INT_CASES], ids=[c[0] for c in INT_CASES])
+def test_ints_score_as_their_texts(alternatives, responses):
+    texts = [str(r) for r in responses]
+    assert sequora.score(responses, alternatives) == sequora.score(texts, alternatives)
+    many = [responses, list(reversed(responses))] * 40
+    for workers in (1, 3):
+        pandas.testing.assert_frame_equal(
+            sequora.score_many(many, alternatives, workers=workers),
+            sequora.score_many([[str(r) for r in s] for s in many], alternatives, workers=workers),
+        )
 
 
 def test_workers_give_the_same_rows_in_the_same_order():
