@@ -166,9 +166,9 @@ void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Di
     drawn.set = source.sets();
     // A generator handed over serves a whole group when the source continues from set to set.
     const int perGenerator = source.continues() ? groupSize : 1;
-    const bool outputs = groupSize == 0 || static_cast<std::size_t>(count) * perGenerator *
-                                                   sizeof(std::uint32_t) <=
-                                               sizeof(MersenneTwister);
+    const bool outputs =
+        groupSize == 0 || static_cast<std::size_t>(count) * perGenerator * sizeof(std::uint32_t) <=
+                              sizeof(MersenneTwister);
     if (outputs) {
         drawn.handOver = HandOver::Outputs;
         drawn.raw.resize(static_cast<std::size_t>(count));
@@ -199,7 +199,7 @@ void DrawnAlternatives(DrawnSet& drawn) {
         throw std::logic_error("A set that follows on is made by the maker of the set before it");
     if (drawn.handOver == HandOver::Generator) {
         drawn.raw.resize(static_cast<std::size_t>(drawn.count));
-        drawn.generator.generate(drawn.raw.data(), drawn.raw.size());
+        drawn.generator->generate(drawn.raw.data(), drawn.raw.size());
         drawn.handOver = HandOver::Outputs;
     }
     MapOutputs(drawn.k, drawn.count, drawn.raw.data(), drawn.from);
@@ -210,13 +210,13 @@ void DrawnAlternatives(const DrawnSet& drawn, DrawnSet& made) {
     if (drawn.handOver != HandOver::Outputs) {
         if (drawn.handOver == HandOver::Generator) {
             made.generator = drawn.generator;
-        } else if (made.handOver == HandOver::Outputs || made.source != drawn.source ||
-                   made.set + 1 != drawn.set) {
+        } else if (made.handOver == HandOver::Outputs || !made.generator ||
+                   made.source != drawn.source || made.set + 1 != drawn.set) {
             throw std::logic_error(
                 "A set that follows on is made by the maker of the set before it");
         }
         made.raw.resize(static_cast<std::size_t>(drawn.count));
-        made.generator.generate(made.raw.data(), made.raw.size());
+        made.generator->generate(made.raw.data(), made.raw.size());
         raw = made.raw.data();
     }
     // The maker's generator is where a following set goes on only after a generator's outputs.

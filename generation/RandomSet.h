@@ -128,9 +128,10 @@ struct DrawnSet {
     std::vector<std::uint32_t> raw;
     int k = 0;
     // How DrawRandomOutputs left the outputs to DrawnAlternatives, and the generator it copied
-    // for that (or, in a set that made others, the generator after the last of them).
+    // for that (or, in a set that made others, the generator after the last of them). None
+    // until then: a window of many sets in flight seeds and touches no generator it never uses.
     HandOver handOver = HandOver::Outputs;
-    MersenneTwister generator;
+    std::optional<MersenneTwister> generator;
     // The source the set was drawn from and its number there (PseudoRandomSource::id, sets).
     std::uint64_t source = 0;
     std::uint64_t set = 0;
