@@ -33,6 +33,7 @@ Message ErrorMessage(std::string text) {
 // The outputs' hand-over as DrawRandomOutputs chooses it; a group size of 0 makes them here.
 void DrawOutputs(SharedState& state, double size, PseudoRandomSource& source, Display& display,
                  DrawnSet& drawn, bool texts, int groupPosition, int groupSize);
+void MapOutputs(int k, int count, const std::uint32_t* raw, std::vector<std::int16_t>& from);
 
 }  // namespace
 
@@ -107,7 +108,7 @@ void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& 
 void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, Display& display,
                    DrawnSet& drawn, bool texts) {
     DrawOutputs(state, size, source, display, drawn, texts, 0, 0);
-    DrawnAlternatives(drawn);
+    MapOutputs(drawn.k, drawn.count, drawn.raw.data(), drawn.from);
     // The percentage before each response, as the response is written.
     const bool eachResponse = display.wantsEachResponse();
     if (eachResponse || texts) {
@@ -194,33 +195,21 @@ void MapOutputs(int k, int count, const std::uint32_t* raw, std::vector<std::int
 
 }  // namespace
 
-void DrawnAlternatives(DrawnSet& drawn) {
-    if (drawn.handOver == HandOver::FollowOn)
-        throw std::logic_error("A set that follows on is made by the maker of the set before it");
-    if (drawn.handOver == HandOver::Generator) {
-        drawn.raw.resize(static_cast<std::size_t>(drawn.count));
-        drawn.generator->generate(drawn.raw.data(), drawn.raw.size());
-        drawn.handOver = HandOver::Outputs;
-    }
-    MapOutputs(drawn.k, drawn.count, drawn.raw.data(), drawn.from);
-}
-
 void DrawnAlternatives(const DrawnSet& drawn, DrawnSet& made) {
     const std::uint32_t* raw = drawn.raw.data();
     if (drawn.handOver != HandOver::Outputs) {
         if (drawn.handOver == HandOver::Generator) {
             made.generator = drawn.generator;
-        } else if (made.handOver == HandOver::Outputs || !made.generator ||
-                   made.source != drawn.source || made.set + 1 != drawn.set) {
+        } else if (!made.generator || made.source != drawn.source || made.set + 1 != drawn.set) {
             throw std::logic_error(
                 "A set that follows on is made by the maker of the set before it");
         }
         made.raw.resize(static_cast<std::size_t>(drawn.count));
         made.generator->generate(made.raw.data(), made.raw.size());
         raw = made.raw.data();
+    } else {
+        made.generator.reset();  // not where a set that follows on would go on
     }
-    // The maker's generator is where a following set goes on only after a generator's outputs.
-    made.handOver = drawn.handOver == HandOver::Outputs ? HandOver::Outputs : HandOver::Generator;
     made.count = drawn.count;
     made.k = drawn.k;
     made.responsesEmpty = drawn.responsesEmpty;

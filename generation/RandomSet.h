@@ -128,8 +128,8 @@ struct DrawnSet {
     std::vector<std::uint32_t> raw;
     int k = 0;
     // How DrawRandomOutputs left the outputs to DrawnAlternatives, and the generator it copied
-    // for that (or, in a set that made others, the generator after the last of them). None
-    // until then: a window of many sets in flight seeds and touches no generator it never uses.
+    // for that (in a maker, the generator after the set it made). None until then: a window of
+    // many sets in flight seeds and touches no generator it never uses.
     HandOver handOver = HandOver::Outputs;
     std::optional<MersenneTwister> generator;
     // The source the set was drawn from and its number there (PseudoRandomSource::id, sets).
@@ -162,13 +162,11 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
 void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
                        Display& display, DrawnSet& drawn, bool texts, int groupPosition = 0,
                        int groupSize = 1);
-// The second step in place (not for a set that follows on).
-void DrawnAlternatives(DrawnSet& drawn);
-// The second step into `made`, the maker (a set of the worker's own, reused from set to set):
-// its count, k and from, its raw as room for the outputs and its generator as the maker's
-// own. The set stays in the worker's cache, and the record the drawing thread filled holds
-// at most a generator. Throws std::logic_error for a set that follows on from a set this maker
-// did not make just before.
+// The second step, into `made`, the maker (a set of the worker's own, reused from set to set):
+// its count, k and from, its raw as room for the outputs, and its generator where the set
+// left it (none after a set handed over as outputs). The set stays in the worker's cache, and
+// the record the drawing thread filled holds at most a generator. Throws std::logic_error for
+// a set that follows on from a set this maker did not make just before.
 void DrawnAlternatives(const DrawnSet& drawn, DrawnSet& made);
 
 // The messages shared by the Generate button and the multi-random command.

@@ -1,6 +1,7 @@
 #include "measures/ExtendedIndices.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -390,7 +391,10 @@ struct SlotBits {
     struct Block {
         int column = 0, width = 0, columns = 0;
         int rowBegin = 0, rows = 0;  // rows rowBegin .. rows-1
-        int weights = 0;  // index of the block's first tile's eight weights
+        int weights = 0;             // index of the block's first tile's eight weights
+        // CountBlockAvx512 for the block's tiles and the rows' vectors; gives the block's sum
+        // of weighted squares for the y of `doubled` at an offset.
+        long (*count)(SlotBits&, const Block&, const std::uint64_t* doubled, int offset) = nullptr;
     };
     std::vector<Block> shift, reverse;
     std::vector<long long> weights;
@@ -451,14 +455,14 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) long CountBlockAvx512(
             for (int c = 0; c < Columns; ++c) {
                 __m512i sum = _mm512_popcnt_epi64(_mm512_and_si512(x[0], y[c][0]));
                 if constexpr (Vectors == 2)
-                    sum = _mm512_add_epi64(sum,
-                                           _mm512_popcnt_epi64(_mm512_and_si512(x[1], y[c][1])));
+                    sum =
+                        _mm512_add_epi64(sum, _mm512_popcnt_epi64(_mm512_and_si512(x[1], y[c][1])));
                 sums[r * Columns + c] = sum;
             }
         }
         const __m512i eight = SumLanesOfEight(sums);
-        squares = _mm512_add_epi64(squares, _mm512_mul_epu32(_mm512_mul_epu32(eight, eight),
-                                                             _mm512_loadu_si512(weights)));
+        squares = _mm512_add_epi64(
+            squares, _mm512_mul_epu32(_mm512_mul_epu32(eight, eight), _mm512_loadu_si512(weights)));
         alignas(64) long long lane[8];
         _mm512_store_si512(lane, eight);
         for (int r = 0; r < Rows; ++r)
@@ -467,6 +471,17 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) long CountBlockAvx512(
                     lane[r * Columns + c];
     }
     return static_cast<long>(_mm512_reduce_add_epi64(squares));
+}
+
+// The kernel for tiles `columns` wide (1, 2, 4 or 8) and rows of `words` 64-bit words.
+auto KernelFor(int words, int columns) {
+    using Kernel = decltype(SlotBits::Block::count);
+    static constexpr Kernel one[] = {CountBlockAvx512<1, 1>, CountBlockAvx512<1, 2>,
+                                     CountBlockAvx512<1, 4>, CountBlockAvx512<1, 8>};
+    static constexpr Kernel two[] = {CountBlockAvx512<2, 1>, CountBlockAvx512<2, 2>,
+                                     CountBlockAvx512<2, 4>, CountBlockAvx512<2, 8>};
+    const int shape = std::countr_zero(static_cast<unsigned>(columns));
+    return words == 8 ? one[shape] : two[shape];
 }
 
 // Prepares `slots` for the first window's slot codes column[0 .. L-1] and its reverse.
@@ -497,12 +512,13 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
     slots.weights.clear();
     // A block of `width` columns from c0 for the rows from .. to-1 (a multiple of the tile's
     // rows past `from`, the rest weighing 0).
-    auto add = [&](std::vector<SlotBits::Block>& list, bool symmetric, int c0, int width,
-                   int from, int to) {
+    auto add = [&](std::vector<SlotBits::Block>& list, bool symmetric, int c0, int width, int from,
+                   int to) {
         SlotBits::Block block;
         block.column = c0;
         block.width = width;
         block.columns = width > 4 ? 8 : width > 2 ? 4 : width;
+        block.count = KernelFor(words, block.columns);
         const int tileRows = 8 / block.columns;
         block.rowBegin = from;
         block.rows = from + (to - from + tileRows - 1) / tileRows * tileRows;
@@ -557,27 +573,8 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
         slots.doubled.data() +
         (reversed ? (static_cast<std::size_t>(k) + 1) * slots.doubledWords : 0);
     long squares = 0;
-    for (const SlotBits::Block& block : reversed ? slots.reverse : slots.shift) {
-        const bool one = slots.words == 8;
-        switch (block.columns) {
-            case 8:
-                squares += one ? CountBlockAvx512<1, 8>(slots, block, doubled, offset)
-                               : CountBlockAvx512<2, 8>(slots, block, doubled, offset);
-                break;
-            case 4:
-                squares += one ? CountBlockAvx512<1, 4>(slots, block, doubled, offset)
-                               : CountBlockAvx512<2, 4>(slots, block, doubled, offset);
-                break;
-            case 2:
-                squares += one ? CountBlockAvx512<1, 2>(slots, block, doubled, offset)
-                               : CountBlockAvx512<2, 2>(slots, block, doubled, offset);
-                break;
-            default:
-                squares += one ? CountBlockAvx512<1, 1>(slots, block, doubled, offset)
-                               : CountBlockAvx512<2, 1>(slots, block, doubled, offset);
-                break;
-        }
-    }
+    for (const SlotBits::Block& block : reversed ? slots.reverse : slots.shift)
+        squares += block.count(slots, block, doubled, offset);
     const long long* counts = slots.counts.data();
     const int stride = slots.stride;
     const int* frequency = slots.frequency.data();

@@ -65,8 +65,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     // The preparing thread goes on while a whole batch of slots is free. Once the window is
     // full it sleeps until a quarter of it is free again, and then prepares that many batches
     // in one go: one wake-up for several batches, and the workers find a queue that lasts.
-    const long refill = std::max<long>(batches / 4, 1) * size;
-    const long lag = refill;
+    const long quarter = std::max<long>(batches / 4, 1) * size;
     std::thread preparer([&] {
         if (steps.threadStarted) steps.threadStarted();
         for (long batch = 0;; ++batch) {
@@ -74,7 +73,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
             {
                 std::unique_lock lock(shared.mutex);
                 if (first + size - shared.finished > slots) {
-                    shared.preparerWaitsFor = first + refill - slots;
+                    shared.preparerWaitsFor = first + quarter - slots;
                     shared.preparable.wait(lock, [&] {
                         return shared.ending || shared.finished >= shared.preparerWaitsFor;
                     });
@@ -158,16 +157,15 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
                 // the end of the first one's batch; and after kLookAgain without a wake-up the
                 // thread takes whatever is done.
                 shared.finisherWaits = true;
-                shared.awaited = next + lag - 1;
+                shared.awaited = next + quarter - 1;
                 for (bool timedOut = false;;) {
                     const bool ready = look();
-                    const bool awaitedDone =
-                        shared.awaited < prepared &&
-                        doneAt(shared.awaited).load(std::memory_order_acquire);
+                    const bool awaitedDone = shared.awaited < prepared &&
+                                             doneAt(shared.awaited).load(std::memory_order_acquire);
                     if (ready && (awaitedDone || timedOut || preparedAll)) break;
                     if (awaitedDone || preparedAll) shared.awaited = next;
-                    timedOut = shared.finishable.wait_for(lock, kLookAgain) ==
-                               std::cv_status::timeout;
+                    timedOut =
+                        shared.finishable.wait_for(lock, kLookAgain) == std::cv_status::timeout;
                 }
                 shared.finisherWaits = false;
                 if (steps.waiting) {
@@ -191,7 +189,8 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
                 {
                     std::lock_guard lock(shared.mutex);
                     shared.finished = next + 1;
-                    wake = shared.preparerWaitsFor > 0 && shared.finished >= shared.preparerWaitsFor;
+                    wake =
+                        shared.preparerWaitsFor > 0 && shared.finished >= shared.preparerWaitsFor;
                 }
                 if (wake) shared.preparable.notify_one();
             }

@@ -100,9 +100,9 @@ public:
         const auto span = static_cast<unsigned long long>(m_codes.size());
         for (std::size_t i = 0; i < count; ++i) {
             int overflow = 0;
-            const long long value =
-                PyLong_CheckExact(items[i]) ? PyLong_AsLongLongAndOverflow(items[i], &overflow) : 0;
-            if (!PyLong_CheckExact(items[i]) || overflow != 0) {
+            const bool isInt = PyLong_CheckExact(items[i]);
+            const long long value = isInt ? PyLong_AsLongLongAndOverflow(items[i], &overflow) : 0;
+            if (!isInt || overflow != 0) {
                 out.resize(at);
                 return false;
             }

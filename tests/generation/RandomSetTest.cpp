@@ -224,8 +224,8 @@ TEST(DrawRandomSet, RecordsTheDrawsOfGenerateWithOrWithoutTexts) {
 // of 16); groups of sets made by one maker each, the groups in reverse order.
 struct MadeLaterCase {
     const char* name;
-    int groupSize;  // 0: made in place
-    int makers;     // makers taking the groups in turn
+    int groupSize;
+    int makers;  // makers taking the groups in turn
 };
 
 void PrintTo(const MadeLaterCase& c, std::ostream* out) { *out << c.name; }
@@ -234,7 +234,7 @@ class MadeLater : public ::testing::TestWithParam<MadeLaterCase> {};
 
 TEST_P(MadeLater, GivesTheAlternativesOfDrawRandomSet) {
     const MadeLaterCase& c = GetParam();
-    const int group = std::max(c.groupSize, 1);
+    const int group = c.groupSize;
     const std::vector<double> sizes = {1000.0, 10.0, 633.0, 634.0, 5000.0, 1.0, 40.0, 41.0};
     for (const int k : {2, 10, 150}) {
         SharedState inOrder = WithAlternatives(k), split = inOrder;
@@ -254,23 +254,16 @@ TEST_P(MadeLater, GivesTheAlternativesOfDrawRandomSet) {
         for (std::size_t g = sizes.size(); g-- > 0;) {
             DrawnSet& made = makers[g % makers.size()];
             for (std::size_t i = g * group; i < (g + 1) * group; ++i) {
-                const DrawnSet* result = &drawn[i];
-                if (c.groupSize == 0) {
-                    DrawnAlternatives(drawn[i]);
-                } else {
-                    DrawnAlternatives(drawn[i], made);
-                    result = &made;
-                }
-                ASSERT_EQ(result->count, expected[i].count) << k << " " << sizes[g];
-                EXPECT_EQ(result->from, expected[i].from) << k << " " << sizes[g] << " set " << i;
+                DrawnAlternatives(drawn[i], made);
+                ASSERT_EQ(made.count, expected[i].count) << k << " " << sizes[g];
+                EXPECT_EQ(made.from, expected[i].from) << k << " " << sizes[g] << " set " << i;
             }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(DrawRandomOutputs, MadeLater,
-                         ::testing::Values(MadeLaterCase{"InPlace", 0, 1},
-                                           MadeLaterCase{"IntoOneMaker", 1, 1},
+                         ::testing::Values(MadeLaterCase{"IntoOneMaker", 1, 1},
                                            MadeLaterCase{"InGroupsOfSixteen", 16, 3},
                                            MadeLaterCase{"InGroupsOfTwo", 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -287,14 +280,21 @@ TEST(DrawRandomOutputs, FollowOnOnlyFromTheMakerOfTheSetBefore) {
     DrawRandomOutputs(state, 1000, other, quiet, fromOther, false, 0, 16);
     EXPECT_EQ(first.handOver, HandOver::Generator);
     ASSERT_EQ(second.handOver, HandOver::FollowOn);
-    DrawnSet fresh, wrongSource, inPlace = second;
+    DrawnSet fresh, wrongSource;
     EXPECT_THROW(DrawnAlternatives(second, fresh), std::logic_error);
     DrawnAlternatives(fromOther, wrongSource);
     EXPECT_THROW(DrawnAlternatives(second, wrongSource), std::logic_error);
-    EXPECT_THROW(DrawnAlternatives(inPlace), std::logic_error);
     DrawnSet maker;
     DrawnAlternatives(first, maker);
     EXPECT_NO_THROW(DrawnAlternatives(second, maker));
+    // After a set of outputs the maker's generator is no place to go on from.
+    DrawnSet outputs, following;
+    DrawRandomOutputs(state, 10, seeded, quiet, outputs, false, 2, 16);
+    DrawRandomOutputs(state, 1000, seeded, quiet, following, false, 3, 16);
+    ASSERT_EQ(outputs.handOver, HandOver::Outputs);
+    ASSERT_EQ(following.handOver, HandOver::FollowOn);
+    DrawnAlternatives(outputs, maker);
+    EXPECT_THROW(DrawnAlternatives(following, maker), std::logic_error);
 
     PseudoRandomSource clock;
     for (int position = 0; position < 3; ++position) {
