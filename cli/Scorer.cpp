@@ -500,7 +500,7 @@ private:
             m_progress.update(slot.number, total);
             return true;
         };
-        steps.threadStarted = platform::KeepInterruptsOffThisThread;
+        steps.startingThreads = platform::HoldInterruptsOnThisThread;
         RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
         return status;
     }
@@ -649,7 +649,7 @@ private:
             m_progress.update(slot.number, sets);
             return true;
         };
-        steps.threadStarted = platform::KeepInterruptsOffThisThread;
+        steps.startingThreads = platform::HoldInterruptsOnThisThread;
         RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
         return scored;
     }

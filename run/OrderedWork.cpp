@@ -66,8 +66,8 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     // full it sleeps until a quarter of it is free again, and then prepares that many batches
     // in one go: one wake-up for several batches, and the workers find a queue that lasts.
     const long quarter = std::max<long>(batches / 4, 1) * size;
+    if (steps.startingThreads) steps.startingThreads(true);
     std::thread preparer([&] {
-        if (steps.threadStarted) steps.threadStarted();
         for (long batch = 0;; ++batch) {
             const long first = batch * size;
             {
@@ -104,7 +104,6 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     threads.reserve(static_cast<std::size_t>(workers));
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
-            if (steps.threadStarted) steps.threadStarted();
             for (;;) {
                 long batch = 0;
                 long end = 0;
@@ -131,6 +130,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
             }
         });
     }
+    if (steps.startingThreads) steps.startingThreads(false);
 
     long count = 0;
     long next = 0;  // the item to finish next

@@ -29,10 +29,12 @@ struct OrderedSteps {
     // Optional, on the calling thread: true before it waits for an item's work, false when the
     // wait is over.
     std::function<void(bool waiting)> waiting;
-    // Optional: called first on the preparing thread and on each worker thread, before any item
-    // (the scorer keeps its interrupt requests off those threads there, so that a request is
-    // always handled by the thread that writes).
-    std::function<void()> threadStarted;
+    // Optional, on the calling thread: true just before the preparing and worker threads are
+    // started, false once they all are. What it sets on the calling thread in between, a signal
+    // mask, is what each of them starts with, from its first instruction on: the scorer blocks
+    // its interrupt requests there, so that a request is always handled by the thread that
+    // writes, and the calling thread has its own mask back afterwards.
+    std::function<void(bool starting)> startingThreads;
 };
 
 // Runs every item through the steps with `workers` worker threads (at least 1); returns when the

@@ -49,12 +49,13 @@ int InterruptSignal();
 // before does the same at this call. Otherwise a request only raises the flag above.
 void SetWaitingForInput(bool waiting, int setsDone = 0);
 
-// Keeps the interrupt and terminate requests (and on POSIX systems the hang-up and quit
-// requests) off the calling thread, for the threads that only score: the system then hands them
-// to the thread that writes, which finishes the line in hand or, while it only waits, ends the
-// process with nothing half written. Nothing on Windows, where the console control handler runs
-// on a thread of its own.
-void KeepInterruptsOffThisThread();
+// With `hold`, keeps the interrupt and terminate requests (and on POSIX systems the hang-up
+// and quit requests) off the calling thread, and off every thread it starts meanwhile, which
+// starts with its mask; without, gives the calling thread its mask of before back. For the
+// threads that only score: the system then hands the requests to the thread that writes, which
+// finishes the line in hand or, while it only waits, ends the process with nothing half
+// written. Nothing on Windows, where the console control handler runs on a thread of its own.
+void HoldInterruptsOnThisThread(bool hold);
 
 // For tests: forget an interrupt.
 void ClearInterrupt();

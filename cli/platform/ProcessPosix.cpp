@@ -98,11 +98,16 @@ void InstallInterruptHandling() {
     g_installed = true;
 }
 
-void KeepInterruptsOffThisThread() {
+void HoldInterruptsOnThisThread(bool hold) {
+    thread_local sigset_t before;
+    if (!hold) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
     sigset_t requests;
     sigemptyset(&requests);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&requests, signal);
-    pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+    pthread_sigmask(SIG_BLOCK, &requests, &before);
 }
 
 int InterruptSignal() { return g_interrupt; }

@@ -97,7 +97,7 @@ void InstallInterruptHandling() {
     g_installed = true;
 }
 
-void KeepInterruptsOffThisThread() {}
+void HoldInterruptsOnThisThread(bool) {}
 
 int InterruptSignal() { return g_interrupt.load(); }
 

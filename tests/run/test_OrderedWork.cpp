@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -118,29 +119,58 @@ INSTANTIATE_TEST_SUITE_P(Items, OrderedWorkTest,
                                            OrderCase{"MoreWorkersThanSlots", 8, 4, 2, 500, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OrderedWork, EveryThreadButTheCallerStartsWithTheHook) {
+// The hook runs on the calling thread around the threads' start, and what it sets there (on
+// POSIX systems a signal mask) is what every thread has from its first step on; the calling
+// thread finishes with its own again.
+TEST(OrderedWork, ThreadsStartWithWhatTheHookSetOnTheCaller) {
     std::mutex lock;
-    std::vector<std::thread::id> started;
-    std::set<std::thread::id> workedOn;
+    std::vector<bool> calls;
+    std::set<std::thread::id> stepThreads;
+    bool everyStepHeld = true;
+#ifndef _WIN32
+    auto held = [] {
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, SIGUSR1) == 1;
+    };
+#else
+    auto held = [] { return true; };
+#endif
+    auto step = [&] {
+        std::lock_guard guard(lock);
+        stepThreads.insert(std::this_thread::get_id());
+        everyStepHeld = everyStepHeld && held();
+    };
     long next = 0;
     OrderedSteps steps;
-    steps.threadStarted = [&] {
-        std::lock_guard guard(lock);
-        started.push_back(std::this_thread::get_id());
+    steps.startingThreads = [&](bool starting) {
+        EXPECT_EQ(calls.size(), starting ? 0u : 1u);
+        calls.push_back(starting);
+#ifndef _WIN32
+        static sigset_t before;
+        sigset_t usr1;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        if (starting)
+            pthread_sigmask(SIG_BLOCK, &usr1, &before);
+        else
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
     };
-    steps.prepare = [&](int) { return next++ < 200; };
-    steps.work = [&](int) {
-        std::lock_guard guard(lock);
-        workedOn.insert(std::this_thread::get_id());
-        EXPECT_NE(std::find(started.begin(), started.end(), std::this_thread::get_id()),
-                  started.end())
-            << "the hook comes before the thread's first item";
+    steps.prepare = [&](int) {
+        step();
+        return next++ < 200;
     };
+    steps.work = [&](int) { step(); };
     steps.finish = [](int) { return true; };
     EXPECT_EQ(RunOrdered(3, 64, steps, 8), 200);
-    EXPECT_EQ(started.size(), 4u) << "the preparing thread and three workers";
-    EXPECT_EQ(std::set<std::thread::id>(started.begin(), started.end()).size(), 4u);
-    EXPECT_EQ(std::count(started.begin(), started.end(), std::this_thread::get_id()), 0);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(stepThreads.size(), 4u) << "the preparing thread and three workers";
+    EXPECT_EQ(stepThreads.count(std::this_thread::get_id()), 0u);
+    EXPECT_TRUE(everyStepHeld) << "a thread started without the caller's mask";
+#ifndef _WIN32
+    EXPECT_FALSE(held()) << "the calling thread has its own mask back";
+#endif
 }
 
 TEST(WorkerCount, ZeroAsksForTheCores) {
