@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -161,7 +162,18 @@ TEST(OrderedWork, ThreadsStartWithWhatTheHookSetOnTheCaller) {
         step();
         return next++ < 200;
     };
-    steps.work = [&](int) { step(); };
+    // A worker that is quick to its batches may take all of them; so each worker, at its first
+    // step, waits (for ten seconds at most) until the three are all at work.
+    std::condition_variable allAtWork;
+    std::set<std::thread::id> workers;
+    steps.work = [&](int) {
+        step();
+        std::unique_lock guard(lock);
+        if (workers.insert(std::this_thread::get_id()).second) {
+            allAtWork.notify_all();
+            allAtWork.wait_for(guard, std::chrono::seconds(10), [&] { return workers.size() == 3; });
+        }
+    };
     steps.finish = [](int) { return true; };
     EXPECT_EQ(RunOrdered(3, 64, steps, 8), 200);
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
