@@ -118,7 +118,29 @@ protected:
         };
     }
 
+    // A run of digits into the results file, with a close of the window to come during it: the
+    // close's question about the last set drawn is answered No, and the questions asked by the
+    // time of each message are noted.
+    void prepareRunAndCloseAfterIt() {
+        acceptDigits();
+        dialogs.pickFile(results);
+        dialogs.answer(Answer::No);
+        dialogs.onMessage = [this](const Message&) {
+            questionsAtMessage.push_back(dialogs.questions.size());
+        };
+    }
+
+    // The close was carried out after the run: its question came after the run's one message,
+    // and No let the window close.
+    void expectClosedAfterTheRunWithItsQuestion() {
+        EXPECT_EQ(questionsAtMessage, std::vector<std::size_t>{0});
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Responses Change"));
+        EXPECT_FALSE(window->isVisible());
+    }
+
     QString results;
+    std::vector<std::size_t> questionsAtMessage;
     std::vector<bool> hourglassAtMessage;
     std::vector<bool> gridAtMessage;
     bool boxesWereEmpty = false;
@@ -438,13 +460,7 @@ TEST_F(MultiRandomTest, AppendFailingDuringTheRunKeepsTheLinesBefore) {
 // While the run yields, a close, a second menu click and Calculate arrive; none may act before
 // the run is over. The close is carried out after the run, with its questions.
 TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
-    acceptDigits();
-    dialogs.pickFile(results);
-    dialogs.answer(Answer::No);  // the closing question about the last set drawn
-    std::vector<std::size_t> questionsAtMessage;
-    dialogs.onMessage = [&](const Message&) {
-        questionsAtMessage.push_back(dialogs.questions.size());
-    };
+    prepareRunAndCloseAfterIt();
     int menuClicks = 0;
     bool closedDuringRun = true;
     bool acted = false;
@@ -472,10 +488,7 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Results saved successfully."}));
     // After the run the close is carried out: the last set drawn is asked about, after the run's
     // success message, and No lets the window close.
-    EXPECT_EQ(questionsAtMessage, std::vector<std::size_t>{0});
-    ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Responses Change"));
-    EXPECT_FALSE(window->isVisible());
+    expectClosedAfterTheRunWithItsQuestion();
 }
 
 // The close box pressed during the run: the window system queues the request as it queues clicks
@@ -483,22 +496,13 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
 // message the window is blocked and the request would be lost, and it is carried out after the
 // run, with its questions.
 TEST_F(MultiRandomTest, CloseBoxDuringTheRunIsCarriedOutAfterIt) {
-    acceptDigits();
-    dialogs.pickFile(results);
-    dialogs.answer(Answer::No);  // the closing question about the last set drawn
-    std::vector<std::size_t> questionsAtMessage;
-    dialogs.onMessage = [&](const Message&) {
-        questionsAtMessage.push_back(dialogs.questions.size());
-    };
+    prepareRunAndCloseAfterIt();
     ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("40"), [&] {
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
             window->windowHandle());
     }));
     EXPECT_EQ(lines(readFile(results)).size(), 40u);  // the run went on to its end
-    EXPECT_EQ(questionsAtMessage, std::vector<std::size_t>{0});
-    ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Responses Change"));
-    EXPECT_FALSE(window->isVisible());
+    expectClosedAfterTheRunWithItsQuestion();
     QCoreApplication::processEvents();  // nothing of the request may be left for the next test
 }
 
