@@ -1,5 +1,7 @@
 #include "api/Analysis.h"
 
+#include "api/Requests.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -146,7 +148,7 @@ BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::strin
     }
     check.request.sets = static_cast<int>(*sets);
     if (!withoutBlanks(seedText).empty()) {
-        const std::optional<std::uint64_t> seed = wholeNumber<std::uint64_t>(seedText);
+        const std::optional<std::uint64_t> seed = ReadSeed(withoutBlanks(seedText)).seed;
         if (!seed) {
             check.message = errorMessage("The seed must be empty or a whole number from 0 to " +
                                          std::to_string(std::numeric_limits<std::uint64_t>::max()));
@@ -173,7 +175,7 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
     struct Slot {
         std::unique_ptr<SequenceScorer> scorer;
         std::vector<std::int16_t> codes;
-        std::optional<Message> refusal;
+        std::optional<Refusal> refusal;
         ComparedValues values{};
         std::string line;
         ExtendedValues extended;
@@ -193,7 +195,7 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
     };
     steps.work = [&](int at) {
         Slot& slot = slots[static_cast<std::size_t>(at)];
-        if (!slot.scorer) slot.scorer = std::make_unique<SequenceScorer>(alternatives);
+        if (!slot.scorer) slot.scorer = std::make_unique<SequenceScorer>(alternatives, SequenceScorer::Rule::Window);
         slot.refusal = slot.scorer->scoreCodes(slot.codes, scope);
         if (slot.refusal) return;
         const SharedState& state = slot.scorer->state();
@@ -205,7 +207,7 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
         if (stopped()) return false;
         Slot& slot = slots[static_cast<std::size_t>(at)];
         if (slot.refusal) {
-            drawn.refusal = std::move(slot.refusal);
+            drawn.refusal = Message{slot.refusal->text, "Error", MessageIcon::Warning};
             return false;
         }
         drawn.scores.push_back({responseCount, drawn.alternativeCount, slot.values});

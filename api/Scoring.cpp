@@ -13,11 +13,6 @@ namespace sequora {
 
 namespace {
 
-Message TooManyAlternativesMessage() {
-    return {"At most " + std::to_string(kMaxAlternatives) + " alternatives", "Invalid set",
-            MessageIcon::Warning};
-}
-
 // The first message a check showed: the doors report it instead of showing it.
 class FirstMessage : public SilentDisplay {
 public:
@@ -30,19 +25,21 @@ public:
 
 }  // namespace
 
-SequenceScorer::SequenceScorer(const std::vector<std::string>& alternatives) {
-    const std::size_t k =
-        std::min(alternatives.size(), static_cast<std::size_t>(kMaxAlternatives + 1));
+SequenceScorer::SequenceScorer(const std::vector<std::string>& alternatives, Rule rule) {
+    if (rule == Rule::Door) {
+        m_alternativesRefusal = CheckAlternatives(alternatives);
+    } else if (alternatives.size() < 2) {
+        m_alternativesRefusal = Refusal{InvalidSetMessage().text, 0};
+    } else if (alternatives.size() > static_cast<std::size_t>(kMaxAlternatives)) {
+        m_alternativesRefusal =
+            Refusal{"At most " + std::to_string(kMaxAlternatives) + " alternatives", 0};
+    }
+    if (m_alternativesRefusal) return;
+    const std::size_t k = alternatives.size();
     if (m_state.Alternatives.size() < k + 1) m_state.Alternatives.resize(k + 1);
     for (std::size_t i = 0; i < k; ++i) m_state.Alternatives[i + 1] = alternatives[i];
     m_state.AlternativeCount = static_cast<std::int16_t>(k);
     m_state.AlternativesDefined = true;
-}
-
-std::optional<Message> SequenceScorer::alternativesRefusal() const {
-    if (m_state.AlternativeCount < 2) return InvalidSetMessage();
-    if (m_state.AlternativeCount > kMaxAlternatives) return TooManyAlternativesMessage();
-    return std::nullopt;
 }
 
 void SequenceScorer::clearResponses() {
@@ -51,49 +48,68 @@ void SequenceScorer::clearResponses() {
 }
 
 template <class Text>
-std::optional<Message> SequenceScorer::scoreTextList(const Text* texts, std::size_t count,
+std::optional<Refusal> SequenceScorer::scoreTextList(const Text* texts, std::size_t count,
                                                      CalculationScope scope) {
-    if (auto refusal = alternativesRefusal()) return refusal;
+    if (m_alternativesRefusal) return m_alternativesRefusal;
+    if (count == 0) return Refusal{NoResponsesText(), 0};
     if (count > static_cast<std::size_t>(m_state.MaxSampleSize))
-        return SampleSizeTooLargeMessage(m_state.MaxSampleSize);
+        return Refusal{TooManyResponsesText(), 0};
     clearResponses();
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
+        if (texts[i].empty()) {
+            clearResponses();
+            const int position = static_cast<int>(i) + 1;
+            return Refusal{EmptyResponseText(position), position};
+        }
         m_state.Responses[i + 1].assign(texts[i].data(), texts[i].size());
-    m_filledResponses = static_cast<int>(count);
+        m_filledResponses = static_cast<int>(i) + 1;
+    }
     FirstMessage display;
     if (RunCalculationCommand(m_state, display, scope) == CalculationOutcome::Calculated)
         return std::nullopt;
-    return display.first;
+    // With no empty response, the run refuses a set only for a response that is no
+    // alternative: the first such, found again here by its text.
+    const int k = m_state.AlternativeCount;
+    for (std::size_t i = 0; i < count; ++i) {
+        bool found = false;
+        for (int a = 1; a <= k && !found; ++a)
+            found = std::string_view(m_state.Alternatives[a]) == std::string_view(texts[i]);
+        if (!found) {
+            const int position = static_cast<int>(i) + 1;
+            return Refusal{NotAnAlternativeText(position, texts[i]), position};
+        }
+    }
+    return Refusal{display.first ? display.first->text : "The set was not scored", 0};
 }
 
-std::optional<Message> SequenceScorer::scoreTexts(const std::vector<std::string>& responses,
+std::optional<Refusal> SequenceScorer::scoreTexts(const std::vector<std::string>& responses,
                                                   CalculationScope scope) {
     return scoreTextList(responses.data(), responses.size(), scope);
 }
 
-std::optional<Message> SequenceScorer::scoreTexts(const std::string_view* texts, std::size_t count,
+std::optional<Refusal> SequenceScorer::scoreTexts(const std::string_view* texts, std::size_t count,
                                                   CalculationScope scope) {
     return scoreTextList(texts, count, scope);
 }
 
-std::optional<Message> SequenceScorer::scoreCodes(const std::int16_t* codes, int count,
+std::optional<Refusal> SequenceScorer::scoreCodes(const std::int16_t* codes, int count,
                                                   CalculationScope scope) {
-    if (auto refusal = alternativesRefusal()) return refusal;
-    if (count <= 0) return NoResponsesMessage();
-    if (count > m_state.MaxSampleSize) return SampleSizeTooLargeMessage(m_state.MaxSampleSize);
+    if (m_alternativesRefusal) return m_alternativesRefusal;
+    if (count <= 0) return Refusal{NoResponsesText(), 0};
+    if (count > m_state.MaxSampleSize) return Refusal{TooManyResponsesText(), 0};
     const int k = m_state.AlternativeCount;
     // The drawn-set checks read from[1..count]: cell 0 is the list's unused first cell.
     thread_local std::vector<std::int16_t> from;
     from.resize(static_cast<std::size_t>(count) + 1);
     for (int i = 0; i < count; ++i) {
-        if (codes[i] < 1 || codes[i] > k) return InvalidResponseMessage(i + 1);
+        if (codes[i] < 1 || codes[i] > k) return Refusal{NotACodeText(i + 1, k), i + 1};
         from[static_cast<std::size_t>(i) + 1] = codes[i];
     }
     clearResponses();
     const DrawnResponses drawn{from.data(), count};
     FirstMessage display;
     if (!CheckForGaps(m_state, display, drawn) || !CheckResponses(m_state, display, drawn))
-        return display.first;
+        return Refusal{display.first ? display.first->text : "The set was not scored", 0};
     Calculate(m_state, display, scope);
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/Requests.h"
 #include "core/Display.h"
 #include "core/SharedState.h"
 #include "measures/ExtendedIndices.h"
@@ -28,33 +29,40 @@ namespace sequora {
 // no valid set (read nothing from it).
 class SequenceScorer {
 public:
-    // The alternatives in their order. Fewer than 2 or more than 150 are kept, and every score
-    // call then gives alternativesRefusal().
-    explicit SequenceScorer(const std::vector<std::string>& alternatives);
+    // Which alternatives are taken: a door's (CheckAlternatives), or the window's, whose
+    // alternatives window has made them already and allows equal texts (a response is then the
+    // last of them), so that its comparison scores the drawn sets as its Calculate scored the
+    // participant's.
+    enum class Rule { Door, Window };
 
-    // "Response Alternatives set must contain at least 2 alternatives" (k < 2) or "At most 150
-    // alternatives" (k > 150); nothing for a usable set.
-    std::optional<Message> alternativesRefusal() const;
+    // The alternatives in their order. A list that the rule refuses (for a door: fewer than 2,
+    // more than 150, an empty or a repeated alternative; for the window: fewer than 2 or more
+    // than 150) is not taken, and every score call then gives that refusal.
+    explicit SequenceScorer(const std::vector<std::string>& alternatives, Rule rule = Rule::Door);
+
+    // CheckAlternatives' refusal of the alternatives; nothing for a usable set.
+    const std::optional<Refusal>& alternativesRefusal() const { return m_alternativesRefusal; }
 
     int alternativeCount() const { return m_state.AlternativeCount; }
 
-    // Responses as texts, coded by exact match with the alternatives (the last of equal
-    // alternatives). Nothing when the set was scored, else the program's message: "You must
-    // enter some responses" (none), "Maximum Sample size of  1000" (over 1000), "Element  i is
-    // empty" (an empty text followed by a filled one), "Response  i is not valid" (a text that
-    // is no alternative).
-    std::optional<Message> scoreTexts(const std::vector<std::string>& responses,
+    // Responses as texts, coded by exact match with the alternatives. Nothing when the set was
+    // scored, else the door's refusal (api/Requests.h), with the position of the response at
+    // fault: none ("You must enter some responses"), over 1000 ("More than 1000 responses: the
+    // set was not scored"), an empty text anywhere ("Response 2 is empty": an empty last
+    // response would otherwise be dropped without a word), a text that is no alternative
+    // (`Response 3 ("x") is not one of the alternatives`).
+    std::optional<Refusal> scoreTexts(const std::vector<std::string>& responses,
                                       CalculationScope scope = {});
     // The same for texts the caller keeps elsewhere (texts[0 .. count - 1]).
-    std::optional<Message> scoreTexts(const std::string_view* texts, std::size_t count,
+    std::optional<Refusal> scoreTexts(const std::string_view* texts, std::size_t count,
                                       CalculationScope scope = {});
 
     // Responses as alternative numbers 1..k (a set drawn by RandomSets, or codes a door was
     // given): the same outcome and bits as the texts of those alternatives. A number outside
-    // 1..k is "Response  i is not valid"; none and over 1000 as for texts.
-    std::optional<Message> scoreCodes(const std::int16_t* codes, int count,
+    // 1..k is "Response 2 is not a code from 1 to 9"; none and over 1000 as for texts.
+    std::optional<Refusal> scoreCodes(const std::int16_t* codes, int count,
                                       CalculationScope scope = {});
-    std::optional<Message> scoreCodes(const std::vector<std::int16_t>& codes,
+    std::optional<Refusal> scoreCodes(const std::vector<std::int16_t>& codes,
                                       CalculationScope scope = {}) {
         return scoreCodes(codes.data(), static_cast<int>(codes.size()), scope);
     }
@@ -69,11 +77,12 @@ public:
 
 private:
     template <class Text>
-    std::optional<Message> scoreTextList(const Text* texts, std::size_t count,
+    std::optional<Refusal> scoreTextList(const Text* texts, std::size_t count,
                                          CalculationScope scope);
     void clearResponses();
 
     SharedState m_state;
+    std::optional<Refusal> m_alternativesRefusal;
     int m_filledResponses = 0;  // Responses 1..m_filledResponses hold the last texts
 };
 
@@ -81,7 +90,7 @@ private:
 // scoring them: each a list of alternative numbers 1..k (k = alternativeCount), in the order
 // drawn. Reproducible with a seed (the same sets as the scorer's run with that seed), else
 // reseeded from the clock for every set. Expects 2 <= k <= 150, 1 <= size <= 1000 and
-// iterations >= 0 (the doors check their arguments first).
+// iterations >= 0 (the doors check their request with CheckRandomRequest first).
 std::vector<std::vector<std::int16_t>> RandomSets(int alternativeCount, int size, int iterations,
                                                   std::optional<std::uint64_t> seed);
 

@@ -48,15 +48,4 @@ std::optional<std::string> CheckNumberArgument(std::string_view text, std::strin
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> ReadSeedArgument(std::string_view text, std::string& error) {
-    std::uint64_t seed = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, seed);
-    if (text.empty() || !IsDigit(text[0]) || ec != std::errc() || stop != end) {
-        error = "--seed needs a whole number from 0 to 18446744073709551615, not " + Quoted(text);
-        return std::nullopt;
-    }
-    return seed;
-}
-
 }  // namespace sequora::cli

@@ -18,8 +18,4 @@ namespace sequora::cli {
 // then applies the window's rules and messages.
 std::optional<std::string> CheckNumberArgument(std::string_view text, std::string_view what);
 
-// The whole number 0 to 2^64 - 1 in full (digits only), or the usage message
-// "--seed needs a whole number from 0 to 18446744073709551615, not 'x'".
-std::optional<std::uint64_t> ReadSeedArgument(std::string_view text, std::string& error);
-
 }  // namespace sequora::cli

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "api/Baseline.h"
 #include "api/ExtendedOutput.h"
 #include "api/Output.h"
+#include "api/Requests.h"
+#include "api/Scoring.h"
 #include "cli/NumberArgument.h"
 #include "cli/StandardStreams.h"
 #include "cli/platform/Process.h"
@@ -210,8 +213,12 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         } else if (arg == "--seed") {
             auto text = value("--seed");
             if (!text) return std::nullopt;
-            options.seed = ReadSeedArgument(*text, error);
-            if (!options.seed) return std::nullopt;
+            SeedReading reading = ReadSeed(*text);
+            if (!reading.seed) {
+                error = "--seed: " + reading.refusal;
+                return std::nullopt;
+            }
+            options.seed = reading.seed;
         } else if (arg == "--jobs") {
             auto text = value("--jobs");
             if (!text) return std::nullopt;
@@ -275,19 +282,25 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     return options;
 }
 
-// Fills Alternatives and AlternativeCount, or gives the message that refused them.
-std::optional<Message> makeAlternatives(const Options& options, SharedState& state) {
+// Fills Alternatives and AlternativeCount, or gives the line that reports why they cannot be
+// used: a file that cannot be read or holds too many (the path in the text), alternatives that
+// no door takes ("FILE: Alternative 4 ("a") repeats alternative 1"), a range that is no series
+// ("--range: ...").
+std::optional<std::string> makeAlternatives(const Options& options, SharedState& state) {
     std::vector<std::string> items;
+    const std::string source = options.alternativesFile ? *options.alternativesFile : "--range";
     if (options.range) {
         NumericSeries series =
             MakeNumericSeries(options.range->first, options.range->second, state.MaxAlternatives);
-        if (!series.ok) return series.refusal;
+        if (!series.ok) return source + ": " + series.refusal.text;
         items = std::move(series.values);
     } else {
         ItemFileContents contents = ReadItemFile(*options.alternativesFile, state.MaxAlternatives);
-        if (contents.outcome != ReadOutcome::Complete) return contents.message;
+        if (auto refusal = ItemFileRefusal(source, contents, ItemFileKind::Alternatives))
+            return refusal->namesFile ? refusal->text : source + ": " + refusal->text;
         items = std::move(contents.items);
     }
+    if (auto refusal = CheckAlternatives(items)) return source + ": " + refusal->text;
     for (std::size_t i = 0; i < items.size(); ++i) state.Alternatives[i + 1] = items[i];
     state.AlternativeCount = static_cast<std::int16_t>(items.size());
     state.AlternativesDefined = true;
@@ -327,9 +340,7 @@ public:
         SharedState alternatives;
         std::optional<WaitingForInput> waiting(std::in_place, m_out, 0);
         if (auto refusal = makeAlternatives(m_options, alternatives)) {
-            const std::string source =
-                m_options.alternativesFile ? *m_options.alternativesFile : "--range";
-            m_err << source << ": " << refusal->text << "\n";
+            m_err << *refusal << "\n";
             return 2;
         }
         if (m_options.baseline && !readBaseline()) return 2;
@@ -359,6 +370,7 @@ private:
     struct Rendered {
         std::string text;
         std::optional<std::string> refusal;
+        bool refusalNamesFile = false;  // the refusal is reported as it is, without "FILE: "
     };
 
     // Batches per worker in the window. A slot holds little (a copy of the generator, a line of
@@ -380,8 +392,7 @@ private:
         Rendered rendered;
     };
 
-    // A worker thread's state for this run's sets: the alternatives, and the responses of the
-    // last file scored in it.
+    // A worker thread's state for this run's drawn sets, made with the run's alternatives.
     SharedState& workerState(const SharedState& alternatives, int*& filled) const {
         thread_local struct {
             std::uint64_t run = 0;
@@ -466,8 +477,6 @@ private:
         }
         // Files are read and scored on the workers, written here in their order.
         std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers, slotBatches())));
-        SharedState fileState;
-        prepareFileState(fileState, alternatives);
         long next = 0;
         OrderedSteps steps;
         steps.prepare = [&](int at) {
@@ -479,9 +488,7 @@ private:
         };
         steps.work = [&](int at) {
             Slot& slot = slots[static_cast<std::size_t>(at)];
-            int* filled = nullptr;
-            SharedState& state = workerState(fileState, filled);
-            slot.rendered = scoreFile(state, *filled, slot.name);
+            slot.rendered = scoreFile(fileScorer(alternatives), slot.name);
         };
         // While this thread waits for the workers, one of which may wait for a FIFO nobody
         // writes to, every line made is written out: an interrupt then ends the run at once.
@@ -511,46 +518,38 @@ private:
         return false;
     }
 
-    // The number of sets of --random: the leading number of the text rounded half to even, as
-    // the multi-random dialog reads it, but up to 2^31 - 1 rather than the dialog's 16-bit
-    // limit. Nothing when it does not fit (the message in `refusal`).
-    static std::optional<long> RandomSetCount(const std::string& text,
-                                              std::optional<Message>& refusal) {
-        const double count = RoundHalfEven(LeadingNumber(text));
-        if (!(count >= -2147483648.0 && count <= 2147483647.0)) {
-            refusal = Message{"No. of iterations must lie between -2147483648 and 2147483647",
-                              "Error", MessageIcon::Warning};
-            return std::nullopt;
-        }
-        return static_cast<long>(count);
+    // A number of --random or --iterations as the multi-random dialog reads its boxes: the
+    // leading number of the text rounded half to even (the parser has made sure the text is a
+    // number in full). Far beyond any limit it is kept at the limit of long long, so that the
+    // check names a number of the same sign.
+    static long long RandomRequestNumber(const std::string& text) {
+        const double value = RoundHalfEven(LeadingNumber(text));
+        if (value >= 9.2e18) return std::numeric_limits<long long>::max();
+        if (value <= -9.2e18) return std::numeric_limits<long long>::min();
+        return static_cast<long long>(value);
     }
 
-    // The multi-random run without its dialogs: the menu command's checks and the dialog's
-    // reading of the two values, then the loop. Results lines appended to a file go through the
+    // The multi-random run without its dialogs: the alternatives, then the request checked as
+    // every door checks it, then the loop. Results lines appended to a file go through the
     // run's own appending (success message after the last set only).
     int scoreRandomSets(const SharedState& alternatives) {
         SharedState state = alternatives;
         CollectingDisplay display;
-        std::optional<Message> refusal = CheckMultiRandomStart(state);
-        // The sample size as the dialog reads it; the count of sets by the scorer's own limit.
-        if (!refusal) refusal = AcceptMultiRandDialog(state, *m_options.randomSize, "1");
-        std::optional<long> count;
-        if (!refusal) count = RandomSetCount(*m_options.iterations, refusal);
-        if (!refusal) {
-            // The checks see the count by its sign: zero is refused, a negative count scores
-            // nothing.
-            state.MultiRandomIterations = static_cast<std::int16_t>(*count > 0   ? 1
-                                                                    : *count < 0 ? -1
-                                                                                 : 0);
-            refusal = CheckMultiRandomSettings(state);
-        }
+        const long long size = RandomRequestNumber(*m_options.randomSize);
+        const long long count = RandomRequestNumber(*m_options.iterations);
+        std::optional<std::string> refusal;
+        if (auto start = CheckMultiRandomStart(state)) refusal = start->text;
+        if (!refusal)
+            if (auto request = CheckRandomRequest(size, count)) refusal = request->text;
         if (refusal) {
-            m_err << "--random: " << refusal->text << "\n";
+            m_err << "--random: " << *refusal << "\n";
             return 1;
         }
+        state.MultiRandomSampleSize = static_cast<std::int16_t>(size);
+        state.MultiRandomIterations = 1;
         PseudoRandomSource source =
             m_options.seed ? PseudoRandomSource(*m_options.seed) : PseudoRandomSource();
-        const long sets = std::max(*count, 0L);
+        const long sets = static_cast<long>(count);
         // Results lines into a file are appended as the multi-random run appends them: the
         // success message after the last set, a failed append's message and on with the next
         // set; the messages follow the run.
@@ -654,46 +653,45 @@ private:
         return scored;
     }
 
-    // A state that holds the alternatives, for scoring files in.
-    static void prepareFileState(SharedState& state, const SharedState& alternatives) {
-        state.Alternatives = alternatives.Alternatives;
-        state.AlternativeCount = alternatives.AlternativeCount;
-        state.AlternativesDefined = true;
+    // The scorer of response set files on this thread for this run, made at its first file
+    // with the run's alternatives: its measures' tables stay in this core's caches from file to
+    // file, and a file empties only the responses the previous one filled.
+    SequenceScorer& fileScorer(const SharedState& alternatives) const {
+        thread_local struct {
+            std::uint64_t run = 0;
+            std::optional<SequenceScorer> scorer;
+        } worker;
+        if (worker.run != m_runId || !worker.scorer) {
+            std::vector<std::string> texts(alternatives.Alternatives.begin() + 1,
+                                           alternatives.Alternatives.begin() + 1 +
+                                               alternatives.AlternativeCount);
+            worker.scorer.emplace(texts);
+            worker.run = m_runId;
+        }
+        return *worker.scorer;
     }
 
-    // Reads and scores one response set file in `state`, whose Responses 1..filled hold the
-    // previous file's texts (emptied first); gives its output or its refusal. Reads only the
-    // options and the baseline besides, so that workers can score files at the same time.
-    // `waiting`, where the read is on this thread, ends with the read.
-    Rendered scoreFile(SharedState& state, int& filled, const std::string& file,
+    // Reads and scores one response set file with the doors' checks and messages; gives its
+    // output or its refusal. Reads only the options and the baseline besides, so that workers
+    // can score files at the same time. `waiting`, where the read is on this thread, ends with
+    // the read.
+    Rendered scoreFile(SequenceScorer& scorer, const std::string& file,
                        std::optional<WaitingForInput>* waiting = nullptr) const {
-        ItemFileContents contents = ReadItemFile(file, state.MaxSampleSize);
+        ItemFileContents contents = ReadItemFile(file, kMaxSampleSize);
         if (waiting) waiting->reset();
-        if (contents.outcome != ReadOutcome::Complete) {
-            // A set cut short at the capacity is not the participant's set: refuse it whole.
-            return {{}, contents.message ? contents.message->text : "File is empty."};
-        }
-        for (int i = 1; i <= filled; ++i) state.Responses[i].clear();
-        filled = static_cast<int>(contents.items.size());
-        for (std::size_t i = 0; i < contents.items.size(); ++i)
-            state.Responses[i + 1] = std::move(contents.items[i]);
-
-        CollectingDisplay display;
-        if (RunCalculationCommand(state, display, scope()) != CalculationOutcome::Calculated)
-            return {{}, display.messages.empty() ? "Refused" : display.messages.front().text};
-        return render(state, file);
+        // A set cut short at the capacity is not the participant's set: refused whole. The
+        // text names the file itself.
+        if (auto refusal = ItemFileRefusal(file, contents, ItemFileKind::Responses))
+            return {{}, std::move(refusal->text), refusal->namesFile};
+        if (auto refusal = scorer.scoreTexts(contents.items, scope()))
+            return {{}, std::move(refusal->text)};
+        return render(scorer.state(), file);
     }
 
     // Scores one response set file; false when it was refused or its output could not be written.
-    // Every file is scored in one state, made once with the alternatives; a file empties only
-    // the responses the previous one filled.
     bool scoreOne(const SharedState& alternatives, const std::string& file) {
-        if (!m_fileState) {
-            m_fileState.emplace();
-            prepareFileState(*m_fileState, alternatives);
-        }
         std::optional<WaitingForInput> waiting(std::in_place, m_out, m_setsDone);
-        const Rendered rendered = scoreFile(*m_fileState, m_filledResponses, file, &waiting);
+        const Rendered rendered = scoreFile(fileScorer(alternatives), file, &waiting);
         return write(rendered, file);
     }
 
@@ -756,7 +754,12 @@ private:
     // written. Reads no state: the set may have been scored on another thread.
     bool write(const Rendered& rendered, const std::string& file) {
         if (rendered.refusal) {
-            report(file, *rendered.refusal);
+            if (rendered.refusalNamesFile) {
+                m_progress.clear();
+                m_err << *rendered.refusal << "\n";
+            } else {
+                report(file, *rendered.refusal);
+            }
             return false;
         }
         if (!m_options.output) {
@@ -789,8 +792,6 @@ private:
     std::optional<Baseline> m_baseline;
     std::optional<platform::HeldFifo> m_outputFifo;
     std::string m_csvHeader;  // of a CSV run, with the columns of its options
-    std::optional<SharedState> m_fileState;
-    int m_filledResponses = 0;
     long m_setsDone = 0;
     int m_status = 0;         // 1 once a random set could not be written
     bool m_appended = false;  // a text of this run is in --output (a stream's header with it)

@@ -25,12 +25,21 @@ namespace sequora {
 struct FileError {
     int number = 0;
     std::string description;
+    // The file could not be opened at all (the readers say so, for the doors' "Cannot open"),
+    // rather than failing later, while it was read or written.
+    bool opening = false;
 
     bool operator==(const FileError&) const = default;
 };
 
 // FileError for an errno value, with the system's description.
 FileError MakeFileError(int number);
+// The same for a failure to open the file.
+inline FileError MakeOpenError(int number) {
+    FileError error = MakeFileError(number);
+    error.opening = true;
+    return error;
+}
 
 struct FileBytes {
     std::string bytes;

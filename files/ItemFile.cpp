@@ -119,9 +119,11 @@ ItemFileContents ReadItemFile(const std::string& filename, int capacity) {
     FileBytes file = ReadWholeFile(filename, kMaxItemFileBytes);
     if (file.error) {
         contents.message = ReadFailure(*file.error);
+        contents.error = std::move(file.error);
         return contents;
     }
     if (file.bytes.empty()) {
+        contents.empty = true;
         contents.message = Message{"File is empty.", "Error", MessageIcon::Warning};
         return contents;
     }

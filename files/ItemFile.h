@@ -28,6 +28,7 @@
 
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "files/FileSystem.h"
 #include "files/SplitItems.h"
 
 namespace sequora {
@@ -50,6 +51,10 @@ struct ItemFileContents {
     ReadOutcome outcome = ReadOutcome::Refused;
     std::vector<std::string> items;  // at most `capacity`; empty when refused
     std::optional<Message> message;  // set exactly when the outcome is not Complete
+    // What went wrong, for a door that words it itself: the system's failure to open or read
+    // (none for an empty file or one of too many items), and whether the file held no bytes.
+    std::optional<FileError> error;
+    bool empty = false;
 };
 
 // Reads and cuts a file. Never fails silently: a file of blank lines is Complete with no items

@@ -650,7 +650,7 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     FileBytes result;
     Descriptor fd(OpenForReading(path.c_str()));
     if (!fd.valid()) {
-        result.error = MakeFileError(errno);
+        result.error = MakeOpenError(errno);
         return result;
     }
     struct stat info {};
@@ -686,7 +686,7 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
 std::optional<FileError> ReadFileInPieces(const std::string& path,
                                           const std::function<void(std::string_view)>& consume) {
     Descriptor fd(OpenForReading(path.c_str()));
-    if (!fd.valid()) return MakeFileError(errno);
+    if (!fd.valid()) return MakeOpenError(errno);
     std::string buffer(1024 * 1024, '\0');
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());

@@ -312,7 +312,7 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     int error = 0;
     Handle file = Open(*wide, GENERIC_READ, OPEN_EXISTING, error);
     if (!file.valid()) {
-        result.error = MakeFileError(error);
+        result.error = MakeOpenError(error);
         return result;
     }
     if (IsDiskFile(file.get())) {
@@ -349,7 +349,7 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
     if (!wide) return MakeFileError(EILSEQ);
     int error = 0;
     Handle file = Open(*wide, GENERIC_READ, OPEN_EXISTING, error);
-    if (!file.valid()) return MakeFileError(error);
+    if (!file.valid()) return MakeOpenError(error);
     std::string buffer(1024 * 1024, '\0');
     for (;;) {
         std::size_t n = 0;

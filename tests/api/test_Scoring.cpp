@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/Baseline.h"
@@ -62,45 +63,20 @@ TEST(SequenceScorer, TextsAndCodesGiveTheScorersLineAndJson) {
     }
 }
 
-struct Refusal {
-    const char* name;
-    std::vector<std::string> alternatives;
-    std::vector<std::string> texts;  // scored as texts unless empty and codes given
-    std::vector<std::int16_t> codes;
-    const char* text;
-};
-
-class SequenceScorerRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(SequenceScorerRefusal, GivesTheProgramsMessage) {
-    const Refusal& c = GetParam();
-    SequenceScorer scorer(c.alternatives);
-    const std::optional<Message> refusal =
-        c.codes.empty() ? scorer.scoreTexts(c.texts) : scorer.scoreCodes(c.codes);
-    ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(refusal->text, c.text);
+// Codes, which only the doors that take arrays of codes give (the texts' refusals are the
+// table of tests/data/door-cases.tsv).
+TEST(SequenceScorer, ACodeOutsideOneToKIsRefusedAtItsPosition) {
+    SequenceScorer scorer({"a", "b"});
+    for (const auto& [codes, text, position] :
+         {std::tuple{std::vector<std::int16_t>{1, 0, 2}, "Response 2 is not a code from 1 to 2", 2},
+          std::tuple{std::vector<std::int16_t>{3}, "Response 1 is not a code from 1 to 2", 1},
+          std::tuple{std::vector<std::int16_t>{}, "You must enter some responses", 0}}) {
+        const std::optional<Refusal> refusal = scorer.scoreCodes(codes);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->text, text);
+        EXPECT_EQ(refusal->position, position);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SequenceScorerRefusal,
-    ::testing::Values(
-        Refusal{"NoResponses", {"a", "b"}, {}, {}, "You must enter some responses"},
-        Refusal{"OverAThousand",
-                {"a", "b"},
-                std::vector<std::string>(1001, "a"),
-                {},
-                "Maximum Sample size of  1000"},
-        Refusal{"NotAnAlternative", {"a", "b"}, {"a", "b", "c"}, {}, "Response  3 is not valid"},
-        Refusal{"Gap", {"a", "b"}, {"a", "", "b"}, {}, "Element  2 is empty"},
-        Refusal{"CodeZero", {"a", "b"}, {}, {1, 0, 2}, "Response  2 is not valid"},
-        Refusal{"CodeAboveK", {"a", "b"}, {}, {3}, "Response  1 is not valid"},
-        Refusal{"OneAlternative",
-                {"a"},
-                {"a"},
-                {},
-                "Response Alternatives set must contain at least 2 alternatives"},
-        Refusal{"TooManyAlternatives", range(1, 151), {"1"}, {}, "At most 150 alternatives"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SequenceScorer, NothingOfOneSetLeaksIntoTheNext) {
     const std::vector<std::string> alternatives = range(1, 9);

@@ -134,7 +134,8 @@ TEST_F(ScorerFixture, RandomRunDrawsMoreThan32767Sets) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 40000);
     EXPECT_EQ(run({"--range", "1", "2", "--random", "2", "--iterations", "2147483648"}), 1);
     EXPECT_EQ(m_err.str(),
-              "--random: No. of iterations must lie between -2147483648 and 2147483647\n");
+              "--random: The number of sets must be a whole number from 1 to 2147483647, not "
+              "2147483648\n");
     EXPECT_EQ(m_out.str(), "");
 }
 

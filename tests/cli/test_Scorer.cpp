@@ -38,16 +38,18 @@ TEST_F(ScorerTest, RefusedSetsAreReportedAndTheOthersStillScored) {
     const std::string out = m_out.str();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
     const std::string err = m_err.str();
-    EXPECT_NE(err.find(invalid + ": Response  5 is not valid\n"), std::string::npos) << err;
-    EXPECT_NE(err.find(empty + ": File is empty.\n"), std::string::npos) << err;
-    EXPECT_NE(err.find(missing + ": No such file or directory  2\n"), std::string::npos) << err;
+    EXPECT_EQ(err, invalid + ": Response 5 (\"7\") is not one of the alternatives\n'" + empty +
+                       "' is empty\nCannot open '" + missing + "': No such file or directory\n");
 }
 
-TEST_F(ScorerTest, TooFewAlternativesRefusesEverySet) {
+TEST_F(ScorerTest, AlternativesNoDoorTakesEndTheRunBeforeAnySet) {
     const std::string set = file("set.txt", "1 1 1");
-    EXPECT_EQ(run({"--range", "1", "1", set}), 1);
-    EXPECT_EQ(m_err.str(),
-              set + ": Response Alternatives set must contain at least 2 alternatives\n");
+    EXPECT_EQ(run({"--range", "1", "1", set}), 2);
+    EXPECT_EQ(m_err.str(), "--range: Response Alternatives set must contain at least 2 alternatives\n");
+    const std::string repeated = file("repeated.txt", "1 2 3 1");
+    EXPECT_EQ(run({"--alternatives", repeated, set}), 2);
+    EXPECT_EQ(m_err.str(), repeated + ": Alternative 4 (\"1\") repeats alternative 1\n");
+    EXPECT_EQ(m_out.str(), "");
 }
 
 TEST_F(ScorerTest, UsageErrorsAndRangeRefusals) {
@@ -211,21 +213,17 @@ TEST_F(ScorerTest, RandomRunChecksItsSettings) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--random", "0", "--iterations", "3"}, 1, "--random: Sample Size must be entered"},
-        {{"--random", "20", "--iterations", "0"}, 1,
-         "--random: You must enter a value for Iterations"},
-        {{"--random", "1001", "--iterations", "3"}, 1, "--random: Maximum Sample size of  1000"},
-        {{"--random", "-5", "--iterations", "3"}, 1,
-         "--random: Sample Size must be greater than zero"},
         {{"--random", "40000", "--iterations", "3"}, 1,
-         "--random: Sample size must lie between -32768 and 32767"},
+         "--random: The sample size must be a whole number from 1 to 1000, not 40000"},
+        {{"--random", "20", "--iterations", "-2"}, 1,
+         "--random: The number of sets must be a whole number from 1 to 2147483647, not -2"},
+        {{"--random", "20", "--iterations", "1e300"}, 1,
+         "--random: The number of sets must be a whole number from 1 to 2147483647, not "
+         "9223372036854775807"},
         {{"--random", "20"}, 2, "--random SIZE and --iterations COUNT go together"},
-        {{"--random", "20", "--iterations", "2", "--seed", "x"}, 2, "--seed needs a whole number"},
         {{"--random", "ten", "--iterations", "3"}, 2, "--random SIZE needs a number, not 'ten'"},
         {{"--random", "20", "--iterations", "-1e999"}, 2,
          "--iterations COUNT needs a number within range, not '-1e999'"},
-        {{"--random", "20", "--iterations", "2", "--seed", "18446744073709551616"}, 2,
-         "--seed needs a whole number from 0 to 18446744073709551615, not '18446744073709551616'"},
         {{"--random", "20", "--iterations", "2", "--seed", "+1"}, 2, "not '+1'"},
     };
     for (const Case& c : cases) {
@@ -235,9 +233,6 @@ TEST_F(ScorerTest, RandomRunChecksItsSettings) {
         EXPECT_NE(m_err.str().find(c.message), std::string::npos) << m_err.str();
         EXPECT_EQ(m_out.str(), "");
     }
-    // Negative iterations pass the checks and score nothing.
-    EXPECT_EQ(run({"--range", "1", "4", "--random", "12.5", "--iterations", "-2"}), 0);
-    EXPECT_EQ(m_out.str(), "");
     EXPECT_EQ(run({"--range", "1", "4", "--random", "12.5", "--iterations", "1", "--seed", "1"}), 0);
     EXPECT_EQ(m_out.str().rfind(" 12 \t", 0), 0u);  // 12.5 rounds half to even
 }
