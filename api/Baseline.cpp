@@ -114,13 +114,15 @@ const std::array<ComparedScore, kComparedScoreCount>& ComparedScores() {
     return scores;
 }
 
-std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error) {
+std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error,
+                                       FileError* failed) {
     Baseline baseline;
     ResultsFileLines seen;
     const std::optional<FileError> failure = ReadResultsFileLines(
         file, [&](std::string_view line) { baseline.addLine(line); }, seen);
     if (failure) {
         error = failure->description + "  " + std::to_string(failure->number);
+        if (failed) *failed = *failure;
         return std::nullopt;
     }
     baseline.m_overLongLines = seen.overLongLines;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/SharedState.h"
+#include "files/FileSystem.h"
 
 namespace sequora {
 
@@ -94,7 +95,9 @@ public:
     // A decimal comma (a results file
     // written with such number settings) reads like a point. Gives nothing, with `error` set to
     // the system's description and number, when the file cannot be read.
-    static std::optional<Baseline> Read(const std::string& file, std::string& error);
+    // `failure`, where given, gets the failure itself, for a door that words it (FileErrorText).
+    static std::optional<Baseline> Read(const std::string& file, std::string& error,
+                                        FileError* failure = nullptr);
 
     // A baseline of values already in memory (the R and Python doors' scored random sets), in
     // their order: the same means and deviations, to the last bit, as a file of their lines.

@@ -111,4 +111,9 @@ std::optional<FileRefusal> ItemFileRefusal(const std::string& path,
         kind == ItemFileKind::Responses ? TooManyResponsesText() : TooManyAlternativesText(), false};
 }
 
+std::string FirstItemsOnlyText(int capacity) {
+    return "More than " + std::to_string(capacity) + " items: only the first " +
+           std::to_string(capacity) + " were read";
+}
+
 }  // namespace sequora

@@ -83,4 +83,8 @@ struct FileRefusal {
 std::optional<FileRefusal> ItemFileRefusal(const std::string& path,
                                            const ItemFileContents& contents, ItemFileKind kind);
 
+// The warning of a door that reads a file's items for the caller (not to score them) and gives
+// the first `capacity`: "More than 1000 items: only the first 1000 were read".
+std::string FirstItemsOnlyText(int capacity);
+
 }  // namespace sequora

@@ -163,7 +163,7 @@ ResultsFileRecords ReadResultsFile(const std::string& path, int alternativeCount
     const std::optional<FileError> failure = ReadResultsFileLines(
         path, [&](std::string_view line) { addRecord(out, line, alternativeCount); }, seen);
     if (failure) {
-        out.error = failure->description + "  " + std::to_string(failure->number);
+        out.error = failure;
         return out;
     }
     out.skippedLines += seen.overLongLines + (seen.tornLastLine ? 1 : 0);

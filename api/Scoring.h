@@ -107,7 +107,7 @@ struct ResultsFileRecords {
     // Lines that are not whole results lines (a field count other than 40 + 3k for a k from 2 to
     // 150, a torn last line without its line end) or whose k is not the one asked for.
     long skippedLines = 0;
-    std::optional<std::string> error;  // the file could not be read: description and number
+    std::optional<FileError> error;  // the file could not be read (FileErrorText words it)
 };
 
 // Reads every line of a results file (blank lines are passed over). With alternativeCount above

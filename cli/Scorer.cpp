@@ -411,9 +411,10 @@ private:
     // The baseline is read once, before the first set is scored.
     bool readBaseline() {
         std::string error;
-        m_baseline = Baseline::Read(*m_options.baseline, error);
+        FileError failure;
+        m_baseline = Baseline::Read(*m_options.baseline, error, &failure);
         if (!m_baseline) {
-            m_err << *m_options.baseline << ": " << error << "\n";
+            m_err << FileErrorText(*m_options.baseline, failure) << "\n";
             return false;
         }
         const std::string warning = SkippedLinesText(*m_baseline, *m_options.baseline);

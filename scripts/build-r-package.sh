@@ -72,6 +72,9 @@ write_makevars() {  # write_makevars TEMPLATE OUTPUT SYSTEM_SOURCE
 write_makevars r/src/Makevars.in "$stage/src/Makevars.in" "$posix_source"
 write_makevars r/src/Makevars.in "$stage/src/Makevars.win.in" "$windows_source"
 
+# The door-case table that every door's tests run.
+cp tests/data/door-cases.tsv "$stage/tests/testthat/"
+
 # Example files for the help pages' examples.
 mkdir -p "$stage/inst/extdata"
 cp examples/*.txt "$stage/inst/extdata/"

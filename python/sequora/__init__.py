@@ -192,6 +192,15 @@ def _count(value, name, smallest):
     return value
 
 
+def _whole(value, name):
+    """An int for the engine's request checks, which name a number out of range as given (one
+    beyond 64 bits is kept at the bound of its sign, which the checks refuse alike)."""
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not bool")
+    value = operator.index(value)
+    return max(min(value, 2**62), -(2**62))
+
+
 def _table(columns, frame, copy=True):
     """A DataFrame of the columns (a dict of equal-length arrays), or a list of dicts.
 
@@ -228,9 +237,11 @@ def score(responses, alternatives, extended=True, regularity=True):
     digits). ``extended`` adds the extended indices; ``regularity=False`` leaves out the
     regularity index among them (None), whose cost grows with the square of N.
 
-    Raises ValueError with the program's message for a sequence the program refuses
-    ("Response  5 is not valid", "You must enter some responses", ...) and TypeError for a
-    response that is neither a str nor an int.
+    Raises ValueError with the engine's message for alternatives no door takes (fewer than 2,
+    more than 150, an empty or a repeated one: 'Alternative 10 ("1") repeats alternative 1')
+    and for a sequence the engine refuses ('Response 5 ("12") is not one of the alternatives',
+    "Response 3 is empty", "You must enter some responses", ...), and TypeError for a response
+    that is neither a str nor an int.
     """
     alternatives = _alternatives(alternatives)
     values = _sequora.score(responses, alternatives, bool(extended), bool(regularity))
@@ -316,14 +327,18 @@ def random_sets(n, alternatives, iterations, seed=None):
     :func:`score_many`: the sets of ``sequora-score --random n --iterations iterations --seed
     seed``, in its order. Without a seed the generator is seeded from the clock for every set,
     as the scorer does.
+
+    The checks of every door apply, with the scorer's messages (ValueError): ``n`` from 1 to
+    1000, ``iterations`` from 1 to 2147483647, ``seed`` a whole number from 0 to 2**64 - 1 (an
+    int, or its digits as a str).
     """
     alternatives = _alternatives(alternatives)
-    n = _count(n, "n", 1)
-    iterations = _count(iterations, "iterations", 0)
-    if seed is not None:
-        seed = _count(seed, "seed", 0)
-        if seed >= 2**64:
-            raise ValueError("seed must be below 2**64")
+    n = _whole(n, "n")
+    iterations = _whole(iterations, "iterations")
+    if seed is not None and not isinstance(seed, str):
+        if isinstance(seed, bool):
+            raise TypeError("seed must be an int or a str of digits, not bool")
+        seed = str(operator.index(seed))
     return _sequora.random_sets(n, alternatives, iterations, seed)
 
 
@@ -447,8 +462,8 @@ def read_response_file(path):
     """The items of a response set file (or an alternatives file) as the program reads them.
 
     A list of str: lines joined, items cut at TABs and every character outside printable ASCII,
-    at most 1000 items (the rest is dropped with a warning, the program's message). Raises
-    OSError when the file cannot be read, ValueError ("File is empty.") for an empty file.
+    at most 1000 items (the rest is dropped with a warning). Raises OSError when the file cannot
+    be read ("Cannot open 'x.txt': No such file or directory"), ValueError for an empty file.
     """
     path = os.fspath(path)
     items, warning = _sequora.read_response_file(path)

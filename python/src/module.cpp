@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "api/Baseline.h"
+#include "api/Requests.h"
 #include "api/ExtendedOutput.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
@@ -91,7 +92,8 @@ public:
     }
 
     // Appends the codes of items[0 .. count) to `out` and gives true when every item is an int
-    // (not a bool, nor a subclass); else gives false and leaves `out` as it was.
+    // (not a bool, nor a subclass) of an alternative; else gives false and leaves `out` as it
+    // was.
     bool codesOf(PyObject* const* items, std::size_t count, std::vector<std::int16_t>& out) const {
         if (m_codes.empty()) return false;
         const std::size_t at = out.size();
@@ -109,6 +111,12 @@ public:
             const auto offset = static_cast<unsigned long long>(value) -
                                 static_cast<unsigned long long>(m_lowest);
             to[i] = offset < span ? m_codes[offset] : 0;
+            // An int that is no alternative: the sequence goes as texts, whose refusal names
+            // the value.
+            if (to[i] == 0) {
+                out.resize(at);
+                return false;
+            }
         }
         return true;
     }
@@ -303,7 +311,7 @@ struct Batch {
     std::size_t size() const { return rows ? rowCount : entries.size(); }
 
     // Scores sequence `e` of the batch (no GIL needed).
-    std::optional<Message> score(SequenceScorer& scorer, std::size_t e, CalculationScope scope,
+    std::optional<Refusal> score(SequenceScorer& scorer, std::size_t e, CalculationScope scope,
                                  std::vector<std::string_view>& views,
                                  std::vector<std::int16_t>& rowCodes) const {
         if (rows) {
@@ -414,21 +422,12 @@ py::dict ScoresOf(const SequenceScorer& scorer, bool extended, RegularityIndexWa
     return d;
 }
 
-// A file the engine could not read: its text is "description  number" with the system's error
-// number, which makes the OSError of that number (FileNotFoundError, PermissionError, ...). A
-// text without a number (an empty file) is a ValueError.
-[[noreturn]] void RaiseFileError(const std::string& text, const std::string& path) {
-    const std::size_t gap = text.rfind("  ");
-    if (gap != std::string::npos && gap + 2 < text.size()) {
-        const std::string number = text.substr(gap + 2);
-        if (std::all_of(number.begin(), number.end(),
-                        [](char c) { return c >= '0' && c <= '9'; })) {
-            PyErr_SetObject(PyExc_OSError,
-                            py::make_tuple(std::stoi(number), text.substr(0, gap), path).ptr());
-            throw py::error_already_set();
-        }
-    }
-    throw py::value_error(path + ": " + text);
+// A file the engine could not read: the OSError of the system's number (FileNotFoundError,
+// PermissionError, ...) with the door's text, which names the path and the reason in words.
+[[noreturn]] void RaiseFileError(const FileError& error, const std::string& path) {
+    PyErr_SetObject(PyExc_OSError,
+                    py::make_tuple(error.number, FileErrorText(path, error), path).ptr());
+    throw py::error_already_set();
 }
 
 // The regularity index is quadratic in N: a caller may leave it out (its value is then empty).
@@ -436,7 +435,7 @@ RegularityIndexWanted Wanted(bool regularity) {
     return regularity ? RegularityIndexWanted::Yes : RegularityIndexWanted::No;
 }
 
-[[noreturn]] void RaiseRefusal(const std::optional<Message>& refusal) {
+[[noreturn]] void RaiseRefusal(const std::optional<Refusal>& refusal) {
     throw py::value_error(refusal ? refusal->text : "the set was not scored");
 }
 
@@ -449,7 +448,7 @@ py::dict Score(const py::object& responses, const py::sequence& alternatives, bo
     ints.codeAgainst(alternativeTexts);
     Batch batch;
     if (std::optional<std::string> wrong = batch.add(responses, ints)) throw py::type_error(*wrong);
-    std::optional<Message> refusal;
+    std::optional<Refusal> refusal;
     {
         py::gil_scoped_release release;
         std::vector<std::string_view> views;
@@ -473,7 +472,7 @@ public:
 struct Slot {
     std::size_t index = 0;
     Batch sequence;  // this one sequence
-    std::optional<Message> refusal;
+    std::optional<Refusal> refusal;
     bool failed = false;  // the work threw (its exception is kept aside)
     std::vector<double> row;
 };
@@ -576,7 +575,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
                          std::vector<std::string_view>& views, std::vector<std::int16_t>& rowCodes,
                          std::vector<double>& row) {
         // The preferred lists fill no column.
-        std::optional<Message> refusal =
+        std::optional<Refusal> refusal =
             batch.score(scorer, e, CalculationScope{false}, views, rowCodes);
         if (refusal) return refusal;
         row = ResultsFieldValues(scorer.state());
@@ -615,7 +614,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
             {
                 py::gil_scoped_release release;
                 for (std::size_t e = 0; e < batch.size(); ++e) {
-                    if (std::optional<Message> refusal =
+                    if (std::optional<Refusal> refusal =
                             scoreInto(scorer, batch, e, views, rowCodes, row)) {
                         refused.emplace(first + e, refusal->text);
                         break;
@@ -723,21 +722,25 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
 
 // The sets of `sequora-score --random n --iterations iterations --seed seed`, each a list of the
 // alternatives' own objects.
-py::list RandomAlternativeSets(int n, const py::sequence& alternatives, int iterations,
-                               std::optional<std::uint64_t> seed) {
-    const std::size_t k = alternatives.size();
-    if (k < 2) throw py::value_error(InvalidSetMessage().text);
-    if (k > static_cast<std::size_t>(kMaxAlternatives))
-        throw py::value_error("At most " + std::to_string(kMaxAlternatives) + " alternatives");
-    if (n < 1 || n > kMaxSampleSize)
-        throw py::value_error("n must be from 1 to " + std::to_string(kMaxSampleSize));
-    if (iterations < 0) throw py::value_error("iterations must not be negative");
+py::list RandomAlternativeSets(long long n, const py::sequence& alternatives,
+                               long long iterations, const std::optional<std::string>& seedText) {
+    const std::vector<std::string> texts = AlternativeTexts(alternatives);
+    if (auto refusal = CheckAlternatives(texts)) RaiseRefusal(refusal);
+    if (auto refusal = CheckRandomRequest(n, iterations)) RaiseRefusal(refusal);
+    std::optional<std::uint64_t> seed;
+    if (seedText) {
+        SeedReading reading = ReadSeed(*seedText);
+        if (!reading.seed) throw py::value_error(reading.refusal);
+        seed = reading.seed;
+    }
+    const std::size_t k = texts.size();
     std::vector<py::object> objects;
     for (std::size_t i = 0; i < k; ++i) objects.push_back(alternatives[i]);
     std::vector<std::vector<std::int16_t>> sets;
     {
         py::gil_scoped_release release;
-        sets = sequora::RandomSets(static_cast<int>(k), n, iterations, seed);
+        sets = sequora::RandomSets(static_cast<int>(k), static_cast<int>(n),
+                                   static_cast<int>(iterations), seed);
     }
     py::list out(sets.size());
     for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -770,12 +773,13 @@ class PyBaseline {
 public:
     static PyBaseline Read(const std::string& path) {
         std::string error;
+        FileError failure;
         std::optional<Baseline> baseline;
         {
             py::gil_scoped_release release;
-            baseline = Baseline::Read(path, error);
+            baseline = Baseline::Read(path, error, &failure);
         }
-        if (!baseline) RaiseFileError(error, path);
+        if (!baseline) RaiseFileError(failure, path);
         return PyBaseline(std::move(*baseline), path);
     }
 
@@ -884,11 +888,13 @@ py::tuple ReadResponses(const std::string& path) {
         py::gil_scoped_release release;
         contents = ReadItemFile(path, kMaxSampleSize);
     }
-    if (contents.outcome == ReadOutcome::Refused) {
-        RaiseFileError(contents.message ? contents.message->text : "not read", path);
-    }
-    py::object warning =
-        contents.message ? py::object(py::str(contents.message->text)) : py::object(py::none());
+    if (contents.error) RaiseFileError(*contents.error, path);
+    if (auto refusal = ItemFileRefusal(path, contents, ItemFileKind::Responses);
+        refusal && contents.outcome == ReadOutcome::Refused)
+        throw py::value_error(refusal->text);
+    py::object warning = contents.outcome == ReadOutcome::Truncated
+                             ? py::object(py::str(FirstItemsOnlyText(kMaxSampleSize)))
+                             : py::object(py::none());
     return py::make_tuple(contents.items, warning);
 }
 

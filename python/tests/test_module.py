@@ -16,18 +16,22 @@ pandas = pytest.importorskip("pandas")
 DIGITS = range(0, 10)
 
 
-# (name, responses, alternatives, the program's message)
+# (name, responses, alternatives, the engine's message): the forms only Python has (the texts'
+# refusals are the door-case table's, test_door_cases.py).
 REFUSALS = [
-    ("not-an-alternative", [1, 2, 11], DIGITS, "Response  3 is not valid"),
-    ("int-between-alternatives", [1, 4, 3], [0, 1, 2, 3, 5, 6, 7, 8, 9], "Response  2 is not valid"),
-    ("int-beyond-64-bits", [1, 10 ** 30], DIGITS, "Response  2 is not valid"),
+    ("not-an-alternative", [1, 2, 11], DIGITS, 'Response 3 ("11") is not one of the alternatives'),
+    ("int-between-alternatives", [1, 4, 3], [0, 1, 2, 3, 5, 6, 7, 8, 9],
+     'Response 2 ("4") is not one of the alternatives'),
+    ("int-beyond-64-bits", [1, 10 ** 30], DIGITS,
+     'Response 2 ("1000000000000000000000000000000") is not one of the alternatives'),
     ("no-responses", [], DIGITS, "You must enter some responses"),
-    ("over-a-thousand", [1] * 1001, DIGITS, "Maximum Sample size of  1000"),
-    ("gap", ["1", "", "2"], DIGITS, "Element  2 is empty"),
-    ("code-zero", np.array([1, 0, 2]), DIGITS, "Response  2 is not valid"),
-    ("code-beyond-16-bits", np.array([1, 65537]), DIGITS, "Response  2 is not valid"),
+    ("over-a-thousand", [1] * 1001, DIGITS, "More than 1000 responses: the set was not scored"),
+    ("gap", ["1", "", "2"], DIGITS, "Response 2 is empty"),
+    ("code-zero", np.array([1, 0, 2]), DIGITS, "Response 2 is not a code from 1 to 10"),
+    ("code-beyond-16-bits", np.array([1, 65537]), DIGITS, "Response 2 is not a code from 1 to 10"),
     ("one-alternative", ["a"], ["a"], "Response Alternatives set must contain at least 2 alternatives"),
-    ("151-alternatives", [1], range(151), "At most 150 alternatives"),
+    ("151-alternatives", [1], range(151), "More than 150 alternatives: at most 150 can be used"),
+    ("repeated-alternative", [1], [*range(1, 10), 1], 'Alternative 10 ("1") repeats alternative 1'),
 ]
 
 
@@ -36,7 +40,7 @@ def test_a_refused_sequence_raises_the_programs_message(responses, alternatives,
     with pytest.raises(ValueError) as one:
         sequora.score(responses, alternatives)
     assert str(one.value) == message
-    if len(alternatives) < 2 or len(alternatives) > 150:
+    if not 2 <= len(alternatives) <= 150 or len(set(alternatives)) < len(alternatives):
         return
     # Among others, with its index and id; every worker count reports the first.
     sequences = [[1, 2, 3]] * 40 + [responses] + [[4, 5]] * 30 + [[1, 99]]
@@ -72,7 +76,7 @@ def test_the_first_sequence_not_scored_is_reported(workers):
     refused, wrong = list(sequences), list(sequences)
     refused[10], refused[30] = [1, 12], [1, 2.5]
     wrong[10], wrong[30] = [1, 2.5], [1, 12]
-    with pytest.raises(sequora.SequenceError, match="sequence 10: Response  2 is not valid"):
+    with pytest.raises(sequora.SequenceError, match="sequence 10: Response 2 .*12.* is not one of"):
         sequora.score_many(refused, DIGITS, workers=workers)
     with pytest.raises(TypeError, match="sequence 10: response 2 must be a str or an int, not float"):
         sequora.score_many(wrong, DIGITS, workers=workers)
@@ -87,14 +91,8 @@ def test_bad_call_arguments():
         sequora.score_many([[1]], DIGITS, workers=0)
     with pytest.raises(ValueError, match="3 ids for 2 sequences"):
         sequora.score_many([[1], [2]], DIGITS, ids=["a", "b", "c"])
-    with pytest.raises(ValueError, match="n must be from 1 to 1000"):
-        sequora.random_sets(1001, DIGITS, 1, seed=1)
-    with pytest.raises(ValueError, match="iterations must be at least 0"):
-        sequora.random_sets(10, DIGITS, -1)
-    with pytest.raises(ValueError, match="At most 150 alternatives"):
-        sequora.random_sets(10, range(151), 1)
-    with pytest.raises(ValueError, match="seed must be at least 0"):
-        sequora.random_sets(10, DIGITS, 1, seed=-1)
+    with pytest.raises(TypeError, match="seed must be an int or a str of digits, not bool"):
+        sequora.random_sets(10, DIGITS, 1, seed=True)
 
 
 def test_nothing_of_one_call_leaks_into_the_next():
@@ -115,7 +113,6 @@ def test_nothing_of_one_call_leaks_into_the_next():
 INT_CASES = [
     ("digits", DIGITS, [3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9]),
     ("negative", range(-5, 5), [-5, 4, 0, -1, 3, -5, 2, 2]),
-    ("equal-alternatives", [1, 2, "1", 3], [1, 2, 3, 1, 1, 2]),
     ("texts-no-int-writes", ["05", "5", "-0", "0", "+6", "6"], [5, 0, 6, 5, 0, 6]),
     ("wide-span", [0, 10 ** 6, 7], [0, 10 ** 6, 7, 7, 0]),
     ("beyond-64-bits", [10 ** 30, 1, 2], [10 ** 30, 1, 2, 1, 2]),
@@ -167,7 +164,7 @@ def test_code_arrays_of_any_integer_layout_give_the_same_rows(layout):
     # A code beyond the alternatives, in any type, is refused at its place.
     codes[40, 7] = 27 if layout(codes).dtype.itemsize <= 2 else 65537
     for workers in (1, 4):
-        with pytest.raises(sequora.SequenceError, match="sequence 40: Response  8 is not valid"):
+        with pytest.raises(sequora.SequenceError, match="sequence 40: Response 8 is not a code from 1 to 26"):
             sequora.score_many(layout(codes), range(1, 27), workers=workers)
 
 
@@ -257,7 +254,8 @@ def test_random_sets_are_lists_of_the_alternatives():
     assert all(item in alternatives for s in sets for item in s)
     assert sets == sequora.random_sets(25, alternatives, 4, seed=11)
     assert sets != sequora.random_sets(25, alternatives, 4, seed=12)
-    assert len(sequora.random_sets(5, alternatives, 0)) == 0
+    with pytest.raises(ValueError, match="The number of sets must be a whole number from 1 to 2147483647, not 0"):
+        sequora.random_sets(5, alternatives, 0)
 
 
 @pytest.fixture(scope="module")
@@ -333,11 +331,11 @@ def test_read_response_file(tmp_path):
     assert sequora.read_response_file(EXAMPLES / "digits.alternatives.txt") == [str(i) for i in range(10)]
     empty = tmp_path / "empty.txt"
     empty.write_bytes(b"")
-    with pytest.raises(ValueError, match="File is empty."):
+    with pytest.raises(ValueError, match="' is empty"):
         sequora.read_response_file(empty)
-    with pytest.raises(FileNotFoundError):
+    with pytest.raises(FileNotFoundError, match="Cannot open '.*missing.txt': No such file or directory"):
         sequora.read_response_file(tmp_path / "missing.txt")
     many = tmp_path / "many.txt"
     many.write_text("1\t" * 1200, encoding="ascii")
-    with pytest.warns(UserWarning, match="Too many items: only the first 1000 are kept  7"):
+    with pytest.warns(UserWarning, match="More than 1000 items: only the first 1000 were read"):
         assert len(sequora.read_response_file(many)) == 1000

@@ -23,7 +23,8 @@
 read_results_file <- function(path, alternatives) {
   path <- one_path(path)
   k <- length(as_alternatives(alternatives)$texts)
-  if (k < 2L || k > 150L) stop_alternatives(k)
+  if (k < 2L || k > 150L)
+    stop("'alternatives' must be the 2 to 150 alternatives of the sets", call. = FALSE)
   out <- .Call(sequora_read_results, path, k)
   if (out$skipped > 0)
     warning(sprintf("%s: skipped %.0f %s of %d alternatives", path, out$skipped,
@@ -41,9 +42,9 @@ read_results_file <- function(path, alternatives) {
 #' any text cut into items at blanks, tabs, commas, line ends and every character outside
 #' printable ASCII; a file that begins with a UTF-16 byte order mark is read as UTF-16.
 #'
-#' A file that cannot be read, or is empty, is an error with the program's message (the
-#' system's description and number, or `"File is empty."`). A file of more than 1000 items gives
-#' the first 1000 with a warning, as the program takes them.
+#' A file that cannot be read, or is empty, is an error that names it and says why (`"Cannot
+#' open 'x.txt': No such file or directory"`, `"'x.txt' is empty"`). A file of more than 1000
+#' items gives the first 1000 with a warning, as the program takes them.
 #'
 #' @param path The file.
 #' @return A character vector of the items.
@@ -56,7 +57,8 @@ read_results_file <- function(path, alternatives) {
 read_response_file <- function(path) {
   path <- one_path(path)
   out <- .Call(sequora_read_items, path)
-  if (out$outcome == "refused") stop(sprintf("%s: %s", path, out$message), call. = FALSE)
+  if (out$outcome == "refused")
+    stop(if (out$names_file) out$message else sprintf("%s: %s", path, out$message), call. = FALSE)
   if (out$outcome == "truncated") warning(sprintf("%s: %s", path, out$message), call. = FALSE)
   out$items
 }

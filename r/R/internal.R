@@ -18,19 +18,12 @@ as_alternatives <- function(alternatives) {
   list(texts = texts, values = unname(alternatives))
 }
 
-stop_alternatives <- function(k) {
-  stop(if (k < 2L) "Response Alternatives set must contain at least 2 alternatives"
-       else "At most 150 alternatives", call. = FALSE)
-}
-
 # Each sequence as the engine is given it: texts as they are, coded in the glue by the address of
 # their strings in R's cache, or by the engine byte for byte in UTF-8; other vectors as the
 # positions of their values among the alternatives (0 for a value that is none of them, refused
 # by the engine with its position). With equal alternatives every set goes as texts, as the
 # engine takes the last of equal alternatives and match() the first.
 code_sets <- function(sequences, ids, alts) {
-  k <- length(alts$texts)
-  if (k < 2L || k > 150L) stop_alternatives(k)
   equal_alternatives <- anyDuplicated(alts$texts) > 0L
   coded <- vector("list", length(sequences))
   for (i in seq_along(sequences)) {
@@ -59,16 +52,23 @@ code_sets <- function(sequences, ids, alts) {
 
 id_text <- function(id) if (is.character(id)) sprintf("'%s'", id) else as.character(id)
 
-# A refusal of the engine as an R condition with the program's text and the sequence's id.
-raise_refusal <- function(out, ids) {
+# A refusal of the engine as an R condition with the engine's text and the sequence's id. A
+# response whose value matched no alternative went to the engine as the code 0: its text names
+# the value as R writes it.
+raise_refusal <- function(out, ids, sequences = NULL) {
   if (is.null(out$refused)) return(invisible())
   if (out$refused == 0L) stop(out$message, call. = FALSE)
   index <- out$refused
   id <- ids[[index]]
+  text <- out$message
+  if (isTRUE(out$not_a_code) && !is.null(sequences)) {
+    value <- sequences[[index]][[out$position]]
+    text <- .Call(sequora_not_an_alternative, out$position, as.character(value))
+  }
   condition <- structure(
     class = c("sequora_refusal", "error", "condition"),
-    list(message = sprintf("sequence %s: %s", id_text(id), out$message), call = NULL,
-         text = out$message, id = id, index = index)
+    list(message = sprintf("sequence %s: %s", id_text(id), text), call = NULL,
+         text = text, id = id, index = index, position = out$position)
   )
   stop(condition)
 }

@@ -6,14 +6,13 @@
 #' so that their scores are the lines of that run; without one every set is reseeded from the
 #' clock.
 #'
-#' The run's own checks apply: `"Sample Size must be entered"` (`n` = 0),
-#' `"Sample Size must be greater than zero"`, `"Maximum Sample size of  1000"` and
-#' `"You must enter a value for Iterations"` (`iterations` = 0); at most 32767 sets are drawn
-#' in one run, as in the program (draw more with other seeds).
+#' The checks of every door apply: `n` from 1 to 1000, `iterations` from 1 to 2147483647, the
+#' seed a whole number from 0 to 2^64 - 1, with the same messages as `sequora-score`
+#' (`"The sample size must be a whole number from 1 to 1000, not 0"`).
 #'
 #' @param n The number of responses of each set, 1 to 1000.
 #' @param alternatives The response alternatives in their order (see [rng_scores()]).
-#' @param iterations The number of sets, 1 to 32767.
+#' @param iterations The number of sets, 1 to 2147483647.
 #' @param seed A whole number from 0 to 2^64 - 1 (numbers above 2^53 as a character string of
 #'   digits), or `NULL` to reseed from the clock.
 #' @return A list of `iterations` vectors of the alternatives, ready for [rng_scores()].
@@ -23,15 +22,13 @@
 #' rng_scores(sets, 0:9, extended = FALSE)[, c("id", "R", "RNG", "TPI")]
 #' @export
 rng_random <- function(n, alternatives, iterations, seed = NULL) {
-  n <- whole_number(n, "n", -32768, 32767)
-  iterations <- whole_number(iterations, "iterations", 0, 32767)
-  if (iterations == 0L) stop("You must enter a value for Iterations", call. = FALSE)
+  n <- one_number(n, "n")
+  iterations <- one_number(iterations, "iterations")
   alts <- as_alternatives(alternatives)
   seed_text <- NULL
   if (!is.null(seed)) {
-    if (is.numeric(seed) && length(seed) == 1L && !is.na(seed) && seed >= 0 &&
-          seed == floor(seed) && seed <= 2^53) {
-      seed_text <- format(seed, scientific = FALSE, trim = TRUE)
+    if (is.numeric(seed) && length(seed) == 1L && !is.na(seed) && abs(seed) <= 2^53) {
+      seed_text <- format(seed, scientific = FALSE, trim = TRUE, digits = 15)
     } else if (is.character(seed) && length(seed) == 1L && !is.na(seed)) {
       seed_text <- seed
     } else {
@@ -40,9 +37,15 @@ rng_random <- function(n, alternatives, iterations, seed = NULL) {
            call. = FALSE)
     }
   }
-  k <- length(alts$texts)
-  if (k < 2L || k > 150L) stop_alternatives(k)
-  codes <- .Call(sequora_random_sets, k, n, iterations, seed_text)
+  codes <- .Call(sequora_random_sets, alts$texts, n, iterations, seed_text)
   values <- alts$values
   lapply(codes, function(set) values[set])
+}
+
+# One whole number as the engine's request checks take it (a double, so that counts beyond R's
+# integers are named as given); what is no whole number is the door's own conversion error.
+one_number <- function(value, name) {
+  if (!is.numeric(value) || length(value) != 1L || is.na(value) || value != floor(value))
+    stop(sprintf("'%s' must be one whole number", name), call. = FALSE)
+  as.double(value)
 }

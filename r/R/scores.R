@@ -32,10 +32,13 @@
 #'   `Coupon`, `AdjacencyAscending`, `AdjacencyDescending`, `AdjacencyCombined`,
 #'   `RepetitionGapMean`, `RepetitionGapMedian`, `RepetitionGapMode`, `Phi2` to `Phi7`) and, with
 #'   `extended = TRUE`, the extended indices.
-#' @section Errors: A sequence that the program refuses raises an error of class
-#'   `sequora_refusal` with the program's text (`"Response  5 is not valid"`, `"You must enter
-#'   some responses"`, `"Element  3 is empty"`, `"Maximum Sample size of  1000"`) in `text`, and
-#'   the sequence's `id` and `index`.
+#' @section Errors: Alternatives that no door takes are an error: fewer than 2, more than 150,
+#'   an empty one (`"Alternative 3 is empty"`) or one repeated (`'Alternative 10 ("1") repeats
+#'   alternative 1'`: equal alternatives would be counted twice in k). A sequence that the
+#'   engine refuses raises an error of class `sequora_refusal` with the engine's text
+#'   (`'Response 5 ("12") is not one of the alternatives'`, `"Response 3 is empty"`, `"You must
+#'   enter some responses"`, `"More than 1000 responses: the set was not scored"`) in `text`,
+#'   the sequence's `id` and `index`, and the `position` of the response at fault.
 #' @seealso [rng_details()] for the frequencies, differences, repetition distances, phase
 #'   lengths and preferred pairs and triplets; [rng_baseline()] to compare scores with
 #'   pseudo-random sets.
@@ -65,7 +68,7 @@ rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended) 
   coded <- code_sets(sets$sequences, sets$ids, alts)
   out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), extended,
                regularity, FALSE)
-  raise_refusal(out, sets$ids)
+  raise_refusal(out, sets$ids, sets$sequences)
   k <- length(alts$texts)
   columns <- c(list(id = sets$ids, N = out$N, k = rep.int(k, length(out$N))), out[-1L])
   as_data_frame(columns)
@@ -108,7 +111,7 @@ rng_details <- function(x, alternatives) {
   coded <- code_sets(sets$sequences, sets$ids, alts)
   out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), FALSE, FALSE,
                TRUE)
-  raise_refusal(out, sets$ids)
+  raise_refusal(out, sets$ids, sets$sequences)
   k <- length(alts$texts)
   values <- alts$values
   shape <- function(d) {

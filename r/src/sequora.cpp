@@ -12,12 +12,14 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/Baseline.h"
+#include "api/Requests.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "core/NumberText.h"
@@ -54,9 +56,13 @@ cpp11::writable::strings textVector(const std::array<std::string, Count>& values
     return textVector(std::vector<std::string>(values.begin(), values.end()));
 }
 
-cpp11::writable::list refusal(int set, const Message& message) {
+// A refusal for the R side: the set (from 1; 0 for the alternatives), the position of the
+// response at fault (0 for none), whether it is a code that stands for no alternative, and the
+// engine's text.
+cpp11::writable::list refusal(int set, const Refusal& refused, bool notACode = false) {
     using namespace cpp11::literals;
-    return cpp11::writable::list({"refused"_nm = set + 1, "message"_nm = message.text});
+    return cpp11::writable::list({"refused"_nm = set + 1, "message"_nm = refused.text,
+                                  "position"_nm = refused.position, "not_a_code"_nm = notACode});
 }
 
 // The vector results of the scored set, with the same ranges as the scorer's JSON.
@@ -145,18 +151,6 @@ private:
     std::array<std::int16_t, kSlots> m_codes{};
 };
 
-// The seed of a --seed argument: a whole number written in full, 0 to 2^64 - 1.
-std::optional<std::uint64_t> seedOf(SEXP seed) {
-    if (Rf_isNull(seed)) return std::nullopt;
-    const std::string text = CHAR(STRING_ELT(seed, 0));
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        cpp11::stop("seed must be a whole number from 0 to 18446744073709551615, not \"%s\"",
-                    text.c_str());
-    return value;
-}
-
 }  // namespace
 
 // Scores every set of `sets` (each a character vector of responses, coded by the engine, or an
@@ -199,7 +193,8 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
     std::vector<std::int16_t> codes;
     for (R_xlen_t i = 0; i < n; ++i) {
         SEXP set = VECTOR_ELT(in, i);
-        std::optional<Message> refused;
+        std::optional<Refusal> refused;
+        bool byCodes = false;  // the set's own numbers, coded by match() on the R side
         const R_xlen_t count = Rf_xlength(set);
         if (TYPEOF(set) == STRSXP && strings && strings->code(set, codes)) {
             refused = scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
@@ -214,8 +209,9 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
             vmaxset(translations);
         } else {
             // Codes of 1..k, and 0 for no alternative: the engine's own refusal names it.
+            byCodes = true;
             if (count > kMaxSampleSize) {
-                refused = SampleSizeTooLargeMessage(kMaxSampleSize);
+                refused = Refusal{TooManyResponsesText(), 0};
             } else {
                 codes.resize(static_cast<std::size_t>(count));
                 const int* from = INTEGER(set);
@@ -224,7 +220,7 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
                 refused = scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
             }
         }
-        if (refused) return refusal(static_cast<int>(i), *refused);
+        if (refused) return refusal(static_cast<int>(i), *refused, byCodes && refused->position > 0);
         const SharedState& state = scorer.state();
         responseCounts[i] = state.ResponseCount;
         if (withDetails) {
@@ -268,22 +264,30 @@ extern "C" SEXP sequora_numeric_series(SEXP from, SEXP to) {
     END_CPP11
 }
 
-// `iterations` sets of `size` alternative numbers over k alternatives, as the scorer's --random
-// run draws them, after the run's own checks of the two numbers.
-extern "C" SEXP sequora_random_sets(SEXP alternativeCount, SEXP size, SEXP iterations, SEXP seed) {
+// `iterations` sets of `size` alternative numbers over the alternatives, as the scorer's
+// --random run draws them, after the checks every door makes of the request (numbers given as
+// doubles, so that a count beyond R's integers is named as it was given).
+extern "C" SEXP sequora_random_sets(SEXP alternatives, SEXP size, SEXP iterations, SEXP seed) {
     BEGIN_CPP11
-    const int k = cpp11::as_cpp<int>(alternativeCount);
-    const int n = cpp11::as_cpp<int>(size);
-    const int sets = cpp11::as_cpp<int>(iterations);
-    SharedState state;
-    state.AlternativeCount = static_cast<std::int16_t>(k);
-    state.MultiRandomSampleSize = static_cast<std::int16_t>(n);
-    state.MultiRandomIterations = static_cast<std::int16_t>(sets);
-    std::optional<Message> refused = CheckMultiRandomStart(state);
-    if (!refused) refused = CheckMultiRandomSettings(state);
-    if (refused) cpp11::stop("%s", refused->text.c_str());
-    const std::optional<std::uint64_t> fromSeed = seedOf(seed);
-    const auto drawn = RandomSets(k, n, sets, fromSeed);
+    const std::vector<std::string> items = texts(alternatives);
+    if (auto refused = CheckAlternatives(items)) cpp11::stop("%s", refused->text.c_str());
+    const auto whole = [](SEXP value) {
+        const double number = REAL(value)[0];
+        return number >= 9.2e18 ? std::numeric_limits<long long>::max()
+               : number <= -9.2e18 ? std::numeric_limits<long long>::min()
+                                   : static_cast<long long>(number);
+    };
+    const long long n = whole(size);
+    const long long sets = whole(iterations);
+    if (auto refused = CheckRandomRequest(n, sets)) cpp11::stop("%s", refused->text.c_str());
+    std::optional<std::uint64_t> fromSeed;
+    if (!Rf_isNull(seed)) {
+        SeedReading reading = ReadSeed(CHAR(STRING_ELT(seed, 0)));
+        if (!reading.seed) cpp11::stop("%s", reading.refusal.c_str());
+        fromSeed = reading.seed;
+    }
+    const auto drawn = RandomSets(static_cast<int>(items.size()), static_cast<int>(n),
+                                  static_cast<int>(sets), fromSeed);
     cpp11::writable::list out(static_cast<R_xlen_t>(drawn.size()));
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         cpp11::writable::integers codes(static_cast<R_xlen_t>(drawn[i].size()));
@@ -337,8 +341,9 @@ extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP 
     if (!Rf_isNull(file)) {
         name = CHAR(STRING_ELT(file, 0));
         std::string error;
-        baseline = Baseline::Read(name, error);
-        if (!baseline) cpp11::stop("%s: %s", name.c_str(), error.c_str());
+        FileError failure;
+        baseline = Baseline::Read(name, error, &failure);
+        if (!baseline) cpp11::stop("%s", FileErrorText(name, failure).c_str());
         const std::string skipped = SkippedLinesText(*baseline, name);
         if (!skipped.empty()) warnings.push_back(skipped);
     } else {
@@ -397,7 +402,7 @@ extern "C" SEXP sequora_read_results(SEXP path, SEXP alternativeCount) {
     const std::string file = CHAR(STRING_ELT(path, 0));
     const int k = cpp11::as_cpp<int>(alternativeCount);
     const ResultsFileRecords read = ReadResultsFile(file, k);
-    if (read.error) cpp11::stop("%s: %s", file.c_str(), read.error->c_str());
+    if (read.error) cpp11::stop("%s", FileErrorText(file, *read.error).c_str());
     const std::vector<std::string> names = ResultsFieldNames(k);
     const R_xlen_t lines = static_cast<R_xlen_t>(read.records.size());
     cpp11::writable::list columns(static_cast<R_xlen_t>(names.size()));
@@ -418,12 +423,19 @@ extern "C" SEXP sequora_read_results(SEXP path, SEXP alternativeCount) {
 extern "C" SEXP sequora_read_items(SEXP path) {
     BEGIN_CPP11
     using namespace cpp11::literals;
-    const ItemFileContents read = ReadItemFile(CHAR(STRING_ELT(path, 0)), kMaxSampleSize);
+    const std::string file = CHAR(STRING_ELT(path, 0));
+    const ItemFileContents read = ReadItemFile(file, kMaxSampleSize);
     const char* outcome = read.outcome == ReadOutcome::Complete    ? "complete"
                           : read.outcome == ReadOutcome::Truncated ? "truncated"
                                                                    : "refused";
-    return cpp11::writable::list({"items"_nm = textVector(read.items), "outcome"_nm = outcome,
-                                  "message"_nm = read.message ? read.message->text : ""});
+    const std::optional<FileRefusal> refused =
+        ItemFileRefusal(file, read, ItemFileKind::Responses);
+    return cpp11::writable::list(
+        {"items"_nm = textVector(read.items), "outcome"_nm = outcome,
+         "message"_nm = read.outcome == ReadOutcome::Truncated ? FirstItemsOnlyText(kMaxSampleSize)
+                        : refused                                 ? refused->text
+                                                                  : std::string(),
+         "names_file"_nm = refused && refused->namesFile});
     END_CPP11
 }
 
@@ -442,6 +454,14 @@ extern "C" SEXP sequora_shortest_text(SEXP values, SEXP asFloat) {
     END_CPP11
 }
 
+// The text of response `position` whose value `value` (as R writes it) is no alternative.
+extern "C" SEXP sequora_not_an_alternative(SEXP position, SEXP value) {
+    BEGIN_CPP11
+    return textVector(std::vector<std::string>{
+        NotAnAlternativeText(cpp11::as_cpp<int>(position), CHAR(STRING_ELT(value, 0)))});
+    END_CPP11
+}
+
 extern "C" {
 
 static const R_CallMethodDef kCallMethods[] = {
@@ -453,6 +473,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"sequora_read_results", reinterpret_cast<DL_FUNC>(&sequora_read_results), 2},
     {"sequora_read_items", reinterpret_cast<DL_FUNC>(&sequora_read_items), 1},
     {"sequora_shortest_text", reinterpret_cast<DL_FUNC>(&sequora_shortest_text), 2},
+    {"sequora_not_an_alternative", reinterpret_cast<DL_FUNC>(&sequora_not_an_alternative), 2},
     {nullptr, nullptr, 0}};
 
 attribute_visible void R_init_sequora(DllInfo* dll) {

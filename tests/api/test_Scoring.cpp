@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -249,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadResultsFile, AFileThatCannotBeReadGivesItsError) {
     const ResultsFileRecords none = ReadResultsFile("/nonexistent/results.txt");
     ASSERT_TRUE(none.error.has_value());
-    EXPECT_NE(none.error->find("  2"), std::string::npos);
+    EXPECT_EQ(none.error->number, ENOENT);
+    EXPECT_TRUE(none.error->opening);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(BaselineTest, SetsWithoutBaselineLinesAndUsageErrors) {
 
     const std::string missing = (m_dir / "missing.txt").string();
     EXPECT_EQ(run({"--range", "1", "2", "--baseline", missing, "--format", "csv", fits}), 2);
-    EXPECT_EQ(m_err.str(), missing + ": No such file or directory  2\n");
+    EXPECT_EQ(m_err.str(), "Cannot open '" + missing + "': No such file or directory\n");
     EXPECT_EQ(m_out.str(), "");
 
     for (const std::vector<std::string>& formats :

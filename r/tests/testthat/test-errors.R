@@ -1,17 +1,19 @@
 # Refusals are conditions with the program's texts and the sequence's id; bad arguments stop
 # with a message; nothing of one call or one set leaks into the next.
 
+# The forms only R has (the texts' refusals are the door-case table's, test-door-cases.R).
 refusals <- list(
-  list(name = "not an alternative", x = list(p1 = c(1, 2), p2 = c(1, 12, 3)), k = 9,
-       text = "Response  2 is not valid", id = "p2", index = 2L),
+  list(name = "a number that is no alternative", x = list(p1 = c(1, 2), p2 = c(1, 12, 3)), k = 9,
+       text = 'Response 2 ("12") is not one of the alternatives', id = "p2", index = 2L),
   list(name = "a text that is no alternative", x = list(c("a", "b"), c("a", "z")),
-       alternatives = c("a", "b"), text = "Response  2 is not valid", id = 2L, index = 2L),
+       alternatives = c("a", "b"), text = 'Response 2 ("z") is not one of the alternatives',
+       id = 2L, index = 2L),
   list(name = "no responses", x = list(a = 1:3, b = integer()), k = 9,
        text = "You must enter some responses", id = "b", index = 2L),
   list(name = "an empty element", x = c("a", "", "b"), alternatives = c("a", "b"),
-       text = "Element  2 is empty", id = 1L, index = 1L),
+       text = "Response 2 is empty", id = 1L, index = 1L),
   list(name = "over a thousand", x = list(long = rep(1:2, 501)), k = 2,
-       text = "Maximum Sample size of  1000", id = "long", index = 1L)
+       text = "More than 1000 responses: the set was not scored", id = "long", index = 1L)
 )
 
 test_that("refused sequences raise sequora_refusal with the program's text and id", {
@@ -28,21 +30,16 @@ test_that("refused sequences raise sequora_refusal with the program's text and i
 
 test_that("bad arguments stop with a message", {
   expect_error(rng_scores(1:3, 1), "at least 2 alternatives")
-  expect_error(rng_scores(1:3, 1:151), "At most 150 alternatives")
+  expect_error(rng_scores(1:3, 1:151), "More than 150 alternatives: at most 150 can be used")
+  expect_error(rng_scores(1:3, c(1:9, 1)), 'Alternative 10 ("1") repeats alternative 1',
+               fixed = TRUE)
   expect_error(rng_scores(list(a = c(1, NA, 2)), 1:9), "sequence 'a' holds NA at position 2")
   expect_error(rng_scores(1:3, c(1, NA)), "without NA")
   expect_error(rng_scores(data.frame(x = 1:3), 1:9), "vector of responses")
   expect_error(rng_scores(list(list(1)), 1:9), "not a vector")
   expect_error(rng_scores(1:3, 1:9, extended = NA), "TRUE or FALSE")
-  expect_error(rng_random(-5, 1:9, 10, 1), "Sample Size must be greater than zero")
-  expect_error(rng_random(0, 1:9, 10, 1), "Sample Size must be entered")
-  expect_error(rng_random(1001, 1:9, 10, 1), "Maximum Sample size of  1000")
-  expect_error(rng_random(10, 1:9, 0, 1), "You must enter a value for Iterations")
-  expect_error(rng_random(10, 1:9, 40000, 1), "'iterations' must be a whole number")
-  expect_error(rng_random(10, 1:9, 2.5, 1), "'iterations' must be a whole number")
-  expect_error(rng_random(10, 1, 5, 1), "at least 2 alternatives")
-  expect_error(rng_random(10, 1:9, 5, seed = -1), "'seed' must be")
-  expect_error(rng_random(10, 1:9, 5, seed = "12x"), "seed must be a whole number")
+  expect_error(rng_random(10, 1:9, 2.5, 1), "'iterations' must be one whole number")
+  expect_error(rng_random(10, 1:9, 5, seed = list()), "'seed' must be")
   expect_error(alternative_range(5, 1), "Positive range only")
   expect_error(alternative_range(1, 200), "Max of  150 values")
   expect_error(alternative_range(NA, 3), "must be one number")

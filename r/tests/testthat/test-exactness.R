@@ -84,16 +84,19 @@ test_that("any texts are alternatives, matched exactly", {
   unmarked <- vapply(x, function(s) rawToChar(charToRaw(s)), "", USE.NAMES = FALSE)
   expect_identical(rng_scores(unmarked, words), by_text)
   expect_identical(rng_scores(match(x, words), seq_along(words))[, -1], by_text[, -1])
-  expect_error(rng_scores(c("chien", "CHIEN"), words), "Response  2 is not valid")
+  expect_error(rng_scores(c("chien", "CHIEN"), words),
+               'Response 2 ("CHIEN") is not one of the alternatives', fixed = TRUE)
 })
 
-test_that("texts are coded as the program codes them", {
-  # Of equal alternatives, a response is the last; a trailing empty response is no response.
-  expect_identical(rng_scores(c("a", "b", "a", "c"), c("a", "b", "a", "c")),
-                   rng_scores(c(3, 2, 3, 4), 1:4))
-  expect_identical(rng_scores(c(1, 2, 1), c(1, 2, 1)), rng_scores(c(3, 2, 3), 1:3))
-  expect_identical(rng_scores(c("a", "b", "a", ""), c("a", "b")),
-                   rng_scores(c("a", "b", "a"), c("a", "b")))
+test_that("equal alternatives and empty responses are refused, never taken silently", {
+  # Equal alternatives would score a response as the last of them with k counting both; an
+  # empty last response would be dropped.
+  expect_error(rng_scores(c("a", "b", "a", "c"), c("a", "b", "a", "c")),
+               'Alternative 3 ("a") repeats alternative 1', fixed = TRUE)
+  expect_error(rng_scores(c(1, 2, 1), c(1, 2, 1)), 'Alternative 3 ("1") repeats alternative 1',
+               fixed = TRUE)
+  expect_error(rng_scores(c("a", "b", "a", ""), c("a", "b")), "Response 4 is empty",
+               class = "sequora_refusal")
 })
 
 test_that("the regularity index can be left out, and only it", {

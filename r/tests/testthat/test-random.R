@@ -38,5 +38,6 @@ test_that("a torn last line and lines of other alternatives are dropped with one
   expect_identical(nrow(results), 40L)
   expect_warning(none <- read_results_file(file, letters), "skipped 42 lines")
   expect_identical(nrow(none), 0L)
-  expect_error(read_results_file(file.path(tempdir(), "none.txt"), 0:9), "none.txt: ")
+  expect_error(read_results_file(file.path(tempdir(), "none.txt"), 0:9),
+               "Cannot open '.*none.txt': No such file or directory")
 })

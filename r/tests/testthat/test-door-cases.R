@@ -1,0 +1,51 @@
+# The table of requests that every door is asked (tests/data/door-cases.tsv, copied into the
+# package when it is built): the package gives the outcome and the text of the scorer and of the
+# other doors.
+
+door_items <- function(list) {
+  if (identical(list, "-")) return(character())
+  items <- strsplit(paste0(list, "|"), "|", fixed = TRUE)[[1L]]
+  unlist(lapply(items, function(item) {
+    if (grepl("^-?[0-9]+\\.\\.-?[0-9]+$", item)) {
+      bounds <- as.integer(strsplit(item, "..", fixed = TRUE)[[1L]])
+      as.character(seq.int(bounds[1L], bounds[2L]))
+    } else if (grepl(".\\*[0-9]+$", item)) {
+      at <- regexpr("\\*[0-9]+$", item)
+      rep(substr(item, 1L, at - 1L), as.integer(substring(item, at + 1L)))
+    } else {
+      item
+    }
+  }))
+}
+
+door_outcome <- function(case) {
+  alternatives <- door_items(case$alternatives)
+  tryCatch({
+    if (case$kind == "score") {
+      rng_scores(door_items(case$request), alternatives, extended = FALSE)
+    } else if (case$kind == "random") {
+      numbers <- as.numeric(strsplit(case$request, " ", fixed = TRUE)[[1L]])
+      rng_random(numbers[1L], alternatives, numbers[2L], seed = "1")
+    } else {
+      rng_random(10, alternatives, 5, seed = case$request)
+    }
+    list(outcome = "scored", message = "")
+  }, sequora_refusal = function(e) list(outcome = "refused", message = e$text),
+  error = function(e) list(outcome = "refused", message = conditionMessage(e)))
+}
+
+test_that("every request of the door-case table has the other doors' outcome and text", {
+  table <- test_path("door-cases.tsv")
+  skip_if_not(file.exists(table), "the door-case table is copied in when the package is built")
+  lines <- readLines(table, encoding = "UTF-8")
+  lines <- lines[nzchar(lines) & !startsWith(lines, "#")]
+  expect_gt(length(lines), 0L)
+  for (line in lines) {
+    f <- strsplit(line, "\t", fixed = TRUE)[[1L]]
+    case <- list(kind = f[1L], name = f[2L], alternatives = f[3L], request = f[4L],
+                 outcome = f[5L], message = if (length(f) >= 6L) f[6L] else "")
+    got <- door_outcome(case)
+    expect_identical(got$outcome, case$outcome, label = paste(case$kind, case$name))
+    expect_identical(got$message, case$message, label = paste(case$kind, case$name))
+  }
+})
