@@ -27,66 +27,23 @@ const std::vector<std::int16_t>& RandomSetStream::next() {
     return m_set;
 }
 
-const char* LessRandomText(LessRandom direction) {
-    switch (direction) {
-        case LessRandom::Higher:
-            return "higher";
-        case LessRandom::Lower:
-            return "lower";
-        case LessRandom::EitherWay:
-            return "either way";
-    }
-    return "";
-}
-
 const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices() {
-    using L = LessRandom;
-    // The directions are those the guide gives for each score: R, RNG, NSQ and RNG2 grow as a
-    // sequence keeps to fewer responses and pairs; a TPI, a runs score or a phi index away from
-    // chance in either direction is an order of its own; counting up or down raises adjacency;
-    // cycling through the alternatives lowers the coupon score and lengthens the repetition gap.
-    static const std::array<AnalysisIndex, kAnalysisRowCount> indices = {{
-        {"R", "R (redundancy, %)", "", L::Higher, 4},
-        {"RNG", "RNG", "", L::Higher, 4},
-        {"NSQ", "NSQ (%)", "", L::Higher, 4},
-        {"RNG2", "RNG2", "", L::Higher, 4},
-        {"TPI", "TPI (%)", "", L::EitherWay, 4},
-        {"Runs", "Runs", "", L::EitherWay, 4},
-        {"Coupon", "Coupon", "", L::Lower, 2},
-        {"AdjacencyAscending", "Adjacency ascending (%)", "", L::Higher, 2},
-        {"AdjacencyDescending", "Adjacency descending (%)", "", L::Higher, 2},
-        {"AdjacencyCombined", "Adjacency combined (%)", "", L::Higher, 2},
-        {"RepetitionGapMean", "Repetition gap mean", "", L::Higher, 2},
-        {"RepetitionGapMedian", "Repetition gap median", "", L::Higher, 2},
-        {"Phi2", "Phi index, order 2", "", L::EitherWay, 6},
-        {"Phi3", "Phi index, order 3", "", L::EitherWay, 6},
-        {"Phi4", "Phi index, order 4", "", L::EitherWay, 6},
-        {"Phi5", "Phi index, order 5", "", L::EitherWay, 6},
-        {"Phi6", "Phi index, order 6", "", L::EitherWay, 6},
-        {"Phi7", "Phi index, order 7", "", L::EitherWay, 6},
-        {"DigramRepetitions", "Digram repetitions", "how often successive pairs recur", L::Higher,
-         0},
-        {"Repetitions", "Repetitions", "immediate repetitions of a response", L::EitherWay, 0},
-        {"Series", "Series", "steps to a neighbouring alternative", L::Higher, 0},
-        {"ClusterRatio", "Cluster ratio", "how unevenly the pairs are used", L::Higher, 4},
-        {"FrequencyVariance", "Frequency variance", "how unevenly the alternatives are used",
-         L::Higher, 4},
-        {"PokerScore", "Poker score", "blocks of five with a response exactly twice", L::Lower, 0},
-        {"Autocorrelation1", "Autocorrelation, lag 1", "correlation with the next response",
-         L::EitherWay, 4},
-        {"Autocorrelation2", "Autocorrelation, lag 2", "correlation two places later", L::EitherWay,
-         4},
-        {"Autocorrelation3", "Autocorrelation, lag 3", "correlation three places later",
-         L::EitherWay, 4},
-        {"MaxAutocorrelation", "Max. autocorrelation", "the largest of the three, unsigned",
-         L::Higher, 4},
-        {"BlockEntropy1", "Block entropy, order 1", "entropy of single responses, bits", L::Lower,
-         4},
-        {"BlockEntropy2", "Block entropy, order 2", "entropy of pairs, bits", L::Lower, 4},
-        {"BlockEntropy3", "Block entropy, order 3", "entropy of triplets, bits", L::Lower, 4},
-        {"RegularityIndex", "Regularity index", "match with its own shifts and reversal", L::Higher,
-         4},
-    }};
+    static const std::array<AnalysisIndex, kAnalysisRowCount> indices = [] {
+        std::array<AnalysisIndex, kAnalysisRowCount> out{};
+        auto row = [](const std::string& name, bool withMeaning) {
+            const ScoreEntry* entry = FindScore(name);
+            // The window shows what the extended indices count; the classic scores are known
+            // by their names.
+            return AnalysisIndex{entry->name, entry->title, withMeaning ? entry->meaning : "",
+                                 entry->lessRandom, entry->windowDecimals};
+        };
+        for (int s = 0; s < kComparedScoreCount; ++s)
+            out[static_cast<std::size_t>(s)] = row(ComparedScores()[s].csvName, false);
+        for (int e = 0; e < kExtendedIndexCount; ++e)
+            out[static_cast<std::size_t>(kComparedScoreCount + e)] =
+                row(ExtendedColumnNames()[static_cast<std::size_t>(e)], true);
+        return out;
+    }();
     return indices;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "api/Baseline.h"
+#include "api/ScoreCatalogue.h"
 #include "api/ScoreColumns.h"
 #include "core/Display.h"
 #include "core/SharedState.h"
@@ -49,17 +50,13 @@ private:
     std::vector<std::int16_t> m_set;
 };
 
-// Which way a score departs from chance when a sequence is less random than chance.
-enum class LessRandom { Higher, Lower, EitherWay };
-// "higher", "lower", "either way".
-const char* LessRandomText(LessRandom direction);
 
 inline constexpr int kExtendedIndexCount = kExtendedColumnCount;
 inline constexpr int kAnalysisRowCount = kComparedScoreCount + kExtendedIndexCount;
 
 // One row of the comparison: the eighteen compared scores of the results line (cells 0..17, in
 // the order of ComparedScores()), then the extended indices (cells 18..31, in the order of the
-// scorer's --extended CSV columns).
+// scorer's --extended CSV columns); each the score catalogue's row of that name.
 struct AnalysisIndex {
     // The scorer's CSV column name: "R", ..., "Phi7" (ComparedScores()), "DigramRepetitions" ...
     // (ExtendedColumnNames()).

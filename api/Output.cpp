@@ -98,6 +98,8 @@ std::string JsonLine(const SharedState& state, const std::string& file) {
     json.real("RunsScore", r.RunsScore);
     json.real("AdjacencyAscending", r.AdjacencyAscending);
     json.real("AdjacencyDescending", r.AdjacencyDescending);
+    // The sum in single precision, as the results line and the CSV make it.
+    json.real("AdjacencyCombined", r.AdjacencyAscending + r.AdjacencyDescending);
     json.list("ResponseFrequencies", r.ResponseFrequencies, 1, k, countText);
     json.list("DifferenceCounts", r.DifferenceCounts, 1, 2 * k - 1, countText);
     json.number("LongestPhase", r.LongestPhase);

@@ -111,10 +111,6 @@ _COMPARED_ATTRIBUTES = {
     "RepetitionGapMedian": "repetition_gap_median",
 }
 
-_COUNT_COLUMN = re.compile(
-    r"SampleSize|Frequency\d+|Difference[-+]?\d+|RepetitionDistance(\d+|Over20)"
-    r"|DigramRepetitions|Repetitions|Series|PokerScore"
-)
 _FREQUENCY_COLUMN = re.compile(r"Frequency\d+")
 
 
@@ -220,11 +216,12 @@ def _table(columns, frame, copy=True):
     return [dict(zip(names, row)) for row in zip(*lists)]
 
 
-def _score_columns(matrix, names):
+def _score_columns(matrix, extended):
+    """The columns of score_many's matrix, named and typed as the score catalogue has them."""
     columns = {}
-    for j, name in enumerate(names):
+    for j, (name, kind) in enumerate(_sequora.door_columns(extended)):
         column = matrix[:, j]
-        columns[name] = column.astype(np.int64) if _COUNT_COLUMN.fullmatch(name) else column
+        columns[name] = column.astype(np.int64) if kind == "count" else column
     return columns
 
 
@@ -282,12 +279,16 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     ``df.groupby("participant")["response"].agg(list)``.
 
     Returns a ``pandas.DataFrame`` when pandas is installed, else a list of dicts: the column
-    ``id`` (from ``ids``, else the sequence's position 0..n-1), then the columns of
-    ``sequora-score --format csv`` (``SampleSize``, ``R``, ``RNG``, ..., ``Phi7``) and, with
-    ``extended``, its extended columns (``DigramRepetitions`` ... ``RegularityIndex``; NaN, or
-    None in the dicts, where an index has no value; ``regularity=False`` leaves the quadratic
-    ``RegularityIndex`` empty). Counts are ints, scores the stored 32-bit floats as Python
-    floats.
+    ``id`` (from ``ids``, else the sequence's position 0..n-1), then the columns that the R
+    package's ``rng_scores`` gives too, with the same names in the same order: ``N``, ``k``, the
+    single scores of the results line (``R``, ``RNG``, ``NSQ``, ``RNG2``, ``TPI``, ``Runs``,
+    ``Coupon``, ``AdjacencyAscending``, ``AdjacencyDescending``, ``AdjacencyCombined``,
+    ``RepetitionGapMean``, ``RepetitionGapMedian``, ``RepetitionGapMode``, ``Phi2`` ... ``Phi7``)
+    and, with ``extended``, the extended indices (``DigramRepetitions`` ... ``RegularityIndex``;
+    NaN, or None in the dicts, where an index has no value; ``regularity=False`` leaves the
+    quadratic ``RegularityIndex`` empty). Counts are ints, scores the stored 32-bit floats as
+    Python floats. The frequencies, differences and repetition distances of a sequence are the
+    attributes of its :func:`score`.
 
     The scoring runs without the GIL, on ``workers`` threads (``workers=os.cpu_count()`` for
     every core), each with its own scorer: the rows and their values are the same for any
@@ -312,11 +313,8 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     count = matrix.shape[0]
     if ids is not None and len(ids) != count:
         raise ValueError(f"{len(ids)} ids for {count} sequences")
-    names = _sequora.results_field_names(len(alternatives))
-    if extended:
-        names += _sequora.extended_field_names()
     columns = {"id": ids if ids is not None else np.arange(count)}
-    columns.update(_score_columns(matrix, names))
+    columns.update(_score_columns(matrix, bool(extended)))
     return _table(columns, frame=True, copy=False)
 
 
@@ -352,13 +350,17 @@ def _rows(scores):
         single = False
         pandas = _pandas()
         if pandas is not None and isinstance(scores, pandas.DataFrame):
-            k = sum(1 for c in scores.columns if _FREQUENCY_COLUMN.fullmatch(str(c)))
             ids = list(scores["id"]) if "id" in scores.columns else list(range(len(scores)))
-            n = np.asarray(scores["SampleSize"], dtype=np.int64)
+            if "k" in scores.columns:  # score_many's columns
+                n = np.asarray(scores["N"], dtype=np.int64)
+                k = np.asarray(scores["k"], dtype=np.int64)
+            else:  # the fields of read_results_file
+                n = np.asarray(scores["SampleSize"], dtype=np.int64)
+                k = sum(1 for c in scores.columns if _FREQUENCY_COLUMN.fullmatch(str(c)))
             values = np.column_stack(
                 [np.asarray(scores[name], dtype=np.float64) for name in compared]
             ) if len(scores) else np.zeros((0, len(compared)))
-            return ids, n, np.full(len(n), k, dtype=np.int64), values, single
+            return ids, n, np.broadcast_to(np.asarray(k, dtype=np.int64), n.shape).copy(), values, single
         stored = list(scores)
         ids = []
         for position, row in enumerate(stored):
@@ -377,8 +379,12 @@ def _rows(scores):
                 ]
             )
         elif isinstance(row, Mapping):
-            n.append(row["SampleSize"])
-            k.append(sum(1 for c in row if _FREQUENCY_COLUMN.fullmatch(str(c))))
+            if "k" in row:
+                n.append(row["N"])
+                k.append(row["k"])
+            else:
+                n.append(row["SampleSize"])
+                k.append(sum(1 for c in row if _FREQUENCY_COLUMN.fullmatch(str(c))))
             values.append([row[name] for name in compared])
         else:
             raise TypeError("scores must be Scores, dicts of score_many or a DataFrame of them")
@@ -435,9 +441,9 @@ def compare(scores, baseline):
 def read_results_file(path, alternatives):
     """The results lines of ``path`` for these alternatives (or their number k).
 
-    One row per line, with the columns of :func:`score_many` without ``id`` and the extended
-    indices (``SampleSize``, ``R``, ..., ``Phi7``) as the lines hold them: rounded to their
-    decimals, read as floats. Lines that are no whole results line of k alternatives (a torn
+    One row per line, with the fields of the line under the scorer's CSV names (``SampleSize``,
+    ``R``, ..., ``Frequency1`` ..., ``Phi7``) as the lines hold them: rounded to their decimals,
+    read as floats. Lines that are no whole results line of k alternatives (a torn
     last line, the lines of other alternatives) are dropped with one warning. Raises OSError
     when the file cannot be read.
     """

@@ -26,6 +26,7 @@
 #include "api/Baseline.h"
 #include "api/Requests.h"
 #include "api/ExtendedOutput.h"
+#include "api/ScoreCatalogue.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "files/ItemFile.h"
@@ -506,7 +507,6 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         const SequenceScorer probe(alternativeTexts);
         if (auto refusal = probe.alternativesRefusal()) RaiseRefusal(refusal);
     }
-    const int k = static_cast<int>(alternativeTexts.size());
     // Rows of a two-dimensional array of codes, or a sequence of sequences.
     // The array is kept (a C-contiguous copy of a strided one or of another element type) while
     // the workers read it.
@@ -535,9 +535,8 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     const std::size_t count = rows ? static_cast<std::size_t>(rowArray->shape(0))
                                    : static_cast<std::size_t>(py::len(list));
 
-    const std::size_t resultsColumns = static_cast<std::size_t>(40 + 3 * k);
-    const std::size_t columns =
-        resultsColumns + (extended ? static_cast<std::size_t>(kExtendedColumnCount) : 0);
+    // The doors' columns (ScoreCatalogue): N, k, the single scores, the extended indices.
+    const std::size_t columns = DoorColumnNames(extended).size();
     // Column-major: each column is one contiguous array, as a DataFrame keeps it.
     py::array_t<double, py::array::f_style> matrix({count, columns});
     double* const cells = matrix.mutable_data();
@@ -578,7 +577,11 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         std::optional<Refusal> refusal =
             batch.score(scorer, e, CalculationScope{false}, views, rowCodes);
         if (refusal) return refusal;
-        row = ResultsFieldValues(scorer.state());
+        const SharedState& state = scorer.state();
+        row.clear();
+        row.push_back(state.ResponseCount);
+        row.push_back(state.AlternativeCount);
+        for (const double value : SingleScoreValues(state)) row.push_back(value);
         if (extended)
             for (const auto& value : ExtendedColumnValues(scorer.extended(Wanted(regularity))))
                 row.push_back(value.value_or(kNaN));
@@ -918,6 +921,13 @@ PYBIND11_MODULE(_sequora, m) {
         return std::vector<std::string>(ExtendedColumnNames().begin(), ExtendedColumnNames().end());
     });
     m.def("compared_score_names", &ComparedScoreNames);
+    m.def("door_columns", [](bool extended) {
+        // (name, kind) of each column of score_many, as the score catalogue has them.
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string& name : DoorColumnNames(extended))
+            out.emplace_back(name, ScoreKindText(FindScore(name)->kind));
+        return out;
+    }, py::arg("extended"));
     m.def("baseline_column_names", &BaselineColumnNames);
     m.def("read_results_file", &ReadResults, py::arg("path"), py::arg("k"));
     m.def("read_response_file", &ReadResponses, py::arg("path"));

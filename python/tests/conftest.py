@@ -58,6 +58,8 @@ def _json_value(record, name):
     """The scorer's JSON value for a CSV column: the float it stores (None for null)."""
     single = {
         "SampleSize": "ResponseCount",
+        "N": "ResponseCount",
+        "k": "AlternativeCount",
         "R": "Redundancy",
         "RNG": "RngIndex",
         "NSQ": "NullScoreQuotient",
@@ -127,9 +129,9 @@ def assert_row_matches(row, record, cells=None):
         else:
             assert value == expected, f"{name}: {value!r} != {expected!r}"
         compared += 1
-        if cells is None:
+        if cells is None or name == "k":  # the CSV has no column of k
             continue
-        cell = cells[name].strip()
+        cell = cells["SampleSize" if name == "N" else name].strip()
         if expected is None:
             assert cell == "", name
         elif "." in cell and name not in _DOUBLES and name != "RepetitionGapMode":

@@ -209,8 +209,8 @@ def test_ids_from_a_mapping_a_series_and_a_long_table():
     assert list(by_series["id"]) == ["b", "a"]
     pandas.testing.assert_frame_equal(by_series, by_mapping)
     pandas.testing.assert_frame_equal(by_series, by_ids)
-    assert by_series.loc[1, "SampleSize"] == 10
-    assert by_series.columns[0] == "id" and by_series["Frequency1"].dtype == np.int64
+    assert by_series.loc[1, "N"] == 10 and by_series.loc[1, "k"] == 10
+    assert by_series.columns[0] == "id" and by_series["N"].dtype == np.int64
 
 
 def test_without_pandas_rows_are_dicts(monkeypatch):
@@ -220,7 +220,7 @@ def test_without_pandas_rows_are_dicts(monkeypatch):
     rows = sequora.score_many(sets, DIGITS)
     assert isinstance(rows, list) and list(rows[0]) == list(frame.columns)
     assert rows[1]["Autocorrelation2"] is None  # empty: N = 2
-    assert rows[1]["id"] == 1 and type(rows[1]["Frequency3"]) is int
+    assert rows[1]["id"] == 1 and type(rows[1]["N"]) is int
     for row, frame_row in zip(rows, frame.to_dict("records")):
         assert row == {k: None if v != v else v for k, v in frame_row.items()}
 
@@ -320,7 +320,7 @@ def test_read_results_file(scorer, baseline_file, tmp_path):
     torn.write_bytes(lines + lines[:40])
     with pytest.warns(UserWarning, match="skipped 1 line that is not a results line of 10 alternatives"):
         frame = sequora.read_results_file(torn, DIGITS)
-    assert len(frame) == 200 and list(frame.columns) == [n for n in sequora.score_many([[1]], DIGITS, extended=False).columns if n != "id"]
+    assert len(frame) == 200 and list(frame.columns) == sequora._sequora.results_field_names(10)
     first = lines.split(b"\r\n")[0].decode().split("\t")[:-1]
     assert list(frame.iloc[0]) == [float(f) for f in first]
     with pytest.raises(FileNotFoundError):
@@ -339,3 +339,18 @@ def test_read_response_file(tmp_path):
     many.write_text("1\t" * 1200, encoding="ascii")
     with pytest.warns(UserWarning, match="More than 1000 items: only the first 1000 were read"):
         assert len(sequora.read_response_file(many)) == 1000
+
+
+def test_score_many_has_the_catalogues_columns_which_r_has_too():
+    # The names and their order are the engine's score catalogue, from which the R package's
+    # rng_scores takes its columns as well.
+    frame = sequora.score_many([[1, 2, 3, 4, 5, 6, 7, 8, 9, 0] * 3], DIGITS)
+    assert list(frame.columns) == ["id", "N", "k", "R", "RNG", "NSQ", "RNG2", "TPI", "Runs", "Coupon",
+                                   "AdjacencyAscending", "AdjacencyDescending", "AdjacencyCombined",
+                                   "RepetitionGapMean", "RepetitionGapMedian", "RepetitionGapMode",
+                                   "Phi2", "Phi3", "Phi4", "Phi5", "Phi6", "Phi7", "DigramRepetitions",
+                                   "Repetitions", "Series", "ClusterRatio", "FrequencyVariance", "PokerScore",
+                                   "Autocorrelation1", "Autocorrelation2", "Autocorrelation3",
+                                   "MaxAutocorrelation", "BlockEntropy1", "BlockEntropy2", "BlockEntropy3",
+                                   "RegularityIndex"]
+    assert [n for n, _ in sequora._sequora.door_columns(False)] == list(frame.columns[1:22])

@@ -94,3 +94,7 @@ whole_number <- function(value, name, from, to) {
 # them: the tests compare the two doors through them.
 float_text <- function(x) .Call(sequora_shortest_text, as.double(x), TRUE)
 double_text <- function(x) .Call(sequora_shortest_text, as.double(x), FALSE)
+
+# The columns of rng_scores after `id`: the engine's score catalogue names them, and the Python
+# door takes the same names.
+door_columns <- function(extended) .Call(sequora_door_columns, extended)

@@ -70,7 +70,8 @@ rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended) 
                regularity, FALSE)
   raise_refusal(out, sets$ids, sets$sequences)
   k <- length(alts$texts)
-  columns <- c(list(id = sets$ids, N = out$N, k = rep.int(k, length(out$N))), out[-1L])
+  columns <- c(list(sets$ids, out$N, rep.int(k, length(out$N))), unname(out[-1L]))
+  names(columns) <- c("id", door_columns(extended))
   as_data_frame(columns)
 }
 

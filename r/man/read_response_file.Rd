@@ -18,9 +18,8 @@ any text cut into items at blanks, tabs, commas, line ends and every character o
 printable ASCII; a file that begins with a UTF-16 byte order mark is read as UTF-16.
 }
 \details{
-A file that cannot be read, or is empty, is an error with the program's message (the
-system's description and number, or \code{"File is empty."}). A file of more than 1000 items gives
-the first 1000 with a warning, as the program takes them.
+A file that cannot be read, or is empty, is an error that names it and says why (\code{"Cannot open 'x.txt': No such file or directory"}, \code{"'x.txt' is empty"}). A file of more than 1000
+items gives the first 1000 with a warning, as the program takes them.
 }
 \examples{
 set <- read_response_file(system.file("extdata", "digits.set1.txt", package = "sequora"))

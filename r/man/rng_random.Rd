@@ -11,7 +11,7 @@ rng_random(n, alternatives, iterations, seed = NULL)
 
 \item{alternatives}{The response alternatives in their order (see \code{\link[=rng_scores]{rng_scores()}}).}
 
-\item{iterations}{The number of sets, 1 to 32767.}
+\item{iterations}{The number of sets, 1 to 2147483647.}
 
 \item{seed}{A whole number from 0 to 2^64 - 1 (numbers above 2^53 as a character string of
 digits), or \code{NULL} to reseed from the clock.}
@@ -27,10 +27,9 @@ so that their scores are the lines of that run; without one every set is reseede
 clock.
 }
 \details{
-The run's own checks apply: \code{"Sample Size must be entered"} (\code{n} = 0),
-\code{"Sample Size must be greater than zero"}, \code{"Maximum Sample size of  1000"} and
-\code{"You must enter a value for Iterations"} (\code{iterations} = 0); at most 32767 sets are drawn
-in one run, as in the program (draw more with other seeds).
+The checks of every door apply: \code{n} from 1 to 1000, \code{iterations} from 1 to 2147483647, the
+seed a whole number from 0 to 2^64 - 1, with the same messages as \code{sequora-score}
+(\code{"The sample size must be a whole number from 1 to 1000, not 0"}).
 }
 \examples{
 sets <- rng_random(100, 0:9, iterations = 5, seed = 1)

@@ -48,9 +48,11 @@ field: the first modal repetition distance, negative when several distances shar
 (an autocorrelation of a lag not below N, \code{RegularityIndex} for N < k^2).
 }
 \section{Errors}{
- A sequence that the program refuses raises an error of class
-\code{sequora_refusal} with the program's text (\code{"Response  5 is not valid"}, \code{"You must enter some responses"}, \code{"Element  3 is empty"}, \code{"Maximum Sample size of  1000"}) in \code{text}, and
-the sequence's \code{id} and \code{index}.
+ Alternatives that no door takes are an error: fewer than 2, more than 150,
+an empty one (\code{"Alternative 3 is empty"}) or one repeated (\code{'Alternative 10 ("1") repeats alternative 1'}: equal alternatives would be counted twice in k). A sequence that the
+engine refuses raises an error of class \code{sequora_refusal} with the engine's text
+(\code{'Response 5 ("12") is not one of the alternatives'}, \code{"Response 3 is empty"}, \code{"You must enter some responses"}, \code{"More than 1000 responses: the set was not scored"}) in \code{text},
+the sequence's \code{id} and \code{index}, and the \code{position} of the response at fault.
 }
 
 \examples{

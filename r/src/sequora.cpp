@@ -20,6 +20,7 @@
 
 #include "api/Baseline.h"
 #include "api/Requests.h"
+#include "api/ScoreCatalogue.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "core/NumberText.h"
@@ -454,6 +455,13 @@ extern "C" SEXP sequora_shortest_text(SEXP values, SEXP asFloat) {
     END_CPP11
 }
 
+// The columns of rng_scores after `id`, as the score catalogue names them (the Python door's too).
+extern "C" SEXP sequora_door_columns(SEXP extended) {
+    BEGIN_CPP11
+    return textVector(DoorColumnNames(cpp11::as_cpp<bool>(extended)));
+    END_CPP11
+}
+
 // The text of response `position` whose value `value` (as R writes it) is no alternative.
 extern "C" SEXP sequora_not_an_alternative(SEXP position, SEXP value) {
     BEGIN_CPP11
@@ -474,6 +482,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"sequora_read_items", reinterpret_cast<DL_FUNC>(&sequora_read_items), 1},
     {"sequora_shortest_text", reinterpret_cast<DL_FUNC>(&sequora_shortest_text), 2},
     {"sequora_not_an_alternative", reinterpret_cast<DL_FUNC>(&sequora_not_an_alternative), 2},
+    {"sequora_door_columns", reinterpret_cast<DL_FUNC>(&sequora_door_columns), 1},
     {nullptr, nullptr, 0}};
 
 attribute_visible void R_init_sequora(DllInfo* dll) {

@@ -49,3 +49,11 @@ test_that("every request of the door-case table has the other doors' outcome and
     expect_identical(got$message, case$message, label = paste(case$kind, case$name))
   }
 })
+
+test_that("rng_scores has the columns of the Python door, named by the score catalogue", {
+  scores <- rng_scores(rep_len(c(1:9, 0), 30), 0:9)
+  expect_identical(names(scores), c("id", door_columns(TRUE)))
+  expect_identical(names(scores)[1:6], c("id", "N", "k", "R", "RNG", "NSQ"))
+  expect_identical(names(rng_scores(1:5, 0:9, extended = FALSE)),
+                   c("id", door_columns(FALSE)))
+})

@@ -1,0 +1,187 @@
+#include "api/ScoreCatalogue.h"
+
+namespace sequora {
+
+namespace {
+
+using K = ScoreKind;
+using L = LessRandom;
+
+// The references name the publication that defined a score where it is certain; a score whose
+// defining publication could not be checked has none rather than a guess.
+constexpr const char* kAttneave =
+    "Attneave, F. (1959). Applications of information theory to psychology: A summary of basic "
+    "concepts, methods, and results. New York: Holt, Rinehart and Winston.";
+constexpr const char* kEvans =
+    "Evans, F. J. (1978). Monitoring attention deployment by random number generation: An index "
+    "to measure subjective randomness. Bulletin of the Psychonomic Society, 12(1), 35-38.";
+constexpr const char* kGinsburg =
+    "Ginsburg, N., & Karpiuk, P. (1994). Random generation: Analysis of the responses. "
+    "Perceptual and Motor Skills, 79(3), 1059-1067.";
+constexpr const char* kTowse =
+    "Towse, J. N. (1998). On random generation and the central executive of working memory. "
+    "British Journal of Psychology, 89(1), 77-101. doi:10.1111/j.2044-8295.1998.tb02674.x";
+
+constexpr const char* kPhiMeaning =
+    "whether the first and the last of n successive responses agree in being an alternative more "
+    "often (positive) or less often (negative) than the responses between them lead one to expect";
+
+}  // namespace
+
+const char* LessRandomText(LessRandom direction) {
+    switch (direction) {
+        case LessRandom::Higher:
+            return "higher";
+        case LessRandom::Lower:
+            return "lower";
+        case LessRandom::EitherWay:
+            return "either way";
+        case LessRandom::None:
+            return "";
+    }
+    return "";
+}
+
+const char* ScoreKindText(ScoreKind kind) {
+    switch (kind) {
+        case ScoreKind::Count:
+            return "count";
+        case ScoreKind::Percent:
+            return "percent";
+        case ScoreKind::Index:
+            return "index";
+        case ScoreKind::Mean:
+            return "mean";
+        case ScoreKind::Bits:
+            return "bits";
+    }
+    return "";
+}
+
+const std::vector<ScoreEntry>& ScoreCatalogue() {
+    // The directions: R, RNG, NSQ and RNG2 grow as a sequence keeps to fewer responses and
+    // pairs; a TPI, a runs score or a phi index away from chance in either direction is an order
+    // of its own; counting up or down raises adjacency; cycling through the alternatives lowers
+    // the coupon score and lengthens the repetition gap.
+    static const std::vector<ScoreEntry> entries = {
+        {"N", "SampleSize", "ResponseCount", -1, K::Count, 0, 0, L::None, "N (responses)",
+         "the number of responses of the sequence", "", ""},
+        {"k", "", "AlternativeCount", -1, K::Count, -1, 0, L::None, "k (alternatives)",
+         "the number of response alternatives", "", ""},
+        {"R", "R", "Redundancy", -1, K::Percent, 4, 4, L::Higher, "R (redundancy, %)",
+         "how unevenly the responses are spread over the alternatives: 100 x (1 - H / log2 k)",
+         "near 0 in long sequences; above 0 with fewer responses than alternatives", kAttneave},
+        {"RNG", "RNG", "RngIndex", -1, K::Index, 4, 4, L::Higher, "RNG",
+         "how predictable a response is from the one before: the pairs' sum of n ln n over the "
+         "frequencies' sum of f ln f",
+         "", kEvans},
+        {"NSQ", "NSQ", "NullScoreQuotient", -1, K::Percent, 4, 4, L::Higher, "NSQ (%)",
+         "the successive pairs of the k x k that never occur, as a percentage of k^2 - 1", "", ""},
+        {"RNG2", "RNG2", "Rng2Index", -1, K::Index, 4, 4, L::Higher, "RNG2",
+         "RNG for the pairs two places apart", "", ""},
+        {"TPI", "TPI", "TurningPointIndex", -1, K::Percent, 4, 4, L::EitherWay, "TPI (%)",
+         "the turning points (peaks and troughs) against the 2(N - 2)/3 of a random series, "
+         "times 100",
+         "about 100", ""},
+        {"Runs", "Runs", "RunsScore", -1, K::Index, 4, 4, L::EitherWay, "Runs",
+         "the variance of the lengths of the ascending runs", "", kGinsburg},
+        {"Coupon", "Coupon", "CouponScore", -1, K::Mean, 2, 2, L::Lower, "Coupon",
+         "the mean number of responses until every alternative has occurred; 0 when no stretch "
+         "was complete",
+         "about k x (1 + 1/2 + ... + 1/k) in long sequences (29.3 for k = 10)", kGinsburg},
+        {"AdjacencyAscending", "AdjacencyAscending", "AdjacencyAscending", -1, K::Percent, 2, 2,
+         L::Higher, "Adjacency ascending (%)",
+         "the share of the steps to the next alternative of the list (+1)",
+         "100 x (k - 1) / k^2 (9 % for k = 10)", ""},
+        {"AdjacencyDescending", "AdjacencyDescending", "AdjacencyDescending", -1, K::Percent, 2,
+         2, L::Higher, "Adjacency descending (%)",
+         "the share of the steps to the alternative before in the list (-1)",
+         "100 x (k - 1) / k^2 (9 % for k = 10)", ""},
+        {"AdjacencyCombined", "AdjacencyCombined", "AdjacencyCombined", -1, K::Percent, 2, 2,
+         L::Higher, "Adjacency combined (%)", "ascending and descending adjacency together",
+         "200 x (k - 1) / k^2 (18 % for k = 10)", ""},
+        {"RepetitionGapMean", "RepetitionGapMean", "RepetitionGapMean", -1, K::Mean, 2, 2,
+         L::Higher, "Repetition gap mean",
+         "the mean distance from a response to its next occurrence", "about k in long sequences",
+         kGinsburg},
+        {"RepetitionGapMedian", "RepetitionGapMedian", "RepetitionGapMedian", -1, K::Mean, 2, 2,
+         L::Higher, "Repetition gap median", "the median of those distances",
+         "about 0.7 x k in long sequences", kGinsburg},
+        {"RepetitionGapMode", "RepetitionGapMode", "RepetitionGapModes", 0, K::Count, 0, 0,
+         L::Higher, "Repetition gap mode",
+         "the most frequent of those distances; negative when several share the count (the "
+         "smallest of them)",
+         "1", kGinsburg},
+        {"Phi2", "Phi2", "PhiIndex", 0, K::Index, 6, 6, L::EitherWay, "Phi index, order 2",
+         kPhiMeaning, "near 0", kTowse},
+        {"Phi3", "Phi3", "PhiIndex", 1, K::Index, 6, 6, L::EitherWay, "Phi index, order 3",
+         kPhiMeaning, "near 0", kTowse},
+        {"Phi4", "Phi4", "PhiIndex", 2, K::Index, 6, 6, L::EitherWay, "Phi index, order 4",
+         kPhiMeaning, "near 0", kTowse},
+        {"Phi5", "Phi5", "PhiIndex", 3, K::Index, 6, 6, L::EitherWay, "Phi index, order 5",
+         kPhiMeaning, "near 0", kTowse},
+        {"Phi6", "Phi6", "PhiIndex", 4, K::Index, 6, 6, L::EitherWay, "Phi index, order 6",
+         kPhiMeaning, "near 0", kTowse},
+        {"Phi7", "Phi7", "PhiIndex", 5, K::Index, 6, 6, L::EitherWay, "Phi index, order 7",
+         kPhiMeaning, "near 0", kTowse},
+        {"DigramRepetitions", "", "DigramRepetitions", -1, K::Count, -1, 0, L::Higher,
+         "Digram repetitions", "how often successive pairs recur", "", ""},
+        {"Repetitions", "", "Repetitions", -1, K::Count, -1, 0, L::EitherWay, "Repetitions",
+         "immediate repetitions of a response", "about N / k", ""},
+        {"Series", "", "Series", -1, K::Count, -1, 0, L::Higher, "Series",
+         "steps to a neighbouring alternative", "", ""},
+        {"ClusterRatio", "", "ClusterRatio", -1, K::Index, -1, 4, L::Higher, "Cluster ratio",
+         "how unevenly the pairs are used", "", ""},
+        {"FrequencyVariance", "", "FrequencyVariance", -1, K::Index, -1, 4, L::Higher,
+         "Frequency variance", "how unevenly the alternatives are used", "", ""},
+        {"PokerScore", "", "PokerScore", -1, K::Count, -1, 0, L::Lower, "Poker score",
+         "blocks of five with a response exactly twice", "", kGinsburg},
+        {"Autocorrelation1", "", "Autocorrelation", 0, K::Index, -1, 4, L::EitherWay,
+         "Autocorrelation, lag 1", "correlation with the next response", "near 0", ""},
+        {"Autocorrelation2", "", "Autocorrelation", 1, K::Index, -1, 4, L::EitherWay,
+         "Autocorrelation, lag 2", "correlation two places later", "near 0", ""},
+        {"Autocorrelation3", "", "Autocorrelation", 2, K::Index, -1, 4, L::EitherWay,
+         "Autocorrelation, lag 3", "correlation three places later", "near 0", ""},
+        {"MaxAutocorrelation", "", "MaxAutocorrelation", -1, K::Index, -1, 4, L::Higher,
+         "Max. autocorrelation", "the largest of the three, unsigned", "", ""},
+        {"BlockEntropy1", "", "BlockEntropy", 0, K::Bits, -1, 4, L::Lower,
+         "Block entropy, order 1", "entropy of single responses, bits", "near log2 k", ""},
+        {"BlockEntropy2", "", "BlockEntropy", 1, K::Bits, -1, 4, L::Lower,
+         "Block entropy, order 2", "entropy of pairs, bits", "", ""},
+        {"BlockEntropy3", "", "BlockEntropy", 2, K::Bits, -1, 4, L::Lower,
+         "Block entropy, order 3", "entropy of triplets, bits", "", ""},
+        {"RegularityIndex", "", "RegularityIndex", -1, K::Index, -1, 4, L::Higher,
+         "Regularity index", "match with its own shifts and reversal", "", ""},
+    };
+    return entries;
+}
+
+const ScoreEntry* FindScore(const std::string& name) {
+    for (const ScoreEntry& entry : ScoreCatalogue())
+        if (name == entry.name) return &entry;
+    return nullptr;
+}
+
+std::vector<std::string> DoorColumnNames(bool extended) {
+    std::vector<std::string> names;
+    for (const ScoreEntry& entry : ScoreCatalogue()) {
+        const bool isExtended = *entry.resultsField == '\0' && std::string(entry.name) != "k";
+        if (!isExtended || extended) names.emplace_back(entry.name);
+    }
+    return names;
+}
+
+std::string CatalogueMarkdownTable() {
+    std::string table = "| Column | What it is | Less random | Defined by |\n|---|---|---|---|\n";
+    for (const ScoreEntry& entry : ScoreCatalogue()) {
+        std::string reference = entry.reference;
+        // The authors and the year are enough for the guide's table.
+        if (const std::size_t year = reference.find("). "); year != std::string::npos)
+            reference = reference.substr(0, year + 1);
+        table += std::string("| `") + entry.name + "` | " + entry.title + ": " + entry.meaning +
+                 " | " + LessRandomText(entry.lessRandom) + " | " + reference + " |\n";
+    }
+    return table;
+}
+
+}  // namespace sequora

@@ -1,0 +1,72 @@
+#pragma once
+// What is known about each score, as data: one row per column of the tables that the R and
+// Python doors give (N, k, the single scores of the results line, the extended indices), with
+// the names it has on every surface, how many decimals each shows, which way it departs from
+// chance when a sequence is less random, what it means and who defined it. The CSV header, the
+// JSON keys, the R and Python columns, the window's comparison rows and the guide's tables are
+// made from these rows or checked against them by the tests; stored formats (results lines, CSV
+// headers, JSON keys) never change for it.
+
+#include <string>
+#include <vector>
+
+namespace sequora {
+
+// Which way a score departs from chance when a sequence is less random than chance; None for N
+// and k, which describe the set rather than score it.
+enum class LessRandom { Higher, Lower, EitherWay, None };
+// "higher", "lower", "either way", "".
+const char* LessRandomText(LessRandom direction);
+
+enum class ScoreKind {
+    Count,    // a whole number of responses, pairs, blocks...
+    Percent,  // a percentage
+    Index,    // a ratio or index without a unit
+    Mean,     // a mean or median number of responses
+    Bits,     // an entropy
+};
+// "count", "percent", "index", "mean", "bits".
+const char* ScoreKindText(ScoreKind kind);
+
+struct ScoreEntry {
+    // The column of the R and Python tables, the same in both doors: "N", "R", ..., "Phi7",
+    // "DigramRepetitions", ..., "RegularityIndex".
+    const char* name;
+    // The field of the results line (ResultsFieldNames), which is also the scorer's CSV column;
+    // "" where the line has none (k, the extended indices, which only --extended writes, under
+    // `name`).
+    const char* resultsField;
+    // The key of the scorer's JSON object that holds the value, and its place when that key
+    // holds a list (-1 for a plain number): "PhiIndex" 0 is Phi2. The extended indices are
+    // members of the object "Extended".
+    const char* jsonKey;
+    int jsonIndex;
+    ScoreKind kind;
+    // Decimals of the results line and CSV (-1 where the line has no such field: k, which the
+    // CSV does not write either, and the extended indices, which --extended writes unrounded as
+    // the shortest text that reads back as the same double), and of the window's comparison.
+    int lineDecimals;
+    int windowDecimals;
+    LessRandom lessRandom;
+    const char* title;    // the name a person reads: "Redundancy R (%)"
+    const char* meaning;  // one line
+    const char* chance;   // what a random source gives, where it is known; "" else
+    const char* reference;  // who defined it: authors (year), title, journal, DOI; "" else
+};
+
+// N, k, the 19 single scores in the order of the results line, the 14 extended indices in the
+// order of the scorer's --extended columns.
+const std::vector<ScoreEntry>& ScoreCatalogue();
+
+// The catalogue's row of `name`, or null.
+const ScoreEntry* FindScore(const std::string& name);
+
+// The names of the doors' columns: N, k, the single scores and, with `extended`, the extended
+// indices (without the doors' own `id`).
+std::vector<std::string> DoorColumnNames(bool extended);
+
+// The guide's table of the door columns as Markdown (a header row, then a row per entry:
+// column, what it is, less random, defined by), which a test finds in docs/guide.md.
+std::string CatalogueMarkdownTable();
+
+}  // namespace sequora

@@ -1,0 +1,152 @@
+// The score catalogue against every surface that names a score or rounds it: the results line,
+// the CSV header and row, the JSON object, the doors' columns, the window's comparison rows and
+// the guide. The stored texts are literals written here, so that a changed decimal or name
+// fails whether or not the catalogue changed with it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/Analysis.h"
+#include "api/ExtendedOutput.h"
+#include "api/Output.h"
+#include "api/ScoreCatalogue.h"
+#include "api/ScoreColumns.h"
+#include "api/Scoring.h"
+#include "core/NumberText.h"
+#include "files/ResultsLine.h"
+
+namespace sequora {
+namespace {
+
+std::vector<std::string> Digits() {
+    std::vector<std::string> out;
+    for (int d = 0; d <= 9; ++d) out.push_back(std::to_string(d));
+    return out;
+}
+
+// Forty digits: every score has a value, the phi indices negative and positive.
+const std::vector<std::string> kSet = {"3", "1", "4", "1", "5", "9", "2", "6", "5", "3",
+                                       "5", "8", "9", "7", "9", "3", "2", "3", "8", "4",
+                                       "6", "2", "6", "4", "3", "3", "8", "3", "2", "7",
+                                       "9", "5", "0", "2", "8", "8", "4", "1", "9", "7"};
+
+const SharedState& Scored() {
+    static SequenceScorer scorer(Digits());
+    static const bool scored = !scorer.scoreTexts(kSet).has_value();
+    EXPECT_TRUE(scored);
+    return scorer.state();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::string field;
+    std::istringstream in(text);
+    while (std::getline(in, field, separator)) out.push_back(field);
+    return out;
+}
+
+TEST(ScoreCatalogue, TheStoredFormsOfOneSetAreTheseTexts) {
+    const SharedState& state = Scored();
+    EXPECT_EQ(BuildResultsLine(state, '.'),
+              " 40 \t3.5710\t0.1652\t67.6768\t0.1416\t94.7368\t0.8636\t33.00\t5.00\t10.00\t15.00\t"
+              " 1 \t 3 \t 5 \t 7 \t 4 \t 4 \t 3 \t 3 \t 5 \t 5 \t"
+              " 0 \t 0 \t 1 \t 1 \t 2 \t 5 \t 2 \t 5 \t 4 \t 2 \t 2 \t 5 \t 2 \t 4 \t 3 \t 1 \t 0 \t"
+              " 1 \t 0 \t"
+              " 2 \t 6 \t 0 \t 2 \t 2 \t 1 \t 4 \t 3 \t 1 \t 2 \t 0 \t 0 \t 2 \t 0 \t 0 \t 2 \t 1 \t"
+              " 0 \t 0 \t 0 \t 2 \t"
+              "8.30\t7.00\t 2 \t-2.314227\t1.218611\t-3.022845\t-3.586565\t-2.416577\t-2.578095\t"
+              "\r\n");
+    const std::string row = CsvRow(state, "pi.txt");
+    EXPECT_EQ(row.substr(0, row.find(",1,3,5,")),
+              "pi.txt,40,3.5710,0.1652,67.6768,0.1416,94.7368,0.8636,33.00,5.00,10.00,15.00");
+    EXPECT_EQ(row.substr(row.find(",8.30,")),
+              ",8.30,7.00,2,-2.314227,1.218611,-3.022845,-3.586565,-2.416577,-2.578095\r\n");
+    const std::string json = JsonLine(state, "pi.txt");
+    EXPECT_EQ(json.substr(0, json.find(",\"ResponseFrequencies\"")),
+              "{\"file\":\"pi.txt\",\"ResponseCount\":40,\"AlternativeCount\":10,"
+              "\"Redundancy\":3.5710216,\"RngIndex\":0.16520137,\"Rng2Index\":0.14160116,"
+              "\"NullScoreQuotient\":67.676765,\"CouponScore\":33,\"TurningPointIndex\":94.73684,"
+              "\"RunsScore\":0.8636364,\"AdjacencyAscending\":5,\"AdjacencyDescending\":10,"
+              "\"AdjacencyCombined\":15");
+}
+
+// Each row's decimals are those its results-line field and CSV column are written with.
+TEST(ScoreCatalogue, DecimalsAreThoseOfTheLineAndTheCsv) {
+    const SharedState& state = Scored();
+    const std::vector<std::string> names = ResultsFieldNames(10);
+    const std::vector<std::string> fields = Split(BuildResultsLine(state, '.'), '\t');
+    for (const ScoreEntry& entry : ScoreCatalogue()) {
+        if (*entry.resultsField == '\0') {
+            EXPECT_EQ(entry.lineDecimals, -1) << entry.name;
+            continue;
+        }
+        const auto at = std::find(names.begin(), names.end(), entry.resultsField);
+        ASSERT_NE(at, names.end()) << entry.name;
+        const std::string field = fields[static_cast<std::size_t>(at - names.begin())];
+        const std::size_t point = field.find('.');
+        const int decimals =
+            point == std::string::npos ? 0 : static_cast<int>(field.size() - point - 1);
+        EXPECT_EQ(decimals, entry.lineDecimals) << entry.name << " " << field;
+    }
+}
+
+// Every single score and extended index of the doors, in the order of the line and of
+// --extended, under the names of ScoreColumns; every score of the CSV has its JSON key.
+TEST(ScoreCatalogue, NamesAreThoseOfEverySurface) {
+    std::vector<std::string> singles(SingleScoreNames().begin(), SingleScoreNames().end());
+    std::vector<std::string> extended(ExtendedColumnNames().begin(), ExtendedColumnNames().end());
+    std::vector<std::string> expected = {"N", "k"};
+    expected.insert(expected.end(), singles.begin(), singles.end());
+    EXPECT_EQ(DoorColumnNames(false), expected);
+    expected.insert(expected.end(), extended.begin(), extended.end());
+    EXPECT_EQ(DoorColumnNames(true), expected);
+
+    const SharedState& state = Scored();
+    std::string header = CsvHeader(10);
+    header = WithCsvColumns(header, ExtendedCsvHeader());
+    header.resize(header.size() - 2);  // CR LF
+    const std::vector<std::string> csv = Split(header, ',');
+    const std::string json =
+        WithJsonMembers(JsonLine(state, "x"), ExtendedJsonMember(GetExtendedIndices(state)));
+    for (const ScoreEntry& entry : ScoreCatalogue()) {
+        const std::string column = *entry.resultsField != '\0' ? entry.resultsField : entry.name;
+        if (std::string(entry.name) != "k") {
+            EXPECT_NE(std::find(csv.begin(), csv.end(), column), csv.end()) << entry.name;
+        }
+        EXPECT_NE(json.find(std::string("\"") + entry.jsonKey + "\":"), std::string::npos)
+            << entry.name;
+        EXPECT_NE(*entry.title, '\0');
+        EXPECT_NE(*entry.meaning, '\0');
+    }
+}
+
+// The window's comparison rows are the catalogue's: the same titles, directions and decimals.
+TEST(ScoreCatalogue, TheComparisonRowsAreTheCatalogues) {
+    for (const AnalysisIndex& index : AnalysisIndices()) {
+        const ScoreEntry* entry = FindScore(index.csvName);
+        ASSERT_NE(entry, nullptr) << index.csvName;
+        EXPECT_STREQ(index.title, entry->title);
+        EXPECT_EQ(index.lessRandom, entry->lessRandom);
+        EXPECT_EQ(index.decimals, entry->windowDecimals);
+    }
+    EXPECT_EQ(LessRandomText(FindScore("R")->lessRandom), std::string("higher"));
+    EXPECT_EQ(LessRandomText(FindScore("Coupon")->lessRandom), std::string("lower"));
+    EXPECT_EQ(LessRandomText(FindScore("TPI")->lessRandom), std::string("either way"));
+}
+
+// The guide's table of the columns is the one the catalogue makes.
+TEST(ScoreCatalogue, TheGuideHoldsTheCataloguesTable) {
+    std::ifstream in(std::string(SEQUORA_EXAMPLES) + "/../docs/guide.md");
+    std::stringstream guide;
+    guide << in.rdbuf();
+    EXPECT_NE(guide.str().find(CatalogueMarkdownTable()), std::string::npos)
+        << "docs/guide.md should hold:\n"
+        << CatalogueMarkdownTable();
+}
+
+}  // namespace
+}  // namespace sequora
