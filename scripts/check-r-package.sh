@@ -15,6 +15,12 @@ tarball=${1:-$(ls build/r/sequora_*.tar.gz | tail -1)}
 tarball=$(cd "$(dirname "$tarball")" && pwd)/$(basename "$tarball")
 manual=()
 command -v pdflatex >/dev/null || manual=(--no-manual)
+# The package's tests compare it with the scorer on the real sequences of ../shared, when the
+# checkout has them: they read them from there, and nothing of them goes into the package.
+human=$PWD/../shared/data/human-2015/responses.csv
+scorer=${SEQUORA_SCORE:-$PWD/build/core-only/cli/sequora-score}
+[ -f "$human" ] && export SEQUORA_HUMAN_DATA=$human
+[ -x "$scorer" ] && export SEQUORA_SCORE=$scorer
 cd "$(dirname "$tarball")"
 status=0
 _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug" \

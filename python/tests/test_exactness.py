@@ -10,7 +10,7 @@ import pytest
 pandas = pytest.importorskip("pandas")
 
 import sequora
-from conftest import DATA, EXAMPLES, as_float32, assert_row_matches, csv_rows, json_lines
+from conftest import DATA, EXAMPLES, ROOT, as_float32, assert_row_matches, csv_rows, json_lines
 
 EXAMPLE_SETS = [
     ("digits", "digits.set1.txt"),
@@ -116,3 +116,26 @@ def test_seeded_random_sets_are_the_scorers(scorer):
     names = [n for n in cells[0] if n != "file"][: len(fields[0])]
     for line_fields, row_cells in zip(fields, cells):
         assert [f.strip() for f in line_fields] == [row_cells[n] for n in names]
+
+
+HUMAN = ROOT.parent / "shared" / "data" / "human-2015" / "responses.csv"
+
+
+@pytest.mark.skipif(not HUMAN.is_file(), reason="the real sequences of ../shared/data/human-2015 are not here")
+def test_real_human_sequences_give_the_scorers_values(scorer, tmp_path):
+    # 242 people's 100 digits from 1 to 9, in long format, scored here and by the scorer from
+    # response files: every column of every row the scorer's value.
+    responses = pandas.read_csv(HUMAN)
+    sequences = responses.sort_values(["participant", "trial"]).groupby("participant", sort=True)["response"].agg(list)
+    paths = []
+    for participant, sequence in sequences.items():
+        path = tmp_path / f"{participant}.txt"
+        path.write_text("\t".join(map(str, sequence)) + "\t\r\n", encoding="ascii")
+        paths.append(path)
+    args = ["--range", 1, 9, "--extended", "--jobs", 4, *paths]
+    records = json_lines(scorer("--format", "json", *args))
+    cells = csv_rows(scorer("--format", "csv", *args))
+    rows = _records(sequora.score_many(sequences, range(1, 10), workers=3))
+    assert len(rows) == len(records) == 242
+    for row, record, row_cells in zip(rows, records, cells):
+        assert assert_row_matches(row, record, row_cells) == 35

@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "api/Baseline.h"
+#include "api/ExtendedOutput.h"
 #include "api/Output.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
@@ -252,6 +255,52 @@ TEST(ReadResultsFile, AFileThatCannotBeReadGivesItsError) {
     ASSERT_TRUE(none.error.has_value());
     EXPECT_EQ(none.error->number, ENOENT);
     EXPECT_TRUE(none.error->opening);
+}
+
+}  // namespace
+}  // namespace sequora
+
+namespace sequora {
+namespace {
+
+// 242 people's 100 digits from 1 to 9 (../shared/data/human-2015, when the checkout has it):
+// the front door, which R and Python score through, gives the lines and objects that the
+// scorer gives for the same sets read from files, on one thread and on several.
+TEST(RealHumanSequences, TheFrontDoorGivesTheScorersLinesAndObjects) {
+    std::ifstream in(std::string(SEQUORA_EXAMPLES) + "/../../shared/data/human-2015/responses.csv");
+    if (!in) GTEST_SKIP() << "the real sequences are not here";
+    std::map<std::string, std::map<int, std::string>> byParticipant;
+    std::string line;
+    std::getline(in, line);  // participant,trial,response
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t a = line.find(','), b = line.find(',', a + 1);
+        byParticipant[line.substr(0, a)][std::stoi(line.substr(a + 1, b - a - 1))] =
+            line.substr(b + 1);
+    }
+    ASSERT_EQ(byParticipant.size(), 242u);
+    test::TempFolder folder;
+    std::vector<std::string> files;
+    std::string lines, objects;
+    SequenceScorer scorer(range(1, 9));
+    for (const auto& [participant, trials] : byParticipant) {
+        std::vector<std::string> responses;
+        for (const auto& [trial, response] : trials) responses.push_back(response);
+        files.push_back(folder.file(participant + ".txt"));
+        test::WriteBytes(files.back(), ItemFileText(responses));
+        ASSERT_FALSE(scorer.scoreTexts(responses, CalculationScope{true}).has_value());
+        lines += BuildResultsLine(scorer.state(), '.');
+        objects += WithJsonMembers(JsonLine(scorer.state(), files.back()),
+                                   ExtendedJsonMember(scorer.extended())) +
+                   "\n";
+    }
+    for (const char* jobs : {"1", "4"}) {
+        std::vector<std::string> args = {"--range", "1", "9", "--jobs", jobs};
+        args.insert(args.end(), files.begin(), files.end());
+        EXPECT_EQ(scorerOutput(args), lines);
+        args.insert(args.end(), {"--format", "json", "--extended"});
+        EXPECT_EQ(scorerOutput(args), objects);
+    }
 }
 
 }  // namespace

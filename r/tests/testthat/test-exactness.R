@@ -109,3 +109,33 @@ test_that("the regularity index can be left out, and only it", {
   expect_identical(without, full)
   expect_named(rng_scores(sets, 0:9, extended = FALSE), names(full)[1:22])
 })
+
+test_that("real human sequences score as the scorer scores them", {
+  # 242 people's 100 digits from 1 to 9 (../shared/data/human-2015, when the checkout has it),
+  # in long format with the rows shuffled: ordered by trial within each participant, scored
+  # here and by the scorer from response files.
+  data <- Sys.getenv("SEQUORA_HUMAN_DATA")
+  scorer <- Sys.getenv("SEQUORA_SCORE")
+  skip_if(!nzchar(data) || !file.exists(data), "the real sequences are not here")
+  skip_if(!nzchar(scorer) || !file.exists(scorer), "no scorer to compare with")
+  responses <- utils::read.csv(data)
+  set.seed(1)
+  responses <- responses[sample.int(nrow(responses)), ]
+  responses <- responses[order(responses$participant, responses$trial), ]
+  sets <- split(responses$response, responses$participant)
+  folder <- tempfile()
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE))
+  files <- file.path(folder, paste0(names(sets), ".txt"))
+  for (i in seq_along(sets)) writeLines(paste(sets[[i]], collapse = "\t"), files[i])
+  run <- function(format) {
+    system2(scorer, c("--range", "1", "9", "--extended", "--format", format, shQuote(files)),
+            stdout = TRUE)
+  }
+  lines <- run("json")
+  csv <- utils::read.csv(text = run("csv"), colClasses = "character", check.names = FALSE,
+                         na.strings = character())
+  scores <- rng_scores(sets, 1:9)
+  expect_identical(nrow(scores), 242L)
+  expect_scorer_values(scores, lines, csv)
+})
