@@ -96,9 +96,9 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 // empty at the moment of appending (a CSV header, say). A stream that is no regular file (a FIFO,
 // a pipe, a terminal) has no earlier content to look at: it gets the prefix unless
 // `streamStarted` says that the caller has already written to it. A regular file whose last byte
-// ends no line (a line torn by a crash or a killed process) first gets CR LF (LF after a lone
-// CR), in the same write, so the new bytes start on a line of their own; the torn line stays as
-// it is.
+// ends no line (a line torn by a crash or a killed process) first gets the line end of the new
+// bytes (CR LF for results lines and CSV, LF for JSON Lines and text; LF after a lone CR), in the
+// same write, so the new bytes start on a line of their own; the torn line stays as it is.
 std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
                                      std::string_view prefixWhenEmpty = {},
                                      bool streamStarted = false);
@@ -131,5 +131,15 @@ private:
 // reader of its own: /proc/self/fd on Linux, the handle's path on Windows. `fd` is a C runtime
 // descriptor on every system (0, 1, 2 are the standard streams).
 std::string_view LineEndBeforeAppend(int fd);
+
+// The mend that the look at a file's end found (CR LF for a torn line, LF after a lone CR, or
+// nothing), in the line end of the bytes about to be appended: a torn line before lines ended
+// by LF alone is ended by LF, so that a file of JSON Lines stays one. Bytes without a line end
+// keep CR LF, the results file's.
+inline std::string_view MendInLineEndOf(std::string_view found, std::string_view bytes) {
+    if (found != "\r\n") return found;
+    const std::size_t lf = bytes.find('\n');
+    return lf != std::string_view::npos && (lf == 0 || bytes[lf - 1] != '\r') ? "\n" : found;
+}
 
 }  // namespace sequora

@@ -839,7 +839,7 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
 
         std::string_view lead;
         if (regular ? oldLength == 0 : !streamStarted) lead = prefixWhenEmpty;
-        if (regular && oldLength > 0) lead = LineEndToMend(path, info);
+        if (regular && oldLength > 0) lead = MendInLineEndOf(LineEndToMend(path, info), bytes);
         std::string line;
         if (!lead.empty()) {
             line.reserve(lead.size() + bytes.size());

@@ -536,7 +536,8 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
 
     std::string_view lead;
     if (regular ? oldLength == 0 : !streamStarted) lead = prefixWhenEmpty;
-    if (regular && oldLength > 0 && identity) lead = LineEndToMend(*wide, *identity, oldLength);
+    if (regular && oldLength > 0 && identity)
+        lead = MendInLineEndOf(LineEndToMend(*wide, *identity, oldLength), bytes);
 
     std::string line;
     if (!lead.empty()) {

@@ -1,6 +1,8 @@
 #include "files/ResultsFile.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -153,6 +155,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TornLastLine,
                                            TornCase{"TornBetweenCrAndLf", " 20 \t1.0\t\r", "\n"},
                                            TornCase{"EndsWithLfOnly", "{\"file\":\"a\"}\n", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Lines of a format that ends them with LF alone (JSON Lines, the text summary) mend a torn
+// line with LF, so that the file keeps one line end; CSV and results lines with CR LF.
+TEST(TornLastLine, IsEndedWithTheLineEndOfTheNewLines) {
+    TempFolder folder;
+    const std::string path = folder.file("scores.jsonl");
+    for (const auto& [before, appended, expected] :
+         {std::tuple<std::string, std::string, std::string>{"{\"file\":\"a\",\"Red", "{\"b\":1}\n",
+                                                            "{\"file\":\"a\",\"Red\n{\"b\":1}\n"},
+          {"file,R\r\na.txt,3.5", "b.txt,4.1\r\n", "file,R\r\na.txt,3.5\r\nb.txt,4.1\r\n"},
+          {"{\"a\":1}\r", "{\"b\":1}\n", "{\"a\":1}\r\n{\"b\":1}\n"}}) {
+        WriteBytes(path, before);
+        EXPECT_EQ(AppendToResultsFile(path, appended), std::nullopt);
+        EXPECT_EQ(ReadBytes(path), expected);
+    }
+}
 
 #ifndef _WIN32  // a file size limit (setrlimit) in a forked child
 TEST(SaveResults, FailedFirstAppendLeavesNoFile) {
