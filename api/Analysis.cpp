@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
@@ -128,43 +129,36 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
     CalculationScope scope;
     scope.preferredLists = false;  // the results line and the comparison do not have them
 
-    // A slot keeps its own scorer: its state is the slot's, whichever thread scores in it.
     struct Slot {
-        std::unique_ptr<SequenceScorer> scorer;
         std::vector<std::int16_t> codes;
-        std::optional<Refusal> refusal;
         ComparedValues values{};
         std::string line;
         ExtendedValues extended;
     };
-    const int workers = WorkerCount(request.jobs);
-    std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(workers)));
     RandomSetStream stream(drawn.alternativeCount, responseCount, request.seed);
     int prepared = 0;
     const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
 
-    OrderedSteps steps;
-    steps.prepare = [&](int at) {
+    ScoreSteps<Slot> steps;
+    steps.prepare = [&](Slot& slot) {
         if (prepared >= request.sets || stopped()) return false;
-        slots[static_cast<std::size_t>(at)].codes = stream.next();
+        slot.codes = stream.next();
         ++prepared;
         return true;
     };
-    steps.work = [&](int at) {
-        Slot& slot = slots[static_cast<std::size_t>(at)];
-        if (!slot.scorer) slot.scorer = std::make_unique<SequenceScorer>(alternatives, SequenceScorer::Rule::Window);
-        slot.refusal = slot.scorer->scoreCodes(slot.codes, scope);
-        if (slot.refusal) return;
-        const SharedState& state = slot.scorer->state();
+    steps.score = [&](SequenceScorer& scorer, Slot& slot) {
+        std::optional<Refusal> refusal = scorer.scoreCodes(slot.codes, scope);
+        if (refusal) return refusal;
+        const SharedState& state = scorer.state();
         slot.values = ComparedValuesOf(state);
         slot.line = BuildResultsLine(state, decimalMark);
-        slot.extended = ExtendedColumnValues(slot.scorer->extended());
+        slot.extended = ExtendedColumnValues(scorer.extended());
+        return refusal;
     };
-    steps.finish = [&](int at) {
+    steps.finish = [&](Slot& slot, const std::optional<Refusal>& refusal) {
         if (stopped()) return false;
-        Slot& slot = slots[static_cast<std::size_t>(at)];
-        if (slot.refusal) {
-            drawn.refusal = Message{slot.refusal->text, "Error", MessageIcon::Warning};
+        if (refusal) {
+            drawn.refusal = Message{refusal->text, "Error", MessageIcon::Warning};
             return false;
         }
         drawn.scores.push_back({responseCount, drawn.alternativeCount, slot.values});
@@ -179,7 +173,7 @@ DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int res
         if (setsDone) setsDone(drawn.setsScored);
         return true;
     };
-    RunOrdered(workers, static_cast<int>(slots.size()), steps);
+    ScoreInOrder(alternatives, SequenceScorer::Rule::Window, WorkerCount(request.jobs), steps);
     drawn.stopped = !drawn.refusal && drawn.setsScored < request.sets;
     return drawn;
 }

@@ -105,8 +105,15 @@ std::optional<Refusal> SequenceScorer::scoreCodes(const std::int16_t* codes, int
         if (codes[i] < 1 || codes[i] > k) return Refusal{NotACodeText(i + 1, k), i + 1};
         from[static_cast<std::size_t>(i) + 1] = codes[i];
     }
+    return scoreDrawn(DrawnResponses{from.data(), count}, scope);
+}
+
+std::optional<Refusal> SequenceScorer::scoreDrawn(const DrawnResponses& drawn,
+                                                  CalculationScope scope) {
+    if (m_alternativesRefusal) return m_alternativesRefusal;
+    if (drawn.count <= 0) return Refusal{NoResponsesText(), 0};
+    if (drawn.count > m_state.MaxSampleSize) return Refusal{TooManyResponsesText(), 0};
     clearResponses();
-    const DrawnResponses drawn{from.data(), count};
     FirstMessage display;
     if (!CheckForGaps(m_state, display, drawn) || !CheckResponses(m_state, display, drawn))
         return Refusal{display.first ? display.first->text : "The set was not scored", 0};

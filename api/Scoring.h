@@ -67,6 +67,12 @@ public:
         return scoreCodes(codes.data(), static_cast<int>(codes.size()), scope);
     }
 
+    // A set drawn from these alternatives by the generation layer (DrawRandomSet,
+    // DrawnAlternatives; drawn.from[1..count]): its codes are the draw's own, in 1..k by
+    // construction, so they are neither checked again nor copied. Expects a set of the
+    // scorer's k.
+    std::optional<Refusal> scoreDrawn(const DrawnResponses& drawn, CalculationScope scope = {});
+
     // The state of the last scored set: MeasureResults, ResponseCount, AlternativeCount, the
     // coded sequence and the alternatives.
     const SharedState& state() const { return m_state; }

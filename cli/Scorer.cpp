@@ -15,6 +15,7 @@
 #include "api/ExtendedOutput.h"
 #include "api/Output.h"
 #include "api/Requests.h"
+#include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "cli/NumberArgument.h"
 #include "cli/StandardStreams.h"
@@ -321,12 +322,6 @@ public:
     WaitingForInput& operator=(const WaitingForInput&) = delete;
 };
 
-// A number for each scorer run of the process, from 1.
-std::uint64_t NextRunId() {
-    static std::atomic<std::uint64_t> runs{0};
-    return ++runs;
-}
-
 class Scorer {
 public:
     Scorer(const Options& options, std::ostream& out, std::ostream& err)
@@ -380,33 +375,15 @@ private:
     // scoring: there the window stays small.
     int slotBatches() const { return m_options.format == Format::Json ? 3 : 16; }
 
-    // One set in flight when scoring on several threads: its draw or its file, and what the
-    // worker made of it. The worker scores it in a state of its own thread (WorkerState), so
-    // that the large tables of a state stay in that core's caches from set to set.
+    // One set between its steps: its file, or its draw, and what the worker made of it.
     struct Slot {
-        CollectingDisplay display;
+        CollectingDisplay display;  // what the draw showed
         DrawnSet drawn;
         std::string name;  // the file, or random-N
         long number = 0;   // from 1, in the run's order
-        bool scored = false;
         Rendered rendered;
     };
 
-    // A worker thread's state for this run's drawn sets, made with the run's alternatives.
-    SharedState& workerState(const SharedState& alternatives, int*& filled) const {
-        thread_local struct {
-            std::uint64_t run = 0;
-            SharedState state;
-            int filled = 0;
-        } worker;
-        if (worker.run != m_runId) {
-            worker.state = alternatives;
-            worker.filled = 0;
-            worker.run = m_runId;
-        }
-        filled = &worker.filled;
-        return worker.state;
-    }
 
     // The baseline is read once, before the first set is scored.
     bool readBaseline() {
@@ -465,31 +442,35 @@ private:
 
     bool threaded() const { return m_workers > 1; }
 
+    // The run's alternatives as texts, for the scorers of the stream.
+    static std::vector<std::string> AlternativeTexts(const SharedState& alternatives) {
+        return {alternatives.Alternatives.begin() + 1,
+                alternatives.Alternatives.begin() + 1 + alternatives.AlternativeCount};
+    }
+
+    // The files are read and scored on the workers (or here, with one thread) and written here
+    // in their order.
     int scoreFiles(const SharedState& alternatives) {
         const long total = static_cast<long>(m_options.responseFiles.size());
         int status = 0;
-        if (!threaded()) {
-            for (long i = 0; i < total && !stopRequested(); ++i) {
-                if (!scoreOne(alternatives, m_options.responseFiles[i])) status = 1;
-                m_setsDone = i + 1;
-                m_progress.update(i + 1, total);
-            }
-            return status;
-        }
-        // Files are read and scored on the workers, written here in their order.
-        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers, slotBatches())));
         long next = 0;
-        OrderedSteps steps;
-        steps.prepare = [&](int at) {
-            if (next == total || m_abandoned.load()) return false;
-            Slot& slot = slots[static_cast<std::size_t>(at)];
+        ScoreSteps<Slot> steps;
+        steps.batchesPerWorker = slotBatches();
+        steps.prepare = [&](Slot& slot) {
+            // With one thread a stop is asked for before each file, as that thread's own step;
+            // with several, the finishing thread asks and ends the run.
+            if (next == total || (threaded() ? m_abandoned.load() : stopRequested())) return false;
             slot.name = m_options.responseFiles[static_cast<std::size_t>(next)];
             slot.number = ++next;
             return true;
         };
-        steps.work = [&](int at) {
-            Slot& slot = slots[static_cast<std::size_t>(at)];
-            slot.rendered = scoreFile(fileScorer(alternatives), slot.name);
+        steps.score = [&](SequenceScorer& scorer, Slot& slot) -> std::optional<Refusal> {
+            // A read on this thread may wait for input for ever (a FIFO nobody writes to): every
+            // line made is written out first, so that an interrupt ends the run at once.
+            std::optional<WaitingForInput> waiting;
+            if (!threaded()) waiting.emplace(m_out, m_setsDone);
+            slot.rendered = scoreFile(scorer, slot.name, &waiting);
+            return std::nullopt;
         };
         // While this thread waits for the workers, one of which may wait for a FIFO nobody
         // writes to, every line made is written out: an interrupt then ends the run at once.
@@ -500,18 +481,18 @@ private:
             else
                 waiting.reset();
         };
-        steps.finish = [&](int at) {
-            if (stopRequested()) return abandon();
-            Slot& slot = slots[static_cast<std::size_t>(at)];
+        steps.finish = [&](Slot& slot, const std::optional<Refusal>&) {
+            if (threaded() && stopRequested()) return abandon();
             if (!write(slot.rendered, slot.name)) status = 1;
             m_setsDone = slot.number;
             m_progress.update(slot.number, total);
             return true;
         };
         steps.startingThreads = platform::HoldInterruptsOnThisThread;
-        RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
+        ScoreInOrder(AlternativeTexts(alternatives), SequenceScorer::Rule::Door, m_workers, steps);
         return status;
     }
+
 
     // Ends a threaded run at the set about to be finished: the sets drawn after it are dropped.
     bool abandon() {
@@ -556,90 +537,59 @@ private:
         // set; the messages follow the run.
         const bool resultsFile = m_options.format == Format::Results && m_options.output;
         long saved = 0;
-        auto save = [&](const SharedState& scored, long set) {
-            if (SaveResults(scored, *m_options.output, set == sets ? 1 : 2, display, '.')) ++saved;
-        };
         auto saveLine = [&](const std::string& line, long set) {
             if (SaveResultsLine(line, *m_options.output, set == sets ? 1 : 2, display)) ++saved;
         };
-        long scored = 0;
-        if (!threaded()) {
-            RandomSetHooks hooks;
-            hooks.scored = [&](long set, long total) {
-                if (resultsFile) {
-                    save(state, set);
-                } else if (!emit(state, "random-" + std::to_string(set))) {
-                    m_status = 1;
-                }
-                m_setsDone = set;
-                m_progress.update(set, total);
-            };
-            hooks.stop = [&] { return stopRequested(); };
-            hooks.scope = scope();
-            hooks.responseTexts = false;
-            scored = RunRandomSets(state, static_cast<int>(sets), source, display, hooks);
-        } else {
-            scored = scoreRandomSetsThreaded(state, sets, source, display, resultsFile, saveLine);
-        }
-        int status = m_status;
-        if (resultsFile) {
-            for (const Message& message : display.messages) report(*m_options.output, message.text);
-            if (saved != sets) status = 1;
-        } else if (scored != sets) {
-            status = 1;
-        }
-        return status;
-    }
-
-    // The sets drawn in order on the preparing thread (one source, so a seed gives the sets of
-    // one thread), scored on the workers, and written here in order; gives the number of sets
-    // scored, as RunRandomSets does. A set refused by its checks ends the run there, as there.
-    // Results lines for --output are built on the workers and appended by `saveLine`.
-    template <class SaveLine>
-    long scoreRandomSetsThreaded(const SharedState& state, long sets, PseudoRandomSource& source,
-                                 CollectingDisplay& display, bool resultsFile, SaveLine& saveLine) {
-        std::vector<Slot> slots(static_cast<std::size_t>(WindowFor(m_workers, slotBatches())));
-        // The draws go into one state of the drawing thread; each set is checked and scored
-        // from its record in a worker's state.
+        // The sets are drawn in order on the preparing thread (one source, so a seed gives the
+        // sets of one thread) and scored on the workers. With several, a batch of sets is made
+        // by one worker in order: the drawing thread keeps the generator's outputs or hands the
+        // generator over with a batch's first set (DrawRandomOutputs), and the worker makes the
+        // alternatives; with one, the set is drawn whole here.
         SharedState drawing = state;
-        const CalculationScope calculation = scope();
         long drawn = 0;
-        long scored = 0;
-        OrderedSteps steps;
-        steps.prepare = [&](int at) {
-            if (drawn == sets || m_abandoned.load()) return false;
-            Slot& slot = slots[static_cast<std::size_t>(at)];
+        ScoreSteps<Slot> steps;
+        steps.batchesPerWorker = slotBatches();
+        steps.prepare = [&](Slot& slot) {
+            if (drawn == sets || (threaded() ? m_abandoned.load() : stopRequested())) return false;
             slot.display.messages.clear();
-            // The generator's outputs here, in order; the alternatives they give on the worker.
-            // A batch of sets is made by one worker in order: a generator goes with its first.
-            DrawRandomOutputs(drawing, drawing.MultiRandomSampleSize, source, slot.display,
-                              slot.drawn, false, at % kOrderedBatch, kOrderedBatch);
+            if (threaded())
+                DrawRandomOutputs(drawing, drawing.MultiRandomSampleSize, source, slot.display,
+                                  slot.drawn, false, static_cast<int>(drawn % kOrderedBatch),
+                                  kOrderedBatch);
+            else
+                DrawRandomSet(drawing, drawing.MultiRandomSampleSize, source, slot.display,
+                              slot.drawn, false);
             slot.number = ++drawn;
             return true;
         };
         // The name is made here rather than with the draw: the drawing thread is the one that
         // every worker waits for.
-        steps.work = [&](int at) {
-            Slot& slot = slots[static_cast<std::size_t>(at)];
+        steps.score = [&](SequenceScorer& scorer, Slot& slot) {
             slot.name = "random-" + std::to_string(slot.number);
-            int* filled = nullptr;
-            SharedState& scored = workerState(state, filled);
-            thread_local DrawnSet made;
-            DrawnAlternatives(slot.drawn, made);
-            scored.ResponsesChanged = true;
-            slot.scored = CheckForGaps(scored, slot.display, made.responses()) &&
-                          CheckResponses(scored, slot.display, made.responses());
-            if (!slot.scored) return;
-            Calculate(scored, slot.display, calculation);
-            slot.rendered = resultsFile ? Rendered{BuildResultsLine(scored, '.'), std::nullopt}
-                                        : render(scored, slot.name);
+            const DrawnSet* set = &slot.drawn;
+            if (threaded()) {
+                thread_local DrawnSet made;
+                DrawnAlternatives(slot.drawn, made);
+                set = &made;
+            }
+            std::optional<Refusal> refusal = scorer.scoreDrawn(set->responses(), scope());
+            if (!refusal)
+                slot.rendered = resultsFile
+                                    ? Rendered{BuildResultsLine(scorer.state(), '.'), std::nullopt}
+                                    : render(scorer.state(), slot.name);
+            return refusal;
         };
-        steps.finish = [&](int at) {
-            if (stopRequested()) return abandon();
-            Slot& slot = slots[static_cast<std::size_t>(at)];
+        long scored = 0;
+        steps.finish = [&](Slot& slot, const std::optional<Refusal>& refusal) {
+            if (threaded() && stopRequested()) return abandon();
             for (Message& message : slot.display.messages)
                 display.messages.push_back(std::move(message));
-            if (!slot.scored) return abandon();
+            // A drawn set holds nothing but alternatives: a refusal would be the engine's fault,
+            // and ends the run there.
+            if (refusal) {
+                report(slot.name, refusal->text);
+                return abandon();
+            }
             ++scored;
             if (resultsFile)
                 saveLine(slot.rendered.text, slot.number);
@@ -650,26 +600,15 @@ private:
             return true;
         };
         steps.startingThreads = platform::HoldInterruptsOnThisThread;
-        RunOrdered(m_workers, static_cast<int>(slots.size()), steps);
-        return scored;
-    }
-
-    // The scorer of response set files on this thread for this run, made at its first file
-    // with the run's alternatives: its measures' tables stay in this core's caches from file to
-    // file, and a file empties only the responses the previous one filled.
-    SequenceScorer& fileScorer(const SharedState& alternatives) const {
-        thread_local struct {
-            std::uint64_t run = 0;
-            std::optional<SequenceScorer> scorer;
-        } worker;
-        if (worker.run != m_runId || !worker.scorer) {
-            std::vector<std::string> texts(alternatives.Alternatives.begin() + 1,
-                                           alternatives.Alternatives.begin() + 1 +
-                                               alternatives.AlternativeCount);
-            worker.scorer.emplace(texts);
-            worker.run = m_runId;
+        ScoreInOrder(AlternativeTexts(alternatives), SequenceScorer::Rule::Door, m_workers, steps);
+        int status = m_status;
+        if (resultsFile) {
+            for (const Message& message : display.messages) report(*m_options.output, message.text);
+            if (saved != sets) status = 1;
+        } else if (scored != sets) {
+            status = 1;
         }
-        return *worker.scorer;
+        return status;
     }
 
     // Reads and scores one response set file with the doors' checks and messages; gives its
@@ -677,7 +616,7 @@ private:
     // can score files at the same time. `waiting`, where the read is on this thread, ends with
     // the read.
     Rendered scoreFile(SequenceScorer& scorer, const std::string& file,
-                       std::optional<WaitingForInput>* waiting = nullptr) const {
+                       std::optional<WaitingForInput>* waiting) const {
         ItemFileContents contents = ReadItemFile(file, kMaxSampleSize);
         if (waiting) waiting->reset();
         // A set cut short at the capacity is not the participant's set: refused whole. The
@@ -689,12 +628,6 @@ private:
         return render(scorer.state(), file);
     }
 
-    // Scores one response set file; false when it was refused or its output could not be written.
-    bool scoreOne(const SharedState& alternatives, const std::string& file) {
-        std::optional<WaitingForInput> waiting(std::in_place, m_out, m_setsDone);
-        const Rendered rendered = scoreFile(fileScorer(alternatives), file, &waiting);
-        return write(rendered, file);
-    }
 
     // Only the JSON object lists the preferred pairs and triplets.
     CalculationScope scope() const {
@@ -703,9 +636,6 @@ private:
         return scope;
     }
 
-    bool emit(const SharedState& state, const std::string& file) {
-        return write(render(state, file), file);
-    }
 
     // The output of a scored set in the chosen format, or the refusal of a set that has no
     // baseline lines.
@@ -798,8 +728,6 @@ private:
     bool m_appended = false;  // a text of this run is in --output (a stream's header with it)
     int m_stoppedBy = 0;      // the signal that ended the run early, or 0
     std::atomic<bool> m_abandoned{false};  // a threaded run ends: draw no further sets
-    // Tells this run's worker states from those of an earlier run on the same threads.
-    const std::uint64_t m_runId = NextRunId();
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Python door of the engine: converts Python values into what api/ takes and hands the
 // engine's numbers back as Python objects and numpy arrays. It computes no score of its own: every
-// number comes from SequenceScorer, ResultsFieldValues, ExtendedColumnValues or Baseline, so the
+// number comes from SequenceScorer, SingleScoreValues, ExtendedColumnValues or Baseline, so the
 // module gives the scorer's bits. The package's Python layer (sequora/__init__.py) arranges these
 // into Scores objects, DataFrames or lists of dicts.
 
@@ -27,11 +27,11 @@
 #include "api/Requests.h"
 #include "api/ExtendedOutput.h"
 #include "api/ScoreCatalogue.h"
+#include "api/ScoreStream.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
-#include "run/OrderedWork.h"
 
 namespace py = pybind11;
 
@@ -469,38 +469,15 @@ public:
     HeldGil& operator=(const HeldGil&) = delete;
 };
 
-// One sequence of score_many between its steps: converted, then scored into its row.
-struct Slot {
-    std::size_t index = 0;
-    Batch sequence;  // this one sequence
-    std::optional<Refusal> refusal;
-    bool failed = false;  // the work threw (its exception is kept aside)
-    std::vector<double> row;
-};
-
-// The scorer of the calling worker thread for the call `call`, made at its first sequence: one
-// scorer per thread, and a thread never scores with another call's alternatives.
-SequenceScorer& WorkerScorer(unsigned long long call,
-                             const std::vector<std::string>& alternatives) {
-    thread_local unsigned long long owner = 0;
-    thread_local std::optional<SequenceScorer> scorer;
-    if (owner != call || !scorer) {
-        scorer.emplace(alternatives);
-        owner = call;
-    }
-    return *scorer;
-}
-
-// score_many's numbers: a row per sequence of the results line's values and, with `extended`,
-// the extended indices (NaN where one has no value), through run/OrderedWork: its preparing
-// thread converts each sequence holding the GIL for that sequence only, `workers` threads score
-// them with a scorer each, and this thread writes the rows in their order without the GIL. Gives
+// score_many's numbers: a row per sequence of the doors' columns (N, k, the single scores and,
+// with `extended`, the extended indices, NaN where one has no value), through the engine's
+// ordered scoring (api/ScoreStream.h): its preparing thread converts each sequence holding the
+// GIL for that sequence only, `workers` threads score them with a scorer each, and this thread
+// writes the rows in their order without the GIL. Gives
 // the matrix and nothing, or nothing and (index, kind, text) of the first sequence not scored:
 // kind "type" for one that is no sequence of str and int, "value" for one the program refused.
 py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternatives, bool extended,
                     bool regularity, int workers) {
-    static std::atomic<unsigned long long> calls{0};
-    const unsigned long long call = ++calls;
     if (workers < 1) throw py::value_error("workers must be at least 1");
     const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
     {
@@ -543,8 +520,6 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
 
     const int threads = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(workers), std::max<std::size_t>(count, 1)));
-    const int window = WindowFor(threads);
-    std::vector<Slot> slots(static_cast<std::size_t>(SlotCount(window)));
 
     std::size_t next = 0;  // the preparing thread's next sequence
     IntTexts ints;         // the preparing thread's
@@ -638,15 +613,23 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         return py::make_tuple(matrix, py::none());
     }
 
+    // Several workers: the engine's ordered scoring (api/ScoreStream.h), the sequences
+    // converted one after the other on its preparing thread, holding the GIL for one sequence
+    // only, scored on the workers, each with a scorer of its own, and written here in order
+    // without the GIL.
+    struct Sequence {
+        std::size_t index = 0;
+        Batch sequence;  // this one sequence
+        bool failed = false;  // the work threw (its exception is kept aside)
+        std::vector<double> row;
+    };
     PyInterpreterState* const interpreter = PyThreadState_Get()->interp;
     PyThreadState* preparerState = nullptr;
-    OrderedSteps steps;
-    steps.prepare = [&](int s) {
+    ScoreSteps<Sequence> steps;
+    steps.prepare = [&](Sequence& slot) {
         if (next >= count) return false;
-        Slot& slot = slots[static_cast<std::size_t>(s)];
         slot.index = next;
         slot.sequence.clear();
-        slot.refusal.reset();
         slot.failed = false;
         if (rows) {
             // Read by the scoring thread from the array, which the call keeps.
@@ -671,24 +654,22 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         ++next;
         return true;
     };
-    steps.work = [&](int s) {
-        Slot& slot = slots[static_cast<std::size_t>(s)];
+    steps.score = [&](SequenceScorer& scorer, Sequence& slot) -> std::optional<Refusal> {
         thread_local std::vector<std::string_view> views;
         thread_local std::vector<std::int16_t> rowCodes;
         try {
-            slot.refusal = scoreInto(WorkerScorer(call, alternativeTexts), slot.sequence, 0, views,
-                                     rowCodes, slot.row);
+            return scoreInto(scorer, slot.sequence, 0, views, rowCodes, slot.row);
         } catch (...) {
             keep(std::current_exception());
             slot.failed = true;
+            return std::nullopt;
         }
     };
     std::optional<py::error_already_set> interrupted;
-    steps.finish = [&](int s) {
-        const Slot& slot = slots[static_cast<std::size_t>(s)];
+    steps.finish = [&](Sequence& slot, const std::optional<Refusal>& refusal) {
         if (slot.failed) return false;
-        if (slot.refusal) {
-            refused.emplace(slot.index, slot.refusal->text);
+        if (refusal) {
+            refused.emplace(slot.index, refusal->text);
             return false;
         }
         std::copy(slot.row.begin(), slot.row.end(), staged.begin() + stagedCount * columns);
@@ -705,7 +686,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     };
     {
         py::gil_scoped_release release;
-        RunOrdered(threads, window, steps);
+        ScoreInOrder(alternativeTexts, SequenceScorer::Rule::Door, threads, steps);
         flush();
     }
     if (preparerState) {
