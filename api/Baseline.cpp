@@ -286,15 +286,18 @@ std::string BaselineJsonMembers(const BaselineComparison& comparison) {
     return out;
 }
 
-std::string BaselineCsvHeader() {
-    std::string columns = ",BaselineCount";
+std::vector<std::string> BaselineColumnNames() {
+    std::vector<std::string> names = {"BaselineCount"};
     for (const ComparedScore& score : ComparedScores()) {
-        columns += ",";
-        columns += score.csvName;
-        columns += "_pct,";
-        columns += score.csvName;
-        columns += "_z";
+        names.push_back(std::string(score.csvName) + "_pct");
+        names.push_back(std::string(score.csvName) + "_z");
     }
+    return names;
+}
+
+std::string BaselineCsvHeader() {
+    std::string columns;
+    for (const std::string& name : BaselineColumnNames()) columns += "," + name;
     return columns;
 }
 

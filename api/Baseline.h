@@ -143,6 +143,8 @@ std::string SkippedLinesText(const Baseline& baseline, const std::string& file);
 std::string BaselineJsonMembers(const BaselineComparison& comparison);
 // CSV columns, each with its leading comma: BaselineCount, then <score>_pct and <score>_z.
 std::string BaselineCsvHeader();
+// The same names, one by one, for the doors' tables.
+std::vector<std::string> BaselineColumnNames();
 std::string BaselineCsvColumns(const BaselineComparison& comparison);
 // The readable summary with a percentile and a z-score column beside each compared score.
 std::string BaselineTextSummary(const SharedState& state, const std::string& file,

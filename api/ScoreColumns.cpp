@@ -1,6 +1,6 @@
 #include "api/ScoreColumns.h"
 
-#include "api/ExtendedOutput.h"
+#include "api/ScoreCatalogue.h"
 #include "files/ResultsLine.h"
 
 namespace sequora {
@@ -36,15 +36,12 @@ std::array<double, kSingleScoreCount> SingleScoreValues(const SharedState& state
 
 const std::array<std::string, kExtendedColumnCount>& ExtendedColumnNames() {
     static const std::array<std::string, kExtendedColumnCount> names = [] {
-        // The CSV header's own names, so that the two never differ.
+        // The score catalogue's rows of the extended indices, in its order, which is that of
+        // the CSV columns (a test holds the header to them).
         std::array<std::string, kExtendedColumnCount> out;
-        const std::string header = ExtendedCsvHeader();
-        std::size_t at = 1;  // past the leading comma
-        for (std::string& name : out) {
-            const std::size_t comma = header.find(',', at);
-            name = header.substr(at, comma - at);
-            at = comma + 1;
-        }
+        const std::vector<std::string> door = DoorColumnNames(true);
+        const std::size_t first = door.size() - kExtendedColumnCount;
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = door[first + i];
         return out;
     }();
     return names;

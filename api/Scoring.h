@@ -120,4 +120,8 @@ struct ResultsFileRecords {
 // 0, only lines of that k are kept; the others are skipped.
 ResultsFileRecords ReadResultsFile(const std::string& path, int alternativeCount = 0);
 
+// The warning of a door about the lines it skipped: "x.txt: skipped 2 lines that are not results
+// lines of 10 alternatives" (of any k when alternativeCount is 0); "" when none was skipped.
+std::string SkippedResultsLinesText(const std::string& path, long skipped, int alternativeCount);
+
 }  // namespace sequora

@@ -457,9 +457,8 @@ def read_results_file(path, alternatives):
         raise ValueError(f"k must be from 2 to {_sequora.max_alternatives}")
     path = os.fspath(path)
     matrix, skipped = _sequora.read_results_file(path, k)
-    if skipped:
-        lines = "line that is not a results line" if skipped == 1 else "lines that are not results lines"
-        warnings.warn(f"{path}: skipped {skipped} {lines} of {k} alternatives", stacklevel=2)
+    if skipped is not None:
+        warnings.warn(skipped, stacklevel=2)
     names = _sequora.results_field_names(k)
     return _table({name: matrix[:, j] for j, name in enumerate(names)}, frame=True)
 

@@ -832,18 +832,6 @@ std::vector<std::string> ComparedScoreNames() {
     return names;
 }
 
-// BaselineCount, then <score>_pct and <score>_z for each compared score.
-std::vector<std::string> BaselineColumnNames() {
-    std::vector<std::string> names;
-    const std::string header = BaselineCsvHeader();
-    for (std::size_t at = 0; at < header.size();) {
-        const std::size_t end = std::min(header.find(',', at + 1), header.size());
-        names.push_back(header.substr(at + 1, end - at - 1));
-        at = end;
-    }
-    return names;
-}
-
 // The fields of the results lines of k alternatives (all of them with k = 0) as a matrix, the
 // lines' k, the count of skipped lines; an unreadable file raises OSError with the system's text.
 py::tuple ReadResults(const std::string& path, int k) {
@@ -861,7 +849,8 @@ py::tuple ReadResults(const std::string& path, int k) {
     for (const ResultsRecord& record : records.records) {
         cells = std::copy(record.fields.begin(), record.fields.end(), cells);
     }
-    return py::make_tuple(matrix, records.skippedLines);
+    const std::string warning = SkippedResultsLinesText(path, records.skippedLines, k);
+    return py::make_tuple(matrix, warning.empty() ? py::object(py::none()) : py::object(py::str(warning)));
 }
 
 // The items of a response set file as the program reads them, with the message of a truncated

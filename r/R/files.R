@@ -26,11 +26,7 @@ read_results_file <- function(path, alternatives) {
   if (k < 2L || k > 150L)
     stop("'alternatives' must be the 2 to 150 alternatives of the sets", call. = FALSE)
   out <- .Call(sequora_read_results, path, k)
-  if (out$skipped > 0)
-    warning(sprintf("%s: skipped %.0f %s of %d alternatives", path, out$skipped,
-                    if (out$skipped == 1) "line that is not a results line"
-                    else "lines that are not results lines", k),
-            call. = FALSE)
+  if (out$skipped > 0) warning(out$warning, call. = FALSE)
   frame <- as_data_frame(out$columns)
   class(frame) <- c("sequora_results", "data.frame")
   frame

@@ -105,6 +105,10 @@ TEST(ScoreCatalogue, NamesAreThoseOfEverySurface) {
     expected.insert(expected.end(), extended.begin(), extended.end());
     EXPECT_EQ(DoorColumnNames(true), expected);
 
+    std::string extendedHeader;
+    for (const std::string& name : extended) extendedHeader += "," + name;
+    EXPECT_EQ(ExtendedCsvHeader(), extendedHeader);
+
     const SharedState& state = Scored();
     std::string header = CsvHeader(10);
     header = WithCsvColumns(header, ExtendedCsvHeader());
