@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "api/ScoreCatalogue.h"
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
 
@@ -159,29 +160,35 @@ std::string TextSummary(const SharedState& state, const std::string& file) {
         name.resize(28, ' ');
         out += "  " + name + value + "\n";
     };
+    // Each value with the decimals the score catalogue gives the summary.
+    auto shown = [](float value, const char* score) {
+        return FormatPattern(value, FindScore(score)->textDecimals);
+    };
     out += file + "\n";
     row("Responses (N)", IntegerText(state.ResponseCount));
     row("Alternatives (k)", IntegerText(state.AlternativeCount));
-    row("Redundancy R", FormatPattern(r.Redundancy, 4) + " %");
-    row("RNG", FormatPattern(r.RngIndex, 4));
-    row("RNG2", FormatPattern(r.Rng2Index, 4));
-    row("Null score quotient NSQ", FormatPattern(r.NullScoreQuotient, 4) + " %");
+    row("Redundancy R", shown(r.Redundancy, "R") + " %");
+    row("RNG", shown(r.RngIndex, "RNG"));
+    row("RNG2", shown(r.Rng2Index, "RNG2"));
+    row("Null score quotient NSQ", shown(r.NullScoreQuotient, "NSQ") + " %");
     row("Coupon", r.CouponScore == 0 ? IntegerText(state.ResponseCount) + " +"
-                                     : FormatPattern(r.CouponScore, 2));
-    row("Turning point index TPI", FormatPattern(r.TurningPointIndex, 4) + " %");
-    row("Runs", FormatPattern(r.RunsScore, 4));
+                                     : shown(r.CouponScore, "Coupon"));
+    row("Turning point index TPI", shown(r.TurningPointIndex, "TPI") + " %");
+    row("Runs", shown(r.RunsScore, "Runs"));
     row("Adjacency asc / desc / all",
-        FormatPattern(r.AdjacencyAscending, 2) + " / " + FormatPattern(r.AdjacencyDescending, 2) +
-            " / " + FormatPattern(r.AdjacencyAscending + r.AdjacencyDescending, 2) + " %");
+        shown(r.AdjacencyAscending, "AdjacencyAscending") + " / " +
+            shown(r.AdjacencyDescending, "AdjacencyDescending") + " / " +
+            shown(r.AdjacencyAscending + r.AdjacencyDescending, "AdjacencyCombined") + " %");
     std::string modes;
     for (int i = 1; i <= r.RepetitionGapModeCount; ++i)
         modes += (i > 1 ? ", " : "") + FloatText(r.RepetitionGapModes[i]);
-    row("Repetition gap mean/median",
-        FormatPattern(r.RepetitionGapMean, 2) + " / " + FormatPattern(r.RepetitionGapMedian, 1));
+    row("Repetition gap mean/median", shown(r.RepetitionGapMean, "RepetitionGapMean") + " / " +
+                                          shown(r.RepetitionGapMedian, "RepetitionGapMedian"));
     row("Repetition gap mode(s)", modes.empty() ? "0" : modes);
     std::string phi;
     for (int order = 2; order <= kMaxPhiOrder; ++order)
-        phi += (order > 2 ? "  " : "") + FormatPattern(r.PhiIndex[order], 2);
+        phi += (order > 2 ? "  " : "") +
+               shown(r.PhiIndex[order], ("Phi" + std::to_string(order)).c_str());
     row("Phi index, orders 2..7", phi);
     return out;
 }

@@ -47,6 +47,8 @@ struct ScoreEntry {
     // the shortest text that reads back as the same double), and of the window's comparison.
     int lineDecimals;
     int windowDecimals;
+    // Decimals of the scorer's text summary (-1: the shortest text of the stored float).
+    int textDecimals;
     LessRandom lessRandom;
     const char* title;    // the name a person reads: "Redundancy R (%)"
     const char* meaning;  // one line

@@ -65,6 +65,21 @@ TEST(ScoreCatalogue, TheStoredFormsOfOneSetAreTheseTexts) {
               "pi.txt,40,3.5710,0.1652,67.6768,0.1416,94.7368,0.8636,33.00,5.00,10.00,15.00");
     EXPECT_EQ(row.substr(row.find(",8.30,")),
               ",8.30,7.00,2,-2.314227,1.218611,-3.022845,-3.586565,-2.416577,-2.578095\r\n");
+    EXPECT_EQ(TextSummary(state, "pi.txt"),
+              "pi.txt\n"
+              "  Responses (N)               40\n"
+              "  Alternatives (k)            10\n"
+              "  Redundancy R                3.5710 %\n"
+              "  RNG                         0.1652\n"
+              "  RNG2                        0.1416\n"
+              "  Null score quotient NSQ     67.6768 %\n"
+              "  Coupon                      33.00\n"
+              "  Turning point index TPI     94.7368 %\n"
+              "  Runs                        0.8636\n"
+              "  Adjacency asc / desc / all  5.00 / 10.00 / 15.00 %\n"
+              "  Repetition gap mean/median  8.30 / 7.0\n"
+              "  Repetition gap mode(s)      2\n"
+              "  Phi index, orders 2..7      -2.31  1.22  -3.02  -3.59  -2.42  -2.58\n");
     const std::string json = JsonLine(state, "pi.txt");
     EXPECT_EQ(json.substr(0, json.find(",\"ResponseFrequencies\"")),
               "{\"file\":\"pi.txt\",\"ResponseCount\":40,\"AlternativeCount\":10,"
