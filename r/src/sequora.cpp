@@ -21,6 +21,7 @@
 #include "api/Baseline.h"
 #include "api/Requests.h"
 #include "api/ScoreCatalogue.h"
+#include "api/ScoreStream.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "core/NumberText.h"
@@ -169,8 +170,8 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
     const RegularityIndexWanted regularity = cpp11::as_cpp<bool>(wantRegularity)
                                                  ? RegularityIndexWanted::Yes
                                                  : RegularityIndexWanted::No;
-    SequenceScorer scorer(texts(alternatives));
-    if (auto refused = scorer.alternativesRefusal()) return refusal(-1, *refused);
+    const std::vector<std::string> alternativeTexts = texts(alternatives);
+    if (auto refused = CheckAlternatives(alternativeTexts)) return refusal(-1, *refused);
     const R_xlen_t n = in.size();
     CalculationScope scope;
     scope.preferredLists = withDetails;
@@ -192,41 +193,52 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
         cpp11::as_cpp<bool>(byAddress) ? std::optional<StringCodes>(alternatives) : std::nullopt;
     std::vector<std::string_view> views;
     std::vector<std::int16_t> codes;
-    for (R_xlen_t i = 0; i < n; ++i) {
-        SEXP set = VECTOR_ELT(in, i);
-        std::optional<Refusal> refused;
+
+    // The engine's ordered scoring on this thread, which alone may touch R's objects.
+    struct Set {
+        R_xlen_t index = -1;
         bool byCodes = false;  // the set's own numbers, coded by match() on the R side
+    };
+    std::optional<cpp11::writable::list> refused;
+    ScoreSteps<Set> steps;
+    steps.prepare = [&](Set& set) { return ++set.index < n; };
+    steps.score = [&](SequenceScorer& scorer, Set& at) -> std::optional<Refusal> {
+        SEXP set = VECTOR_ELT(in, at.index);
         const R_xlen_t count = Rf_xlength(set);
-        if (TYPEOF(set) == STRSXP && strings && strings->code(set, codes)) {
-            refused = scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
-        } else if (TYPEOF(set) == STRSXP) {
+        at.byCodes = false;
+        if (TYPEOF(set) == STRSXP && strings && strings->code(set, codes))
+            return scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
+        if (TYPEOF(set) == STRSXP) {
             // The texts in UTF-8, as the alternatives are: strings in another encoding are
             // translated for this set only.
             const void* translations = vmaxget();
             views.resize(static_cast<std::size_t>(count));
             for (R_xlen_t j = 0; j < count; ++j)
                 views[static_cast<std::size_t>(j)] = Rf_translateCharUTF8(STRING_ELT(set, j));
-            refused = scorer.scoreTexts(views.data(), views.size(), scope);
+            std::optional<Refusal> outcome = scorer.scoreTexts(views.data(), views.size(), scope);
             vmaxset(translations);
-        } else {
-            // Codes of 1..k, and 0 for no alternative: the engine's own refusal names it.
-            byCodes = true;
-            if (count > kMaxSampleSize) {
-                refused = Refusal{TooManyResponsesText(), 0};
-            } else {
-                codes.resize(static_cast<std::size_t>(count));
-                const int* from = INTEGER(set);
-                for (R_xlen_t j = 0; j < count; ++j)
-                    codes[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(from[j]);
-                refused = scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
-            }
+            return outcome;
         }
-        if (refused) return refusal(static_cast<int>(i), *refused, byCodes && refused->position > 0);
+        // Codes of 1..k, and 0 for no alternative: the R side names the value.
+        at.byCodes = true;
+        if (count > kMaxSampleSize) return Refusal{TooManyResponsesText(), 0};
+        codes.resize(static_cast<std::size_t>(count));
+        const int* from = INTEGER(set);
+        for (R_xlen_t j = 0; j < count; ++j)
+            codes[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(from[j]);
+        return scorer.scoreCodes(codes.data(), static_cast<int>(count), scope);
+    };
+    // One worker: the sets are scored on this thread, so a scored set's values go straight into
+    // its row of the columns.
+    steps.score = [&, scoreSet = steps.score](SequenceScorer& scorer, Set& at) {
+        std::optional<Refusal> outcome = scoreSet(scorer, at);
+        if (outcome) return outcome;
+        const R_xlen_t i = at.index;
         const SharedState& state = scorer.state();
         responseCounts[i] = state.ResponseCount;
         if (withDetails) {
             perSet[i] = details(state);
-            continue;
+            return outcome;
         }
         const auto values = SingleScoreValues(state);
         for (int s = 0; s < kSingleScoreCount; ++s) single[s][i] = values[s];
@@ -235,7 +247,20 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
             for (int e = 0; e < kExtendedColumnCount; ++e)
                 extra[e][i] = indices[e] ? *indices[e] : NA_REAL;
         }
-    }
+        return outcome;
+    };
+    steps.finish = [&](Set& at, const std::optional<Refusal>& outcome) {
+        const R_xlen_t i = at.index;
+        if (outcome) {
+            refused = refusal(static_cast<int>(i), *outcome, at.byCodes && outcome->position > 0);
+            return false;
+        }
+        // Ctrl+C ends a long call between two sets.
+        if ((i + 1) % 64 == 0) cpp11::check_user_interrupt();
+        return true;
+    };
+    ScoreInOrder(alternativeTexts, SequenceScorer::Rule::Door, 1, steps);
+    if (refused) return *refused;
     if (withDetails) return cpp11::writable::list({"N"_nm = responseCounts, "details"_nm = perSet});
 
     cpp11::writable::list columns;
