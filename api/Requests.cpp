@@ -92,8 +92,11 @@ SeedReading ReadSeed(std::string_view text) {
 }
 
 std::string FileErrorText(const std::string& path, const FileError& error) {
-    return std::string(error.opening ? "Cannot open " : "Cannot read ") + Quoted(path, '\'') +
-           ": " + error.description;
+    // A folder is "Cannot read" on every system: POSIX systems open it and fail at the read,
+    // Windows fails at the open, and the same request must get the same text everywhere.
+    const bool opening = error.opening && error.number != EISDIR;
+    return std::string(opening ? "Cannot open " : "Cannot read ") + Quoted(path, '\'') + ": " +
+           error.description;
 }
 
 std::optional<FileRefusal> ItemFileRefusal(const std::string& path,

@@ -177,13 +177,7 @@ TEST(DoorFiles, AFileThatCannotBeReadIsNamedWithItsReason) {
         std::string path, expected;
     } cases[] = {
         {missing, "Cannot open '" + missing + "': No such file or directory"},
-        // A folder opens for reading on POSIX systems and fails when read; Windows does not
-        // open it at all.
-#ifdef _WIN32
-        {folder.path(), "Cannot open '" + folder.path() + "': Is a directory"},
-#else
         {folder.path(), "Cannot read '" + folder.path() + "': Is a directory"},
-#endif
         {empty, "'" + empty + "' is empty"},
     };
     for (const Case& c : cases) {
