@@ -92,7 +92,7 @@ def main():
                 reference = sequora.score_many(sets[:200], alternatives, extended=extended)
                 for workers in worker_counts:
                     lists = best_of(repeats, lambda: sequora.score_many(sets, alternatives, extended=extended, workers=workers)) / count
-                    arrays = best_of(repeats, lambda: sequora.score_many(codes, alternatives, extended=extended, workers=workers)) / count
+                    arrays = best_of(repeats, lambda: sequora.score_many(codes, alternatives, extended=extended, workers=workers, codes=True)) / count
                     first = first or (lists, arrays)
                     print(
                         f"  {workers:>7}  {lists * 1e6:>8.1f}  {lists / on_files:>6.2f}  {first[0] / lists:>8.2f}"

@@ -225,11 +225,14 @@ def _score_columns(matrix, extended):
     return columns
 
 
-def score(responses, alternatives, extended=True, regularity=True):
+def score(responses, alternatives, extended=True, regularity=True, codes=False):
     """Scores one sequence of responses against the alternatives.
 
-    ``responses`` is a sequence of str or int (an int stands for its decimal text) coded by
-    exact match with the alternatives, or a numpy integer array of alternative numbers 1..k.
+    ``responses`` is a sequence of the responses themselves, coded by exact match with the
+    alternatives: a list or tuple of str or int (an int stands for its decimal text), a numpy
+    array of any integer, string or whole-valued float dtype, or a pandas Series; each container
+    of the same values gives the same scores. With ``codes=True`` the responses are the
+    alternatives' numbers 1..k instead (a list of ints or a numpy integer array).
     ``alternatives`` are the alternatives in their order (str or int; ``range(0, 10)`` for the
     digits). ``extended`` adds the extended indices; ``regularity=False`` leaves out the
     regularity index among them (None), whose cost grows with the square of N.
@@ -241,7 +244,7 @@ def score(responses, alternatives, extended=True, regularity=True):
     that is neither a str nor an int.
     """
     alternatives = _alternatives(alternatives)
-    values = _sequora.score(responses, alternatives, bool(extended), bool(regularity))
+    values = _sequora.score(responses, alternatives, bool(extended), bool(regularity), bool(codes))
     values["preferred_pairs"] = tuple(
         (alternatives[a - 1], alternatives[b - 1], count)
         for a, b, count in values["preferred_pairs"]
@@ -270,13 +273,15 @@ def _ids_and_sequences(sequences, ids):
     return ids, sequences
 
 
-def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regularity=True):
+def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regularity=True, codes=False):
     """Scores many sequences against one set of alternatives, one row per sequence.
 
     ``sequences`` is an iterable of sequences as :func:`score` takes them, a two-dimensional
-    numpy integer array (a row of codes 1..k per sequence), a dict of sequences (its keys are
-    the ids) or a pandas Series of sequences (its index gives the ids), such as
-    ``df.groupby("participant")["response"].agg(list)``.
+    numpy array (a row per sequence), a dict of sequences (its keys are the ids) or a pandas
+    Series of sequences (its index gives the ids), such as
+    ``df.groupby("participant")["response"].agg(list)``. With ``codes=True`` every sequence
+    holds the alternatives' numbers 1..k; a two-dimensional integer array of codes is then read
+    by the workers as it is, the fastest form.
 
     Returns a ``pandas.DataFrame`` when pandas is installed, else a list of dicts: the column
     ``id`` (from ``ids``, else the sequence's position 0..n-1), then the columns that the R
@@ -301,7 +306,7 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     workers = _count(workers, "workers", 1)
     ids, sequences = _ids_and_sequences(sequences, ids)
     matrix, error = _sequora.score_many(
-        sequences, alternatives, bool(extended), bool(regularity), workers
+        sequences, alternatives, bool(extended), bool(regularity), workers, bool(codes)
     )
     if error is not None:
         index, kind, text = error

@@ -60,7 +60,11 @@ class Scores:
     def as_dict(self) -> dict[str, Any]: ...
 
 def score(
-    responses: Responses, alternatives: Alternatives, extended: bool = ..., regularity: bool = ...
+    responses: Responses,
+    alternatives: Alternatives,
+    extended: bool = ...,
+    regularity: bool = ...,
+    codes: bool = ...,
 ) -> Scores: ...
 def score_many(
     sequences: Union[Iterable[Responses], Mapping[Any, Responses], npt.NDArray[np.integer[Any]]],
@@ -69,6 +73,7 @@ def score_many(
     ids: Optional[Iterable[Any]] = ...,
     workers: int = ...,
     regularity: bool = ...,
+    codes: bool = ...,
 ) -> Table: ...
 def random_sets(
     n: int, alternatives: Alternatives, iterations: int, seed: Optional[Union[int, str]] = ...

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -251,13 +252,44 @@ struct Batch {
     std::vector<std::int16_t> codes;
 
     // Gives what is wrong with a sequence that is neither codes nor a sequence of str and int.
-    std::optional<std::string> add(const py::handle& sequence, IntTexts& ints) {
+    // A numpy array is its responses as a list holds them (an int stands for its text, a float
+    // with a whole value for that int), unless `asCodes` says it holds codes 1..k; so are a
+    // list and a pandas Series of the same values, and score the same.
+    std::optional<std::string> add(const py::handle& given, IntTexts& ints, bool asCodes) {
         Entry entry;
-        if (IsCodeArray(sequence)) {
-            const CodeArray array = CodeArray::ensure(sequence);
-            if (!array || array.ndim() != 1) return "an array of codes must have one dimension";
-            addCodes(array.unchecked<1>(), array.size());
-            return std::nullopt;
+        py::object converted;  // the array's values as a list, kept while they are read
+        py::handle sequence = given;
+        if (py::isinstance<py::array>(given)) {
+            const py::array array = py::reinterpret_borrow<py::array>(given);
+            if (array.ndim() != 1)
+                return "responses must be one sequence, not an array of " +
+                       std::to_string(array.ndim()) +
+                       " dimensions (score_many takes a sequence per row)";
+            const char kind = array.dtype().kind();
+            if (asCodes) {
+                if (kind != 'i' && kind != 'u')
+                    return "codes must be an array of integers, not of " +
+                           py::str(array.dtype()).cast<std::string>();
+                const CodeArray codeArray = CodeArray::ensure(array);
+                addCodes(codeArray.unchecked<1>(), codeArray.size());
+                return std::nullopt;
+            }
+            if (kind == 'f') {
+                using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+                const Doubles values = Doubles::ensure(array);
+                const auto read = values.unchecked<1>();
+                for (py::ssize_t i = 0; i < values.size(); ++i)
+                    if (!(std::isfinite(read(i)) && read(i) == std::floor(read(i))))
+                        return "response " + std::to_string(i + 1) +
+                               (std::isnan(read(i))
+                                    ? std::string(" is missing (NaN)")
+                                    : " must be a whole number, not " +
+                                          py::str(py::float_(read(i))).cast<std::string>());
+                converted = array.attr("astype")("int64").attr("tolist")();
+            } else {
+                converted = array.attr("tolist")();
+            }
+            sequence = converted;
         }
         if (PyUnicode_Check(sequence.ptr()) || PyBytes_Check(sequence.ptr()))
             return "responses must be a sequence of responses, not one " +
@@ -266,6 +298,33 @@ struct Batch {
         if (!items) {
             PyErr_Clear();
             return "responses must be a sequence, not " + TypeNameOf(sequence.ptr());
+        }
+        if (asCodes) {
+            // Codes 1..k given as ints (not bools); any other item is no code.
+            const Py_ssize_t size = PySequence_Fast_GET_SIZE(items.ptr());
+            PyObject** item = PySequence_Fast_ITEMS(items.ptr());
+            entries.push_back(Entry{true, codes.size(), static_cast<std::size_t>(size)});
+            for (Py_ssize_t i = 0; i < size; ++i) {
+                int overflow = 0;
+                // An int, or a numpy integer; a bool is no code.
+                const bool isInt = !PyBool_Check(item[i]) && !PyFloat_Check(item[i]) &&
+                                   PyIndex_Check(item[i]);
+                long long value = 0;
+                if (isInt) {
+                    py::object index =
+                        py::reinterpret_steal<py::object>(PyNumber_Index(item[i]));
+                    if (!index) throw py::error_already_set();
+                    value = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+                }
+                if (!isInt) {
+                    codes.resize(entries.back().offset);
+                    entries.pop_back();
+                    return "response " + std::to_string(i + 1) + " must be an int code, not " +
+                           TypeNameOf(item[i]);
+                }
+                codes.push_back(overflow != 0 ? std::int16_t{0} : CodeOf(value));
+            }
+            return std::nullopt;
         }
         const Py_ssize_t size = PySequence_Fast_GET_SIZE(items.ptr());
         PyObject** item = PySequence_Fast_ITEMS(items.ptr());
@@ -441,14 +500,15 @@ RegularityIndexWanted Wanted(bool regularity) {
 }
 
 py::dict Score(const py::object& responses, const py::sequence& alternatives, bool extended,
-               bool regularity) {
+               bool regularity, bool asCodes) {
     const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
     SequenceScorer scorer(alternativeTexts);
     if (auto refusal = scorer.alternativesRefusal()) RaiseRefusal(refusal);
     IntTexts ints;
     ints.codeAgainst(alternativeTexts);
     Batch batch;
-    if (std::optional<std::string> wrong = batch.add(responses, ints)) throw py::type_error(*wrong);
+    if (std::optional<std::string> wrong = batch.add(responses, ints, asCodes))
+        throw py::type_error(*wrong);
     std::optional<Refusal> refusal;
     {
         py::gil_scoped_release release;
@@ -477,7 +537,7 @@ public:
 // the matrix and nothing, or nothing and (index, kind, text) of the first sequence not scored:
 // kind "type" for one that is no sequence of str and int, "value" for one the program refused.
 py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternatives, bool extended,
-                    bool regularity, int workers) {
+                    bool regularity, int workers, bool asCodes) {
     if (workers < 1) throw py::value_error("workers must be at least 1");
     const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
     {
@@ -489,7 +549,10 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     // the workers read it.
     std::optional<py::array> rowArray;
     CodeRows codeRows;
-    if (IsCodeArray(sequences) && py::reinterpret_borrow<py::array>(sequences).ndim() == 2) {
+    // A two-dimensional array of codes is read by the workers as it is; one of responses is a
+    // sequence of its rows, each converted as any array of responses.
+    if (asCodes && IsCodeArray(sequences) &&
+        py::reinterpret_borrow<py::array>(sequences).ndim() == 2) {
         rowArray = py::reinterpret_borrow<py::array>(sequences);
         codeRows.convert = CodeRows::For(*rowArray);
         // Read as it is when the workers can read it directly: a native integer type, in rows
@@ -584,7 +647,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
                 batch.rowCount = end - first;
             }
             for (std::size_t i = first; i < end && !rows; ++i) {
-                if (std::optional<std::string> what = batch.add(list[i], ints)) {
+                if (std::optional<std::string> what = batch.add(list[i], ints, asCodes)) {
                     wrong.emplace(i, std::move(*what));
                     break;
                 }
@@ -642,7 +705,8 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
             if (!preparerState) preparerState = PyThreadState_New(interpreter);
             HeldGil gil(preparerState);
             try {
-                if (std::optional<std::string> what = slot.sequence.add(list[next], ints)) {
+                if (std::optional<std::string> what =
+                        slot.sequence.add(list[next], ints, asCodes)) {
                     wrong.emplace(next, std::move(*what));
                     return false;
                 }
@@ -880,9 +944,9 @@ PYBIND11_MODULE(_sequora, m) {
     using namespace sequora::python;
     m.doc() = "The Sequora engine's front door for Python (use the sequora package).";
     m.def("score", &Score, py::arg("responses"), py::arg("alternatives"), py::arg("extended"),
-          py::arg("regularity"));
+          py::arg("regularity"), py::arg("codes"));
     m.def("score_many", &ScoreMany, py::arg("sequences"), py::arg("alternatives"),
-          py::arg("extended"), py::arg("regularity"), py::arg("workers"));
+          py::arg("extended"), py::arg("regularity"), py::arg("workers"), py::arg("codes"));
     m.def("random_sets", &RandomAlternativeSets, py::arg("n"), py::arg("alternatives"),
           py::arg("iterations"), py::arg("seed"));
     m.def("alternative_texts", &AlternativeTexts, py::arg("alternatives"));

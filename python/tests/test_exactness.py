@@ -82,7 +82,7 @@ def test_peer_sequences_give_the_scorers_values(scorer, peer_files, k):
     records = json_lines(scorer("--format", "json", *args))
     cells = csv_rows(scorer("--format", "csv", *args))
     codes = [np.array(row["codes"].split(), dtype=np.int64) for row in rows]
-    frame = sequora.score_many(codes, range(1, k + 1), workers=3)
+    frame = sequora.score_many(codes, range(1, k + 1), workers=3, codes=True)
     # The same sequences as texts of other alternatives: the codes are the same.
     letters = [chr(ord("a") + i) for i in range(k)]
     texts = [[letters[c - 1] for c in sequence] for sequence in codes]

@@ -27,8 +27,8 @@ REFUSALS = [
     ("no-responses", [], DIGITS, "You must enter some responses"),
     ("over-a-thousand", [1] * 1001, DIGITS, "More than 1000 responses: the set was not scored"),
     ("gap", ["1", "", "2"], DIGITS, "Response 2 is empty"),
-    ("code-zero", np.array([1, 0, 2]), DIGITS, "Response 2 is not a code from 1 to 10"),
-    ("code-beyond-16-bits", np.array([1, 65537]), DIGITS, "Response 2 is not a code from 1 to 10"),
+    ("array-value-not-an-alternative", np.array([1, 12, 2]), DIGITS,
+     'Response 2 ("12") is not one of the alternatives'),
     ("one-alternative", ["a"], ["a"], "Response Alternatives set must contain at least 2 alternatives"),
     ("151-alternatives", [1], range(151), "More than 150 alternatives: at most 150 can be used"),
     ("repeated-alternative", [1], [*range(1, 10), 1], 'Alternative 10 ("1") repeats alternative 1'),
@@ -36,7 +36,7 @@ REFUSALS = [
 
 
 @pytest.mark.parametrize("responses,alternatives,message", [c[1:] for c in REFUSALS], ids=[c[0] for c in REFUSALS])
-def test_a_refused_sequence_raises_the_programs_message(responses, alternatives, message):
+def test_a_refused_sequence_raises_the_engines_message(responses, alternatives, message):
     with pytest.raises(ValueError) as one:
         sequora.score(responses, alternatives)
     assert str(one.value) == message
@@ -50,6 +50,61 @@ def test_a_refused_sequence_raises_the_programs_message(responses, alternatives,
             sequora.score_many(sequences, alternatives, ids=ids, workers=workers)
         assert (many.value.message, many.value.index, many.value.id) == (message, 40, "p40")
         assert str(many.value) == f"sequence 40 (id 'p40'): {message}"
+
+
+# Codes 1..k, only where codes=True says so: as a list of ints or an integer array.
+@pytest.mark.parametrize("responses", [[1, 0, 2], np.array([1, 0, 2]), np.array([1, 65537, 2])],
+                         ids=["list", "array", "beyond-16-bits"])
+def test_a_code_outside_one_to_k_is_refused_at_its_place(responses):
+    with pytest.raises(ValueError, match="^Response 2 is not a code from 1 to 10$"):
+        sequora.score(responses, DIGITS, codes=True)
+    with pytest.raises(sequora.SequenceError, match="sequence 1: Response 2 is not a code from 1 to 10"):
+        sequora.score_many([[1, 2], responses], DIGITS, codes=True, workers=2)
+
+
+# The same responses in every container Python and numpy hold them in give the same scores; as
+# codes, only with codes=True.
+CONTAINERS = [
+    ("list", lambda r: list(r)),
+    ("tuple", lambda r: tuple(r)),
+    ("int64-array", lambda r: np.array(r, dtype=np.int64)),
+    ("uint8-array", lambda r: np.array(r, dtype=np.uint8)),
+    ("int16-array", lambda r: np.array(r, dtype=np.int16)),
+    ("whole-float-array", lambda r: np.array(r, dtype=np.float64)),
+    ("str-array", lambda r: np.array([str(v) for v in r])),
+    ("series", lambda r: pandas.Series(r, index=range(100, 100 + len(r)))),
+    ("series-of-str", lambda r: pandas.Series([str(v) for v in r])),
+]
+
+
+@pytest.mark.parametrize("container", [c[1] for c in CONTAINERS], ids=[c[0] for c in CONTAINERS])
+def test_every_container_of_the_same_responses_scores_alike(container):
+    # Alternatives 9 to 1: the codes differ from the values, so a container read as codes
+    # would give other adjacency scores.
+    alternatives = list(range(9, 0, -1))
+    responses = [3, 4, 5, 6, 2, 9, 1, 8, 7, 7, 3, 2, 1, 5, 6, 4, 8, 9, 2, 3]
+    expected = sequora.score(responses, alternatives)
+    assert sequora.score(container(responses), alternatives) == expected
+    frame = sequora.score_many([container(responses)] * 3, alternatives, workers=2)
+    assert list(frame["AdjacencyAscending"]) == [expected.adjacency_ascending] * 3
+    codes = [alternatives.index(v) + 1 for v in responses]
+    assert sequora.score(np.array(codes), alternatives, codes=True) == expected
+    # The texts of the same values score the same (the preferred pairs name the alternatives
+    # as given, texts here).
+    as_texts = sequora.score([str(v) for v in responses], [str(a) for a in alternatives]).as_dict()
+    for name in ("preferred_pairs", "preferred_triplets"):
+        del as_texts[name]
+    assert {k: v for k, v in expected.as_dict().items() if k in as_texts} == as_texts
+
+
+def test_a_response_array_that_is_no_sequence_of_whole_numbers_is_refused():
+    for responses, text in [
+        (np.array([1.0, 2.5]), "response 2 must be a whole number, not 2.5"),
+        (np.array([1.0, np.nan]), "response 2 is missing (NaN)"),
+        (np.array([[1, 2], [3, 4]]), "responses must be one sequence, not an array of 2 dimensions"),
+    ]:
+        with pytest.raises(TypeError, match=text.replace("(", r"\(").replace(")", r"\)")):
+            sequora.score(responses, DIGITS)
 
 
 @pytest.mark.parametrize(
@@ -158,14 +213,17 @@ CODE_LAYOUTS = [
 @pytest.mark.parametrize("layout", [c[1] for c in CODE_LAYOUTS], ids=[c[0] for c in CODE_LAYOUTS])
 def test_code_arrays_of_any_integer_layout_give_the_same_rows(layout):
     codes = np.array(sequora.random_sets(120, range(1, 27), 70, seed=8), dtype=np.int64)
-    one = sequora.score_many(codes, range(1, 27), workers=1)
+    one = sequora.score_many(codes, range(1, 27), workers=1, codes=True)
     for workers in (1, 4):
-        pandas.testing.assert_frame_equal(sequora.score_many(layout(codes), range(1, 27), workers=workers), one)
+        pandas.testing.assert_frame_equal(
+            sequora.score_many(layout(codes), range(1, 27), workers=workers, codes=True), one)
+    # Read as responses, the rows are the same: the alternatives are the numbers 1 to 26.
+    pandas.testing.assert_frame_equal(sequora.score_many(layout(codes), range(1, 27), workers=2), one)
     # A code beyond the alternatives, in any type, is refused at its place.
     codes[40, 7] = 27 if layout(codes).dtype.itemsize <= 2 else 65537
     for workers in (1, 4):
         with pytest.raises(sequora.SequenceError, match="sequence 40: Response 8 is not a code from 1 to 26"):
-            sequora.score_many(layout(codes), range(1, 27), workers=workers)
+            sequora.score_many(layout(codes), range(1, 27), workers=workers, codes=True)
 
 
 def test_the_gil_is_released_while_scoring():
@@ -185,7 +243,7 @@ def test_the_gil_is_released_while_scoring():
         time.sleep(0.1)
         rate = (ticks[0] - before) / (time.perf_counter() - started)
         started, before = time.perf_counter(), ticks[0]
-        sequora.score_many(sets, range(1, 11), extended=False)
+        sequora.score_many(sets, range(1, 11), extended=False, codes=True)
         elapsed, during = time.perf_counter() - started, ticks[0] - before
     finally:
         done.set()
