@@ -2,6 +2,10 @@
 as_sets <- function(x) {
   if (is.data.frame(x) || !(is.atomic(x) || is.list(x)) || is.null(x))
     stop("'x' must be a vector of responses or a list of such vectors", call. = FALSE)
+  # A matrix flattened into one sequence would join its rows or columns without a word.
+  if (is.matrix(x))
+    stop(paste("'x' is a matrix: give a list of sequences, such as split(x, row(x)) for its",
+               "rows or split(x, col(x)) for its columns"), call. = FALSE)
   if (is.atomic(x)) return(list(sequences = list(x), ids = 1L, single = TRUE))
   ids <- names(x)
   if (is.null(ids)) ids <- seq_along(x) else ids[is.na(ids)] <- ""
@@ -23,7 +27,7 @@ as_alternatives <- function(alternatives) {
 # positions of their values among the alternatives (0 for a value that is none of them, refused
 # by the engine with its position). With equal alternatives every set goes as texts, as the
 # engine takes the last of equal alternatives and match() the first.
-code_sets <- function(sequences, ids, alts) {
+code_sets <- function(sequences, ids, alts, as_codes = FALSE) {
   equal_alternatives <- anyDuplicated(alts$texts) > 0L
   coded <- vector("list", length(sequences))
   for (i in seq_along(sequences)) {
@@ -36,7 +40,13 @@ code_sets <- function(sequences, ids, alts) {
       stop(sprintf("sequence %s holds NA at position %d", id_text(ids[[i]]),
                    which(is.na(set))[1L]), call. = FALSE)
     }
-    coded[[i]] <- if (is.character(set)) {
+    coded[[i]] <- if (as_codes) {
+      # The alternatives' numbers 1..k, as given: the engine refuses any other at its place.
+      if (!is.numeric(set) || any(set != floor(set)))
+        stop(sprintf("sequence %s: codes must be whole numbers from 1 to k", id_text(ids[[i]])),
+             call. = FALSE)
+      as.integer(pmax(pmin(set, .Machine$integer.max), -.Machine$integer.max))
+    } else if (is.character(set)) {
       set
     } else if (equal_alternatives) {
       as.character(set)
@@ -46,7 +56,7 @@ code_sets <- function(sequences, ids, alts) {
       codes
     }
   }
-  attr(coded, "by_address") <- !equal_alternatives
+  attr(coded, "by_address") <- !equal_alternatives && !as_codes
   coded
 }
 
@@ -55,13 +65,13 @@ id_text <- function(id) if (is.character(id)) sprintf("'%s'", id) else as.charac
 # A refusal of the engine as an R condition with the engine's text and the sequence's id. A
 # response whose value matched no alternative went to the engine as the code 0: its text names
 # the value as R writes it.
-raise_refusal <- function(out, ids, sequences = NULL) {
+raise_refusal <- function(out, ids, sequences = NULL, codes = FALSE) {
   if (is.null(out$refused)) return(invisible())
   if (out$refused == 0L) stop(out$message, call. = FALSE)
   index <- out$refused
   id <- ids[[index]]
   text <- out$message
-  if (isTRUE(out$not_a_code) && !is.null(sequences)) {
+  if (isTRUE(out$not_a_code) && !is.null(sequences) && !codes) {
     value <- sequences[[index]][[out$position]]
     text <- .Call(sequora_not_an_alternative, out$position, as.character(value))
   }

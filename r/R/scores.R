@@ -18,12 +18,17 @@
 #' (an autocorrelation of a lag not below N, `RegularityIndex` for N < k^2).
 #'
 #' @param x One sequence (an atomic vector of responses) or a list of sequences. The names of the
-#'   list become the `id` column; without names, `id` is the position in the list.
+#'   list become the `id` column; without names, `id` is the position in the list. A matrix is
+#'   refused: give its rows (`split(x, row(x))`) or columns as a list.
 #' @param alternatives The response alternatives in their order: a character or numeric vector,
 #'   for example `0:9`, `letters` or [alternative_range()].
 #' @param extended Whether to add the extended indices (`DigramRepetitions`, `Repetitions`,
 #'   `Series`, `ClusterRatio`, `FrequencyVariance`, `PokerScore`, `Autocorrelation1` to `3`,
 #'   `MaxAutocorrelation`, `BlockEntropy1` to `3`, `RegularityIndex`).
+#' @param codes Whether the sequences hold the alternatives' numbers 1 to k rather than the
+#'   responses themselves (`FALSE`, the default: a response is matched with the alternatives,
+#'   whatever the vector's type, so that a factor, a character and a numeric vector of the same
+#'   responses score the same).
 #' @param regularity Whether to compute `RegularityIndex` (`NA` when `FALSE`). It is quadratic in
 #'   N, about half a millisecond for N = 1000, ten times all the other scores: leave it out for
 #'   many long sequences when it is not needed.
@@ -60,15 +65,16 @@
 #' tryCatch(rng_scores(list(a = 1:3, b = c(1, 12)), 1:9),
 #'          sequora_refusal = function(e) conditionMessage(e))
 #' @export
-rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended) {
+rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended, codes = FALSE) {
   check_flag(extended, "extended")
   check_flag(regularity, "regularity")
+  check_flag(codes, "codes")
   sets <- as_sets(x)
   alts <- as_alternatives(alternatives)
-  coded <- code_sets(sets$sequences, sets$ids, alts)
+  coded <- code_sets(sets$sequences, sets$ids, alts, codes)
   out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), extended,
                regularity, FALSE)
-  raise_refusal(out, sets$ids, sets$sequences)
+  raise_refusal(out, sets$ids, sets$sequences, codes)
   k <- length(alts$texts)
   columns <- c(list(sets$ids, out$N, rep.int(k, length(out$N))), unname(out[-1L]))
   names(columns) <- c("id", door_columns(extended))

@@ -8,7 +8,8 @@ rng_details(x, alternatives)
 }
 \arguments{
 \item{x}{One sequence (an atomic vector of responses) or a list of sequences. The names of the
-list become the \code{id} column; without names, \code{id} is the position in the list.}
+list become the \code{id} column; without names, \code{id} is the position in the list. A matrix is
+refused: give its rows (\code{split(x, row(x))}) or columns as a list.}
 
 \item{alternatives}{The response alternatives in their order: a character or numeric vector,
 for example \code{0:9}, \code{letters} or \code{\link[=alternative_range]{alternative_range()}}.}

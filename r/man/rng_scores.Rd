@@ -4,11 +4,18 @@
 \alias{rng_scores}
 \title{Scores of randomness for response sequences}
 \usage{
-rng_scores(x, alternatives, extended = TRUE, regularity = extended)
+rng_scores(
+  x,
+  alternatives,
+  extended = TRUE,
+  regularity = extended,
+  codes = FALSE
+)
 }
 \arguments{
 \item{x}{One sequence (an atomic vector of responses) or a list of sequences. The names of the
-list become the \code{id} column; without names, \code{id} is the position in the list.}
+list become the \code{id} column; without names, \code{id} is the position in the list. A matrix is
+refused: give its rows (\code{split(x, row(x))}) or columns as a list.}
 
 \item{alternatives}{The response alternatives in their order: a character or numeric vector,
 for example \code{0:9}, \code{letters} or \code{\link[=alternative_range]{alternative_range()}}.}
@@ -20,6 +27,11 @@ for example \code{0:9}, \code{letters} or \code{\link[=alternative_range]{altern
 \item{regularity}{Whether to compute \code{RegularityIndex} (\code{NA} when \code{FALSE}). It is quadratic in
 N, about half a millisecond for N = 1000, ten times all the other scores: leave it out for
 many long sequences when it is not needed.}
+
+\item{codes}{Whether the sequences hold the alternatives' numbers 1 to k rather than the
+responses themselves (\code{FALSE}, the default: a response is matched with the alternatives,
+whatever the vector's type, so that a factor, a character and a numeric vector of the same
+responses score the same).}
 }
 \value{
 A data.frame with one row per sequence: \code{id}, \code{N}, \code{k}, the single scores of the

@@ -55,3 +55,21 @@ test_that("nothing of one set or one call leaks into the next", {
   expect_identical(again[3, -1], `row.names<-`(fresh[, -1], 3L))
   expect_identical(rng_scores(short, 1:9), fresh)
 })
+
+test_that("every container of the same responses scores alike; codes only with codes = TRUE", {
+  # Alternatives 9 to 1: codes differ from the values, so a vector read as codes would score
+  # other adjacencies.
+  alternatives <- 9:1
+  responses <- c(3, 4, 5, 6, 2, 9, 1, 8, 7, 7, 3, 2, 1, 5, 6, 4, 8, 9, 2, 3)
+  expected <- rng_scores(responses, alternatives)
+  containers <- list(double = responses, integer = as.integer(responses),
+                     character = as.character(responses), factor = factor(responses))
+  for (name in names(containers))
+    expect_identical(rng_scores(containers[[name]], alternatives), expected, label = name)
+  expect_identical(rng_scores(match(responses, alternatives), alternatives, codes = TRUE),
+                   expected)
+  condition <- tryCatch(rng_scores(c(1, 10, 2), alternatives, codes = TRUE),
+                        sequora_refusal = identity)
+  expect_identical(condition$text, "Response 2 is not a code from 1 to 9")
+  expect_error(rng_scores(matrix(1:9, 3), 1:9), "is a matrix: give a list of sequences")
+})
