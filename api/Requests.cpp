@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/SharedState.h"
+#include "files/SplitItems.h"
 #include "run/CalculationRun.h"
 
 namespace sequora {
@@ -45,6 +46,35 @@ std::optional<Refusal> CheckAlternatives(const std::vector<std::string>& alterna
                                ") repeats alternative " + std::to_string(at->second),
                            position};
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> UnusedAlternativesWarning(const std::vector<std::string>& alternatives,
+                                                     const std::vector<bool>& used,
+                                                     long long totalResponses) {
+    const std::size_t k = alternatives.size();
+    if (totalResponses < 10 * static_cast<long long>(k)) return std::nullopt;
+    std::vector<std::string> unused;
+    for (std::size_t a = 1; a <= k; ++a)
+        if (a >= used.size() || !used[a]) unused.push_back(alternatives[a - 1]);
+    if (unused.empty()) return std::nullopt;
+    std::string names;
+    for (std::size_t i = 0; i < unused.size(); ++i) {
+        if (i > 0) names += i + 1 == unused.size() ? " and " : ", ";
+        names += unused[i];
+    }
+    return (unused.size() == 1 ? "alternative " + names + " occurs"
+                               : "alternatives " + names + " occur") +
+           " in no sequence: are the alternatives right?";
+}
+
+std::optional<std::string> FileSplitsAlternativesWarning(
+    const std::vector<std::string>& alternatives) {
+    for (const std::string& text : alternatives)
+        for (const char c : text)
+            if (!IsItemCharacter(static_cast<unsigned char>(c)))
+                return "alternative " + Quoted(text, '"') +
+                       " would be read from a response file as more than one item";
     return std::nullopt;
 }
 

@@ -38,6 +38,23 @@ struct Refusal {
 std::optional<Refusal> CheckAlternatives(const std::vector<std::string>& alternatives);
 std::string TooManyAlternativesText();
 
+// The warnings of a door about alternatives that are likely not the sequences' own, or nothing.
+// Alternatives that occur in none of the sequences, once the sequences hold at least ten
+// responses per alternative (at random an alternative is then missing in fewer than 1 in 20,000
+// such calls), such as 0 to 9 for responses of 1 to 9, which changes every score:
+//   "alternative 0 occurs in no sequence: are the alternatives right?"
+//   "alternatives 0 and 10 occur in no sequence: are the alternatives right?"
+// `used[a]` tells whether alternative a (1..k) occurred; cell 0 is not read.
+std::optional<std::string> UnusedAlternativesWarning(const std::vector<std::string>& alternatives,
+                                                     const std::vector<bool>& used,
+                                                     long long totalResponses);
+// Alternatives that a response set file cannot hold as one item (a blank, a comma, a letter
+// outside printable ASCII: the file's reader splits there), which score in memory but would
+// score otherwise from a file:
+//   "alternative \"Bär\" would be read from a response file as more than one item"
+std::optional<std::string> FileSplitsAlternativesWarning(
+    const std::vector<std::string>& alternatives);
+
 // The texts of refused responses, for texts (the value quoted) and for codes 1..k.
 std::string EmptyResponseText(int position);                                // "Response 2 is empty"
 std::string NotAnAlternativeText(int position, std::string_view response);  // `Response 2 ("x") is not one of the alternatives`

@@ -244,7 +244,9 @@ def score(responses, alternatives, extended=True, regularity=True, codes=False):
     that is neither a str nor an int.
     """
     alternatives = _alternatives(alternatives)
-    values = _sequora.score(responses, alternatives, bool(extended), bool(regularity), bool(codes))
+    values, notes = _sequora.score(responses, alternatives, bool(extended), bool(regularity), bool(codes))
+    for note in notes:
+        warnings.warn(note, stacklevel=2)
     values["preferred_pairs"] = tuple(
         (alternatives[a - 1], alternatives[b - 1], count)
         for a, b, count in values["preferred_pairs"]
@@ -305,9 +307,11 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     alternatives = _alternatives(alternatives)
     workers = _count(workers, "workers", 1)
     ids, sequences = _ids_and_sequences(sequences, ids)
-    matrix, error = _sequora.score_many(
+    matrix, error, notes = _sequora.score_many(
         sequences, alternatives, bool(extended), bool(regularity), workers, bool(codes)
     )
+    for note in notes:
+        warnings.warn(note, stacklevel=2)
     if error is not None:
         index, kind, text = error
         id = ids[index] if ids is not None and index < len(ids) else None

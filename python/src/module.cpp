@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -499,8 +500,20 @@ RegularityIndexWanted Wanted(bool regularity) {
     throw py::value_error(refusal ? refusal->text : "the set was not scored");
 }
 
-py::dict Score(const py::object& responses, const py::sequence& alternatives, bool extended,
-               bool regularity, bool asCodes) {
+// Which alternatives (1..k) the scored sequences held.
+using Seen = std::bitset<kMaxAlternatives + 1>;
+
+// The engine's warnings about the alternatives of a call (api/Requests.h), as a list of texts.
+py::list DoorWarnings(const std::vector<std::string>& alternatives, const std::vector<bool>& used,
+                      long long responses) {
+    py::list out;
+    if (auto text = UnusedAlternativesWarning(alternatives, used, responses)) out.append(*text);
+    if (auto text = FileSplitsAlternativesWarning(alternatives)) out.append(*text);
+    return out;
+}
+
+py::tuple Score(const py::object& responses, const py::sequence& alternatives, bool extended,
+                bool regularity, bool asCodes) {
     const std::vector<std::string> alternativeTexts = AlternativeTexts(alternatives);
     SequenceScorer scorer(alternativeTexts);
     if (auto refusal = scorer.alternativesRefusal()) RaiseRefusal(refusal);
@@ -517,7 +530,12 @@ py::dict Score(const py::object& responses, const py::sequence& alternatives, bo
         refusal = batch.score(scorer, 0, CalculationScope{}, views, rowCodes);
     }
     if (refusal) RaiseRefusal(refusal);
-    return ScoresOf(scorer, extended, Wanted(regularity));
+    const SharedState& state = scorer.state();
+    std::vector<bool> used(alternativeTexts.size() + 1);
+    for (std::size_t a = 1; a < used.size(); ++a)
+        used[a] = state.Results.ResponseFrequencies[a] > 0;
+    return py::make_tuple(ScoresOf(scorer, extended, Wanted(regularity)),
+                          DoorWarnings(alternativeTexts, used, state.ResponseCount));
 }
 
 // The GIL taken with a thread state of this thread for a scope.
@@ -610,12 +628,14 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     // Scores sequence e of a batch; its row holds the values unless the program refused it.
     auto scoreInto = [&](SequenceScorer& scorer, const Batch& batch, std::size_t e,
                          std::vector<std::string_view>& views, std::vector<std::int16_t>& rowCodes,
-                         std::vector<double>& row) {
+                         std::vector<double>& row, Seen& seen) {
         // The preferred lists fill no column.
         std::optional<Refusal> refusal =
             batch.score(scorer, e, CalculationScope{false}, views, rowCodes);
         if (refusal) return refusal;
         const SharedState& state = scorer.state();
+        for (int a = 1; a <= state.AlternativeCount; ++a)
+            if (state.Results.ResponseFrequencies[static_cast<std::size_t>(a)] > 0) seen.set(a);
         row.clear();
         row.push_back(state.ResponseCount);
         row.push_back(state.AlternativeCount);
@@ -624,6 +644,15 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
             for (const auto& value : ExtendedColumnValues(scorer.extended(Wanted(regularity))))
                 row.push_back(value.value_or(kNaN));
         return refusal;
+    };
+
+    // The alternatives that occurred, and the responses scored, for the doors' warnings.
+    Seen seenAll;
+    long long responsesScored = 0;
+    auto warnings = [&] {
+        std::vector<bool> used(alternativeTexts.size() + 1);
+        for (std::size_t a = 1; a < used.size(); ++a) used[a] = seenAll.test(a);
+        return DoorWarnings(alternativeTexts, used, responsesScored);
     };
 
     if (threads == 1) {
@@ -656,12 +685,13 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
                 py::gil_scoped_release release;
                 for (std::size_t e = 0; e < batch.size(); ++e) {
                     if (std::optional<Refusal> refusal =
-                            scoreInto(scorer, batch, e, views, rowCodes, row)) {
+                            scoreInto(scorer, batch, e, views, rowCodes, row, seenAll)) {
                         refused.emplace(first + e, refusal->text);
                         break;
                     }
                     std::copy(row.begin(), row.end(), staged.begin() + stagedCount * columns);
                     ++stagedCount;
+                    responsesScored += static_cast<long long>(row[0]);
                 }
                 flush();
             }
@@ -670,10 +700,12 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         }
         if (refused)
             return py::make_tuple(py::none(),
-                                  py::make_tuple(refused->first, "value", refused->second));
+                                  py::make_tuple(refused->first, "value", refused->second),
+                                  py::list());
         if (wrong)
-            return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second));
-        return py::make_tuple(matrix, py::none());
+            return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second),
+                                  py::list());
+        return py::make_tuple(matrix, py::none(), warnings());
     }
 
     // Several workers: the engine's ordered scoring (api/ScoreStream.h), the sequences
@@ -685,6 +717,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         Batch sequence;  // this one sequence
         bool failed = false;  // the work threw (its exception is kept aside)
         std::vector<double> row;
+        Seen seen;  // the alternatives it holds
     };
     PyInterpreterState* const interpreter = PyThreadState_Get()->interp;
     PyThreadState* preparerState = nullptr;
@@ -694,6 +727,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         slot.index = next;
         slot.sequence.clear();
         slot.failed = false;
+        slot.seen.reset();
         if (rows) {
             // Read by the scoring thread from the array, which the call keeps.
             slot.sequence.rows = rows;
@@ -722,7 +756,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         thread_local std::vector<std::string_view> views;
         thread_local std::vector<std::int16_t> rowCodes;
         try {
-            return scoreInto(scorer, slot.sequence, 0, views, rowCodes, slot.row);
+            return scoreInto(scorer, slot.sequence, 0, views, rowCodes, slot.row, slot.seen);
         } catch (...) {
             keep(std::current_exception());
             slot.failed = true;
@@ -738,6 +772,8 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         }
         std::copy(slot.row.begin(), slot.row.end(), staged.begin() + stagedCount * columns);
         if (++stagedCount == static_cast<std::size_t>(kOrderedBatch)) flush();
+        seenAll |= slot.seen;
+        responsesScored += static_cast<long long>(slot.row[0]);
         // Ctrl+C ends a long call: KeyboardInterrupt once the threads have stopped.
         if (++finished % 256 == 0) {
             py::gil_scoped_acquire gil;
@@ -762,10 +798,12 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     // A refused sequence comes before the one that could not be converted: the preparing thread
     // stops at the latter, and every sequence before it is finished unless one is refused.
     if (refused)
-        return py::make_tuple(py::none(), py::make_tuple(refused->first, "value", refused->second));
+        return py::make_tuple(py::none(), py::make_tuple(refused->first, "value", refused->second),
+                              py::list());
     if (wrong)
-        return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second));
-    return py::make_tuple(matrix, py::none());
+        return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second),
+                              py::list());
+    return py::make_tuple(matrix, py::none(), warnings());
 }
 
 // The sets of `sequora-score --random n --iterations iterations --seed seed`, each a list of the

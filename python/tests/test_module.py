@@ -3,6 +3,7 @@ between calls, workers, the GIL, ids, the form without pandas, the baseline comp
 file readers."""
 
 import threading
+import warnings
 import time
 
 import numpy as np
@@ -412,3 +413,18 @@ def test_score_many_has_the_catalogues_columns_which_r_has_too():
                                    "MaxAutocorrelation", "BlockEntropy1", "BlockEntropy2", "BlockEntropy3",
                                    "RegularityIndex"]
     assert [n for n, _ in sequora._sequora.door_columns(False)] == list(frame.columns[1:22])
+
+
+def test_alternatives_that_seem_not_the_sequences_own_are_warned_about():
+    # Responses 1 to 9 scored against the digits 0 to 9: every score changes, so the call says so.
+    sets = sequora.random_sets(100, range(1, 10), 3, seed=4)
+    with pytest.warns(UserWarning, match=r"^alternative 0 occurs in no sequence: are the alternatives right\?$"):
+        sequora.score_many(sets, range(0, 10), workers=2)
+    with pytest.warns(UserWarning, match="alternatives 0 and 10 occur in no sequence"):
+        sequora.score(sets[0] * 2, range(0, 11))
+    with pytest.warns(UserWarning, match='alternative "Bär" would be read from a response file as more than one item'):
+        sequora.score(["Bär", "chien"] * 3, ["Bär", "chien"])
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        sequora.score_many(sets, range(1, 10))
+        sequora.score([1, 2, 3], range(0, 10))  # too short to say

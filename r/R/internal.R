@@ -108,3 +108,9 @@ double_text <- function(x) .Call(sequora_shortest_text, as.double(x), FALSE)
 # The columns of rng_scores after `id`: the engine's score catalogue names them, and the Python
 # door takes the same names.
 door_columns <- function(extended) .Call(sequora_door_columns, extended)
+
+# The engine's warnings about the alternatives of a call ("alternative 0 occurs in no sequence:
+# are the alternatives right?"), each once.
+give_warnings <- function(texts) {
+  for (text in texts) warning(text, call. = FALSE)
+}

@@ -44,6 +44,10 @@
 #'   (`'Response 5 ("12") is not one of the alternatives'`, `"Response 3 is empty"`, `"You must
 #'   enter some responses"`, `"More than 1000 responses: the set was not scored"`) in `text`,
 #'   the sequence's `id` and `index`, and the `position` of the response at fault.
+#'   A warning says when alternatives seem not the sequences' own: one that occurs in no
+#'   sequence although they hold ten responses per alternative (`"alternative 0 occurs in no
+#'   sequence: are the alternatives right?"`: the digits 0 to 9 for responses of 1 to 9 change
+#'   every score), or one that a response file could not hold as one item (`"B\u00e4r"`).
 #' @seealso [rng_details()] for the frequencies, differences, repetition distances, phase
 #'   lengths and preferred pairs and triplets; [rng_baseline()] to compare scores with
 #'   pseudo-random sets.
@@ -75,6 +79,7 @@ rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended, 
   out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), extended,
                regularity, FALSE)
   raise_refusal(out, sets$ids, sets$sequences, codes)
+  give_warnings(attr(out, "warnings"))
   k <- length(alts$texts)
   columns <- c(list(sets$ids, out$N, rep.int(k, length(out$N))), unname(out[-1L]))
   names(columns) <- c("id", door_columns(extended))

@@ -194,6 +194,7 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
     std::vector<std::string_view> views;
     std::vector<std::int16_t> codes;
 
+    std::vector<bool> seen(alternativeTexts.size() + 1);  // the alternatives that occurred
     // The engine's ordered scoring on this thread, which alone may touch R's objects.
     struct Set {
         R_xlen_t index = -1;
@@ -236,6 +237,8 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
         const R_xlen_t i = at.index;
         const SharedState& state = scorer.state();
         responseCounts[i] = state.ResponseCount;
+        for (int a = 1; a <= state.AlternativeCount; ++a)
+            if (state.Results.ResponseFrequencies[static_cast<std::size_t>(a)] > 0) seen[a] = true;
         if (withDetails) {
             perSet[i] = details(state);
             return outcome;
@@ -261,7 +264,20 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
     };
     ScoreInOrder(alternativeTexts, SequenceScorer::Rule::Door, 1, steps);
     if (refused) return *refused;
-    if (withDetails) return cpp11::writable::list({"N"_nm = responseCounts, "details"_nm = perSet});
+    // The engine's warnings about the alternatives, for the R side to give.
+    std::vector<std::string> notes;
+    {
+        long long responses = 0;
+        for (R_xlen_t i = 0; i < n; ++i) responses += responseCounts[i];
+        std::vector<bool> used(alternativeTexts.size() + 1);
+        for (std::size_t a = 1; a < used.size(); ++a) used[a] = seen[a];
+        if (auto text = UnusedAlternativesWarning(alternativeTexts, used, responses))
+            notes.push_back(*text);
+        if (auto text = FileSplitsAlternativesWarning(alternativeTexts)) notes.push_back(*text);
+    }
+    if (withDetails)
+        return cpp11::writable::list({"N"_nm = responseCounts, "details"_nm = perSet,
+                                      "warnings"_nm = textVector(notes)});
 
     cpp11::writable::list columns;
     cpp11::writable::strings names;
@@ -276,6 +292,7 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
         names.push_back(ExtendedColumnNames()[e]);
     }
     columns.names() = names;
+    columns.attr("warnings") = textVector(notes);
     return columns;
     END_CPP11
 }

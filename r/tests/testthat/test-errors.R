@@ -73,3 +73,13 @@ test_that("every container of the same responses scores alike; codes only with c
   expect_identical(condition$text, "Response 2 is not a code from 1 to 9")
   expect_error(rng_scores(matrix(1:9, 3), 1:9), "is a matrix: give a list of sequences")
 })
+
+test_that("alternatives that seem not the sequences' own are warned about", {
+  sets <- rng_random(100, 1:9, 3, seed = 4)
+  expect_warning(rng_scores(sets, 0:9),
+                 "alternative 0 occurs in no sequence: are the alternatives right?", fixed = TRUE)
+  expect_warning(rng_scores(rep(c("B\u00e4r", "chien"), 3), c("B\u00e4r", "chien")),
+                 'alternative "B\u00e4r" would be read from a response file as more than one item',
+                 fixed = TRUE)
+  expect_no_warning(rng_scores(sets, 1:9))
+})

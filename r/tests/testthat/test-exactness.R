@@ -78,11 +78,13 @@ test_that("any texts are alternatives, matched exactly", {
   words <- c("chien", "chat", "B\u00e4r", "Chat")
   x <- c("chien", "chat", "B\u00e4r", "Chat", "chat", "B\u00e4r", "chien", "Chat")
   latin1 <- iconv(x, "UTF-8", "latin1")
-  by_text <- rng_scores(x, words)
-  expect_identical(rng_scores(latin1, words), by_text)
+  # "Bär" is one alternative in memory; a response file would hold it as two items, which
+  # each call says once.
+  expect_warning(by_text <- rng_scores(x, words), "would be read from a response file")
+  expect_identical(suppressWarnings(rng_scores(latin1, words)), by_text)
   # The same texts in strings without an encoding mark.
   unmarked <- vapply(x, function(s) rawToChar(charToRaw(s)), "", USE.NAMES = FALSE)
-  expect_identical(rng_scores(unmarked, words), by_text)
+  expect_identical(suppressWarnings(rng_scores(unmarked, words)), by_text)
   expect_identical(rng_scores(match(x, words), seq_along(words))[, -1], by_text[, -1])
   expect_error(rng_scores(c("chien", "CHIEN"), words),
                'Response 2 ("CHIEN") is not one of the alternatives', fixed = TRUE)
