@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScreen>
 #include <QSettings>
 
 #include "files/GridChecks.h"
@@ -138,6 +139,9 @@ void PacedTask::start(const TaskOptions& options) {
                 if (!files.responseSet.empty()) loadIntoGrid(alternatives, files.responseSet);
             });
     if (m_fullScreen) {
+        // The screen's size first: without a window manager (a lab's kiosk session) a request
+        // for full screen alone leaves the window at its own size.
+        if (QScreen* screen = m_main.screen()) m_window->setGeometry(screen->geometry());
         m_window->showFullScreen();
     } else {
         m_window->show();

@@ -22,6 +22,17 @@
 
 namespace sequora::ui {
 
+namespace {
+
+// A row whose field is a layout: its label's mnemonic goes to the layout's first widget.
+void addRow(QFormLayout* form, const QString& caption, QLayout* field, QWidget* buddy) {
+    auto* label = new QLabel(caption);
+    label->setBuddy(buddy);
+    form->addRow(label, field);
+}
+
+}  // namespace
+
 TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_options(options) {
     setObjectName(QStringLiteral("TaskSetupDialog"));
@@ -40,7 +51,7 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     cmdAlternatives = plainButton(QStringLiteral("&File..."), this, "cmdAlternatives");
     alternativesRow->addWidget(lblAlternatives, 1);
     alternativesRow->addWidget(cmdAlternatives);
-    form->addRow(QStringLiteral("Alternatives:"), alternativesRow);
+    addRow(form, QStringLiteral("Alternatives:"), alternativesRow, cmdAlternatives);
 
     tblKeys = named(new QTableWidget(0, 2), "tblKeys");
     tblKeys->setHorizontalHeaderLabels({QStringLiteral("Alternative"), QStringLiteral("Key")});
@@ -75,7 +86,7 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
         note->setEnabled(false);
         signalRow->addWidget(note, 1);
     }
-    form->addRow(QStringLiteral("&Signal:"), signalRow);
+    addRow(form, QStringLiteral("&Signal:"), signalRow, cboSignal);
     spnPractice = named(new QSpinBox, "spnPractice");
     spnPractice->setRange(0, task::kMaxPracticeBeats);
     spnPractice->setValue(options.settings.practiceBeats);
@@ -93,14 +104,14 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     auto* instructionsColumn = new QVBoxLayout;
     instructionsColumn->addWidget(txtInstructions);
     instructionsColumn->addWidget(cmdDefaultInstructions, 0, Qt::AlignRight);
-    form->addRow(QStringLiteral("&Instructions:"), instructionsColumn);
+    addRow(form, QStringLiteral("&Instructions:"), instructionsColumn, txtInstructions);
 
     auto* outputRow = new QHBoxLayout;
     txtOutput = named(new QLineEdit(fromPathBytes(options.settings.outputFolder)), "txtOutput");
     cmdOutput = plainButton(QStringLiteral("B&rowse..."), this, "cmdOutput");
     outputRow->addWidget(txtOutput, 1);
     outputRow->addWidget(cmdOutput);
-    form->addRow(QStringLiteral("&Output folder:"), outputRow);
+    addRow(form, QStringLiteral("&Output folder:"), outputRow, txtOutput);
 
     auto* buttons = new QDialogButtonBox;
     cmdOK = named(buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole), "cmdOK");

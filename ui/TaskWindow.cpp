@@ -127,13 +127,23 @@ void TaskWindow::createPages() {
     beatColumn->addStretch(1);
     pages->addWidget(beats);
 
+    auto* end = new QWidget;
+    auto* endColumn = new QVBoxLayout(end);
     lblEnd = named(new QLabel(QStringLiteral("Thank you. The session is over.")), "lblEnd");
     lblEnd->setFont(Sized(32, true));
     lblEnd->setAlignment(Qt::AlignCenter);
-    pages->addWidget(lblEnd);
+    auto* closing = new QLabel(QStringLiteral("Space closes this window."));
+    closing->setFont(Sized(16));
+    closing->setAlignment(Qt::AlignCenter);
+    endColumn->addStretch(1);
+    endColumn->addWidget(lblEnd);
+    endColumn->addSpacing(24);
+    endColumn->addWidget(closing);
+    endColumn->addStretch(1);
+    pages->addWidget(end);
 
     keyMap = named(new QWidget, "keyMap");
-    layout->addWidget(keyMap);
+    layout->addWidget(keyMap, 0, Qt::AlignHCenter);
     const bool flashOnly = m_options.signal == PacingSignal::Flash;
     lblSound = named(new QLabel(flashOnly || ToneAvailable()
                                     ? QString()
@@ -141,7 +151,7 @@ void TaskWindow::createPages() {
                                                      "output, the flash paces the beats.")),
                      "lblSound");
     lblSound->setFont(Sized(14));
-    lblSound->setAlignment(Qt::AlignRight);
+    lblSound->setAlignment(Qt::AlignCenter);
     QPalette muted = lblSound->palette();
     muted.setColor(QPalette::WindowText, QColor(0x90, 0x90, 0x90));
     lblSound->setPalette(muted);
