@@ -1,6 +1,7 @@
 #include "ui/TaskWindow.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -214,7 +215,12 @@ void TaskWindow::schedule() {
 void TaskWindow::wake() {
     if (m_session->phase() != task::PacedSession::Phase::Running) return;
     const Nanoseconds due = m_session->nextWake();
-    while (m_clock.now() < due && due - m_clock.now() <= kWakeEarly) {
+    // The last stretch waited out on the clock, for at most a little more than that stretch of
+    // real time (a clock that a test moves by hand stands still meanwhile).
+    QElapsedTimer waited;
+    waited.start();
+    while (m_clock.now() < due && due - m_clock.now() <= kWakeEarly &&
+           waited.nsecsElapsed() <= 2 * kWakeEarly) {
     }
     if (m_clock.now() < due) {  // woken far too early (a timer of coarse resolution)
         schedule();
