@@ -278,6 +278,12 @@ void TaskWindow::keyPressEvent(QKeyEvent* event) {
     respond(name, m_eventClock.map(event->timestamp(), delivered));
 }
 
+// A release is no response, but its timestamp tells the event clock's offset as well as a press.
+void TaskWindow::keyReleaseEvent(QKeyEvent* event) {
+    m_eventClock.map(event->timestamp(), m_clock.now());
+    QWidget::keyReleaseEvent(event);
+}
+
 void TaskWindow::pauseAndAsk() {
     m_session->pause();
     m_wakeTimer->stop();
