@@ -59,7 +59,7 @@ bool PacedTask::runWith(const TaskStartValues& values) {
         }
         options.settings.alternatives = contents.items;
         options.settings.keys = task::AssignKeys(contents.items).value_or(std::vector<char>());
-        options.alternativesFile = *values.alternativesFile;
+        options.alternativesFile = QFileInfo(*values.alternativesFile).absoluteFilePath();
     }
     if (values.responses) options.settings.responses = *values.responses;
     if (values.paceMs) options.settings.paceMs = *values.paceMs;

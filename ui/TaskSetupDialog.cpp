@@ -56,6 +56,7 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     tblKeys = named(new QTableWidget(0, 2), "tblKeys");
     tblKeys->setHorizontalHeaderLabels({QStringLiteral("Alternative"), QStringLiteral("Key")});
     tblKeys->verticalHeader()->hide();
+    tblKeys->verticalHeader()->setDefaultSectionSize(tblKeys->fontMetrics().height() + 8);
     tblKeys->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tblKeys->setMinimumHeight(120);
     tblKeys->setToolTip(QStringLiteral("A digit or a letter for each alternative"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -104,7 +105,6 @@ void TaskWindow::createPages() {
     lblInstructions->setWordWrap(true);
     lblInstructions->setFont(Sized(26));
     lblInstructions->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblInstructions->setMaximumWidth(1100);
     lblBegin = named(new QLabel(QStringLiteral("Press Space to begin")), "lblBegin");
     lblBegin->setFont(Sized(32, true));
     lblBegin->setAlignment(Qt::AlignCenter);
@@ -175,7 +175,12 @@ void TaskWindow::createKeyMap() {
         if (m_options.onScreenButtons) {
             auto* button = new QPushButton(caption);
             button->setFocusPolicy(Qt::NoFocus);
-            button->setMinimumSize(72, 64);
+            button->setMinimumSize(96, 80);
+            // Pressing must not look like feedback: the button only shows that it is pressed.
+            button->setStyleSheet(QStringLiteral(
+                "QPushButton { background: #383838; color: #e8e8e8; border: 2px solid #777;"
+                " border-radius: 6px; padding: 6px 16px; }"
+                " QPushButton:pressed { background: #505050; }"));
             const QString name(QChar::fromLatin1(s.keys[i]));
             connect(button, &QPushButton::pressed, this,
                     [this, name] { respond(name, m_clock.now()); });
@@ -185,6 +190,7 @@ void TaskWindow::createKeyMap() {
             label->setAlignment(Qt::AlignCenter);
             label->setMinimumSize(64, same ? 52 : 72);
             label->setFrameShape(QFrame::Box);
+            label->setContentsMargins(10, 2, 10, 2);
             cell = label;
         }
         cell->setFont(Sized(24, true));
@@ -192,9 +198,6 @@ void TaskWindow::createKeyMap() {
         const int column = static_cast<int>(i) % perRow;
         grid->addWidget(cell, row, column);
     }
-    grid->setColumnStretch(perRow, 1);
-    grid->setColumnStretch(0, 0);
-    keyMap->setMaximumWidth(std::min<int>(perRow, static_cast<int>(s.alternatives.size())) * 90);
 }
 
 void TaskWindow::begin() {
@@ -276,6 +279,15 @@ void TaskWindow::keyPressEvent(QKeyEvent* event) {
                              ? text
                              : QKeySequence(event->key()).toString(QKeySequence::PortableText);
     respond(name, m_eventClock.map(event->timestamp(), delivered));
+}
+
+// Lines of the instructions stay short enough to read on a wide screen. The label's height is
+// set for that width: a stacked layout never asks a wrapped label for its height at a width,
+// and a label given less than it needs is cut off.
+void TaskWindow::resizeEvent(QResizeEvent* event) {
+    const int width = std::min(1100, std::max(200, event->size().width() - 120));
+    lblInstructions->setFixedSize(width, lblInstructions->heightForWidth(width));
+    QWidget::resizeEvent(event);
 }
 
 // A release is no response, but its timestamp tells the event clock's offset as well as a press.
