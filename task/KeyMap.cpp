@@ -1,7 +1,7 @@
 #include "task/KeyMap.h"
 
 #include <algorithm>
-#include <cctype>
+#include <iterator>
 
 namespace sequora::task {
 
@@ -9,9 +9,12 @@ namespace {
 
 constexpr const char* kKeyPool = "1234567890abcdefghijklmnopqrstuvwxyz";
 
-bool IsKeyCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+// ASCII only, whatever the locale says of the bytes above 127.
+bool IsKeyCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

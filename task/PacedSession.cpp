@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "core/SharedState.h"
@@ -73,8 +74,23 @@ std::string BeatLine(int index, const Beat& beat) {
            Joined(beat.invalidKeys) + '\n';
 }
 
+// Paths are UTF-8 bytes, as everywhere in the engine; std::filesystem would read a narrow string
+// in the system's code page on Windows.
+std::filesystem::path Utf8Path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A name in a folder, joined with '/', which every system takes.
 std::string FileIn(const std::string& folder, const std::string& name) {
-    return (std::filesystem::path(folder) / name).string();
+    if (folder.empty()) return name;
+    return IsSeparator(folder.back()) ? folder + name : folder + '/' + name;
+}
+
+bool IsIdCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '-' || c == '_' || c == '.';
 }
 
 SessionFiles WriteSessionFiles(const TaskSettings& settings, const std::string& name,
@@ -82,7 +98,7 @@ SessionFiles WriteSessionFiles(const TaskSettings& settings, const std::string& 
     SessionFiles files;
     std::error_code ignored;
     if (beats.empty()) {
-        std::filesystem::remove(recoveryPath, ignored);
+        std::filesystem::remove(Utf8Path(recoveryPath), ignored);
         return files;
     }
     files.responses = ResponsesOf(settings.alternatives, beats);
@@ -101,7 +117,7 @@ SessionFiles WriteSessionFiles(const TaskSettings& settings, const std::string& 
         return files;
     }
     files.trials = trials;
-    std::filesystem::remove(recoveryPath, ignored);
+    std::filesystem::remove(Utf8Path(recoveryPath), ignored);
     return files;
 }
 
@@ -110,7 +126,7 @@ SessionFiles WriteSessionFiles(const TaskSettings& settings, const std::string& 
 std::optional<std::string> CheckSettings(const TaskSettings& s) {
     if (s.participant.empty()) return "Enter the participant's id.";
     for (char c : s.participant) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+        if (!IsIdCharacter(c))
             return "A participant id may hold letters, digits, '-', '_' and '.' only.";
     }
     if (s.alternatives.empty()) return "The task needs response alternatives.";
@@ -124,8 +140,7 @@ std::optional<std::string> CheckSettings(const TaskSettings& s) {
     if (s.keys.size() != s.alternatives.size()) return "Every alternative needs its key.";
     for (std::size_t i = 0; i < s.keys.size(); ++i) {
         const char k = s.keys[i];
-        if (!std::isdigit(static_cast<unsigned char>(k)) &&
-            !(k >= 'a' && k <= 'z'))
+        if (!(k >= '0' && k <= '9') && !(k >= 'a' && k <= 'z'))
             return "A key must be a digit or a lower-case letter.";
         if (std::find(s.keys.begin(), s.keys.begin() + static_cast<std::ptrdiff_t>(i), k) !=
             s.keys.begin() + static_cast<std::ptrdiff_t>(i))
@@ -139,7 +154,7 @@ std::optional<std::string> CheckSettings(const TaskSettings& s) {
     if (s.practiceBeats < 0 || s.practiceBeats > kMaxPracticeBeats)
         return "The practice beats must be from 0 to " + std::to_string(kMaxPracticeBeats) + ".";
     std::error_code error;
-    if (s.outputFolder.empty() || !std::filesystem::is_directory(s.outputFolder, error))
+    if (s.outputFolder.empty() || !std::filesystem::is_directory(Utf8Path(s.outputFolder), error))
         return "The output folder " + s.outputFolder + " does not exist.";
     return std::nullopt;
 }
@@ -231,10 +246,11 @@ PacedSession::Step PacedSession::advance() {
 }
 
 Nanoseconds PacedSession::nextWake() const {
-    Nanoseconds wake = INT64_MAX;
+    constexpr Nanoseconds kNever = std::numeric_limits<Nanoseconds>::max();
+    Nanoseconds wake = kNever;
     if (moreBeats()) wake = onset(m_started + 1);
     if (!m_open.empty()) wake = std::min(wake, onset(m_open.front().beat + 1) + kLateKeyGrace);
-    if (wake == INT64_MAX) wake = m_clock.now();
+    if (wake == kNever) wake = m_clock.now();
     return wake;
 }
 
@@ -342,10 +358,15 @@ void PacedSession::writeRecovery() {
 std::vector<std::string> FindRecoveryFiles(const std::string& folder) {
     std::vector<std::string> found;
     std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(folder, error);
+    for (auto it = std::filesystem::directory_iterator(Utf8Path(folder), error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (it->path().extension() == kRecoveryExtension && it->is_regular_file(error))
-            found.push_back(it->path().string());
+        const std::u8string name = it->path().filename().u8string();
+        const std::string bytes(name.begin(), name.end());
+        const std::string extension(kRecoveryExtension);
+        if (bytes.size() > extension.size() &&
+            bytes.compare(bytes.size() - extension.size(), extension.size(), extension) == 0 &&
+            it->is_regular_file(error))
+            found.push_back(FileIn(folder, bytes));
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -368,8 +389,8 @@ RecoveredSession ReadRecoveryFile(const std::string& path) {
     }
     if (lines.empty() || lines[0] != kRecoveryMagic) return refuse("it is no recovery file");
     TaskSettings& s = session.settings;
-    s.outputFolder = std::filesystem::path(path).parent_path().string();
-    if (s.outputFolder.empty()) s.outputFolder = ".";
+    const std::size_t slash = path.find_last_of("/\\");
+    s.outputFolder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     int lastSettled = -1;
     struct Pending {
         int beat;

@@ -194,6 +194,46 @@ TEST_F(PacedTaskTest, AnUnfinishedSessionIsOfferedAndLoaded) {
     EXPECT_EQ(window->Grid2->text(1, 2), QStringLiteral("b"));
 }
 
+// The on-screen buttons answer like keys; No at the pause goes on with the next response, one
+// pace after the pause, on a schedule of its own.
+TEST_F(PacedTaskTest, ButtonsRespondAndTheSessionGoesOnAfterAPause) {
+    QDir().mkpath(out());
+    TaskOptions options;
+    options.settings.participant = "P02";
+    options.settings.alternatives = {"red", "green"};
+    options.settings.keys = *task::AssignKeys(options.settings.alternatives);
+    options.settings.responses = 5;
+    options.settings.outputFolder = pathBytes(out());
+    options.onScreenButtons = true;
+    options.fullScreen = false;
+    task::ManualClock clock(1000 * kMs);
+    TaskWindow session(options, dialogs, clock, QStringLiteral("20270102-120000"));
+    session.show();
+    QPushButton* green = nullptr;
+    for (QPushButton* b : session.keyMap->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("2\ngreen")) green = b;
+    ASSERT_NE(green, nullptr) << "the assigned key is shown with its alternative";
+
+    QTest::keyClick(&session, Qt::Key_Space);
+    const task::Nanoseconds first = session.session().onset(0);
+    clock.set(first + 300 * kMs);
+    QTest::mouseClick(green, Qt::LeftButton);
+    clock.set(first + 500 * kMs);
+    dialogs.answer(Answer::No);
+    QTest::keyClick(&session, Qt::Key_Escape);
+    ASSERT_EQ(session.session().phase(), task::PacedSession::Phase::Running);
+    EXPECT_EQ(session.session().onset(1), clock.now() + 1000 * kMs);
+    clock.set(session.session().onset(1) + 150 * kMs);
+    QTest::keyClick(&session, Qt::Key_1);
+    const task::Nanoseconds resumed = session.session().onset(1) - first;
+    dialogs.answer(Answer::Yes);
+    QTest::keyClick(&session, Qt::Key_Escape);
+    EXPECT_EQ(readFile(out() + "/P02-20270102-120000.trials.csv"),
+              std::string(kHeader) + "P02,1,0,green,300,0,\r\nP02,2," +
+                  std::to_string(resumed / kMs) + ",red,150,0,\r\n");
+    EXPECT_EQ(readFile(out() + "/P02-20270102-120000.txt"), "green\tred\t\r\n");
+}
+
 // End to end with real key events at a slow pace: practice, responses, an invalid key, a
 // missed beat, the files and the grid. Nothing is timed strictly.
 TEST_F(PacedTaskTest, ASessionRunsFromSpaceToTheGrid) {
