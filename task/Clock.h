@@ -35,7 +35,9 @@ public:
     explicit ManualClock(Nanoseconds start = 0) : m_now(start) {}
     Nanoseconds now() const override { return m_now; }
     void set(Nanoseconds at) { m_now = at; }
-    void advanceMs(double ms) { m_now += static_cast<Nanoseconds>(ms * kNanosecondsPerMillisecond); }
+    void advanceMs(double ms) {
+        m_now += static_cast<Nanoseconds>(ms * kNanosecondsPerMillisecond);
+    }
 
 private:
     Nanoseconds m_now;
@@ -58,7 +60,8 @@ public:
 
     Nanoseconds map(std::uint64_t timestampMs, Nanoseconds deliveredAt) {
         if (timestampMs == 0) return deliveredAt;
-        const Nanoseconds stamp = static_cast<Nanoseconds>(timestampMs) * kNanosecondsPerMillisecond;
+        const Nanoseconds stamp =
+            static_cast<Nanoseconds>(timestampMs) * kNanosecondsPerMillisecond;
         const Nanoseconds offset = deliveredAt - stamp;
         if (!m_known || offset < m_offset || offset - m_offset > kRebase) {
             m_offset = offset;

@@ -55,7 +55,8 @@ std::vector<std::string> Fields(const std::string& line) {
     std::size_t from = 0;
     while (true) {
         const std::size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        fields.push_back(
+            line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
         if (tab == std::string::npos) return fields;
         from = tab + 1;
     }
@@ -89,8 +90,8 @@ std::string FileIn(const std::string& folder, const std::string& name) {
 }
 
 bool IsIdCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 SessionFiles WriteSessionFiles(const TaskSettings& settings, const std::string& name,
@@ -195,9 +196,8 @@ std::optional<Message> PacedSession::begin() {
 }
 
 Nanoseconds PacedSession::onset(int beat) const {
-    return m_runStart +
-           static_cast<Nanoseconds>(beat - m_runFirstBeat) * m_settings.paceMs *
-               kNanosecondsPerMillisecond;
+    return m_runStart + static_cast<Nanoseconds>(beat - m_runFirstBeat) * m_settings.paceMs *
+                            kNanosecondsPerMillisecond;
 }
 
 bool PacedSession::moreBeats() const {
@@ -273,8 +273,7 @@ void PacedSession::key(const std::string& name, Nanoseconds pressedAt) {
     int alternative = -1;
     if (logged.size() == 1) {
         const auto k = std::find(m_settings.keys.begin(), m_settings.keys.end(), logged[0]);
-        if (k != m_settings.keys.end())
-            alternative = static_cast<int>(k - m_settings.keys.begin());
+        if (k != m_settings.keys.end()) alternative = static_cast<int>(k - m_settings.keys.begin());
     }
     if (alternative < 0) {
         open->invalidKeys.push_back(logged);
@@ -349,9 +348,9 @@ SessionFiles PacedSession::finish() {
 void PacedSession::writeRecovery() {
     if (auto error = WriteFileAtomically(recoveryPath(), m_recoveryHeader + m_recoveryBody)) {
         if (!m_recoveryError)
-            m_recoveryError = Failure("The recovery file " + recoveryPath() +
-                                      " could not be written (" + error->description +
-                                      "); the responses were kept in memory.");
+            m_recoveryError =
+                Failure("The recovery file " + recoveryPath() + " could not be written (" +
+                        error->description + "); the responses were kept in memory.");
     }
 }
 
@@ -465,7 +464,8 @@ RecoveredSession ReadRecoveryFile(const std::string& path) {
     return session;
 }
 
-SessionFiles SaveRecoveredSession(const RecoveredSession& session, const std::string& recoveryPath) {
+SessionFiles SaveRecoveredSession(const RecoveredSession& session,
+                                  const std::string& recoveryPath) {
     return WriteSessionFiles(session.settings, session.name, session.beats, recoveryPath);
 }
 

@@ -63,10 +63,10 @@ std::optional<std::string> CheckSettings(const TaskSettings& settings);
 
 // One beat of the stored part of the session, as a row of the trials file.
 struct Beat {
-    int trial = 0;                     // the response it asked for, from 1
-    Nanoseconds onset = 0;             // scheduled, from the first stored beat's onset
-    int response = -1;                 // index into the alternatives; -1 when missed
-    Nanoseconds responseTime = 0;      // from the onset to the key's timestamp
+    int trial = 0;                         // the response it asked for, from 1
+    Nanoseconds onset = 0;                 // scheduled, from the first stored beat's onset
+    int response = -1;                     // index into the alternatives; -1 when missed
+    Nanoseconds responseTime = 0;          // from the onset to the key's timestamp
     std::vector<std::string> invalidKeys;  // KeyName of each, in order
     bool missed() const { return response < 0; }
 };
@@ -190,7 +190,8 @@ RecoveredSession ReadRecoveryFile(const std::string& path);
 SessionFiles SaveRecoveredSession(const RecoveredSession& session, const std::string& recoveryPath);
 
 // The bytes of the files, for the tests and the recovery.
-std::string TrialsCsvText(const std::string& participant, const std::vector<std::string>& alternatives,
+std::string TrialsCsvText(const std::string& participant,
+                          const std::vector<std::string>& alternatives,
                           const std::vector<Beat>& beats);
 std::vector<std::string> ResponsesOf(const std::vector<std::string>& alternatives,
                                      const std::vector<Beat>& beats);

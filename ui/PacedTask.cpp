@@ -158,7 +158,8 @@ void PacedTask::loadIntoGrid(const std::vector<std::string>& alternatives,
     for (const QString& a : CurrentAlternatives(m_state)) current.push_back(toBytes(a));
     if (current != alternatives) {
         std::fill(m_state.Alternatives.begin(), m_state.Alternatives.end(), std::string());
-        for (std::size_t i = 0; i < alternatives.size(); ++i) m_state.Alternatives[i + 1] = alternatives[i];
+        for (std::size_t i = 0; i < alternatives.size(); ++i)
+            m_state.Alternatives[i + 1] = alternatives[i];
         m_state.AlternativesChanged = false;
         CheckAlternativesGridEntries(m_state, m_main.display());
         m_main.Timer1_Timer();

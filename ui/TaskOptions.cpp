@@ -35,8 +35,9 @@ QString DefaultInstructions(int practiceBeats) {
         "equally likely, whatever came before. Give one response for every beat and keep to "
         "the pace; do not count or follow a pattern.");
     if (practiceBeats > 0)
-        text += QStringLiteral("\n\nThe first %1 beats are practice; the task then goes on "
-                               "without a break.")
+        text += QStringLiteral(
+                    "\n\nThe first %1 beats are practice; the task then goes on "
+                    "without a break.")
                     .arg(practiceBeats);
     return text;
 }
@@ -71,13 +72,14 @@ TaskOptions LoadTaskOptions(QSettings& s, const SharedState& state) {
     o.settings.responses = s.value(QStringLiteral("responses"), 100).toInt();
     o.settings.paceMs = s.value(QStringLiteral("pace"), task::kDefaultPaceMs).toInt();
     o.settings.practiceBeats = s.value(QStringLiteral("practice"), 5).toInt();
-    o.settings.missedBeat = s.value(QStringLiteral("missed")).toString() == QLatin1String("repeated")
-                                ? task::MissedBeat::Repeated
-                                : task::MissedBeat::Missing;
+    o.settings.missedBeat =
+        s.value(QStringLiteral("missed")).toString() == QLatin1String("repeated")
+            ? task::MissedBeat::Repeated
+            : task::MissedBeat::Missing;
     o.settings.outputFolder =
         pathBytes(s.value(QStringLiteral("outputFolder"), QDir::homePath()).toString());
-    o.signal = static_cast<PacingSignal>(
-        std::clamp(s.value(QStringLiteral("signal"), 0).toInt(), 0, 2));
+    o.signal =
+        static_cast<PacingSignal>(std::clamp(s.value(QStringLiteral("signal"), 0).toInt(), 0, 2));
     o.onScreenButtons = s.value(QStringLiteral("onScreenButtons"), false).toBool();
     o.instructions = s.value(QStringLiteral("instructions")).toString();
     if (o.instructions.isEmpty()) o.instructions = DefaultInstructions(o.settings.practiceBeats);
@@ -91,7 +93,8 @@ void SaveTaskOptions(QSettings& s, const TaskOptions& o) {
     s.setValue(QStringLiteral("alternatives"), Texts(o.settings.alternatives));
     s.setValue(QStringLiteral("alternativesFile"), o.alternativesFile);
     s.setValue(QStringLiteral("keys"),
-               QString::fromLatin1(o.settings.keys.data(), static_cast<qsizetype>(o.settings.keys.size())));
+               QString::fromLatin1(o.settings.keys.data(),
+                                   static_cast<qsizetype>(o.settings.keys.size())));
     s.setValue(QStringLiteral("responses"), o.settings.responses);
     s.setValue(QStringLiteral("pace"), o.settings.paceMs);
     s.setValue(QStringLiteral("practice"), o.settings.practiceBeats);
@@ -104,7 +107,7 @@ void SaveTaskOptions(QSettings& s, const TaskOptions& o) {
     // The default instructions follow the practice beats: only a changed text is kept.
     s.setValue(QStringLiteral("instructions"),
                o.instructions == DefaultInstructions(o.settings.practiceBeats) ? QString()
-                                                                                : o.instructions);
+                                                                               : o.instructions);
     s.endGroup();
     s.sync();
 }

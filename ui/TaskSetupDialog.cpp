@@ -42,7 +42,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     };
 
     auto* form = new QFormLayout;
-    txtParticipant = named(new QLineEdit(toQString(options.settings.participant)), "txtParticipant");
+    txtParticipant =
+        named(new QLineEdit(toQString(options.settings.participant)), "txtParticipant");
     form->addRow(QStringLiteral("&Participant:"), txtParticipant);
 
     auto* alternativesRow = new QHBoxLayout;
@@ -61,8 +62,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     tblKeys->setMinimumHeight(120);
     tblKeys->setToolTip(QStringLiteral("A digit or a letter for each alternative"));
     form->addRow(QStringLiteral("&Keys:"), tblKeys);
-    chkButtons = named(new QCheckBox(QStringLiteral("On-screen &buttons for mouse or touch")),
-                       "chkButtons");
+    chkButtons =
+        named(new QCheckBox(QStringLiteral("On-screen &buttons for mouse or touch")), "chkButtons");
     chkButtons->setChecked(options.onScreenButtons);
     form->addRow(QString(), chkButtons);
 
@@ -77,8 +78,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     spnPace->setValue(options.settings.paceMs);
     form->addRow(QStringLiteral("P&ace:"), spnPace);
     cboSignal = named(new QComboBox, "cboSignal");
-    cboSignal->addItems({QStringLiteral("Tone and flash"), QStringLiteral("Flash"),
-                         QStringLiteral("Tone")});
+    cboSignal->addItems(
+        {QStringLiteral("Tone and flash"), QStringLiteral("Flash"), QStringLiteral("Tone")});
     cboSignal->setCurrentIndex(static_cast<int>(options.signal));
     auto* signalRow = new QHBoxLayout;
     signalRow->addWidget(cboSignal);
@@ -101,7 +102,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
 
     txtInstructions = named(new QPlainTextEdit(options.instructions), "txtInstructions");
     txtInstructions->setMinimumHeight(110);
-    cmdDefaultInstructions = plainButton(QStringLiteral("&Default"), this, "cmdDefaultInstructions");
+    cmdDefaultInstructions =
+        plainButton(QStringLiteral("&Default"), this, "cmdDefaultInstructions");
     auto* instructionsColumn = new QVBoxLayout;
     instructionsColumn->addWidget(txtInstructions);
     instructionsColumn->addWidget(cmdDefaultInstructions, 0, Qt::AlignRight);
@@ -115,7 +117,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     addRow(form, QStringLiteral("&Output folder:"), outputRow, txtOutput);
 
     auto* buttons = new QDialogButtonBox;
-    cmdOK = named(buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole), "cmdOK");
+    cmdOK =
+        named(buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole), "cmdOK");
     cmdCancel = named(buttons->addButton(QDialogButtonBox::Cancel), "cmdCancel");
     cmdOK->setDefault(true);
 
@@ -129,9 +132,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(cmdAlternatives, &QPushButton::clicked, this, &TaskSetupDialog::cmdAlternatives_Click);
     connect(cmdOutput, &QPushButton::clicked, this, &TaskSetupDialog::cmdOutput_Click);
-    connect(cmdDefaultInstructions, &QPushButton::clicked, this, [this] {
-        txtInstructions->setPlainText(DefaultInstructions(spnPractice->value()));
-    });
+    connect(cmdDefaultInstructions, &QPushButton::clicked, this,
+            [this] { txtInstructions->setPlainText(DefaultInstructions(spnPractice->value())); });
 }
 
 void TaskSetupDialog::showKeys() {
@@ -146,31 +148,34 @@ void TaskSetupDialog::showKeys() {
                                                             : m_options.alternativesFile));
     tblKeys->setRowCount(static_cast<int>(s.alternatives.size()));
     for (int r = 0; r < tblKeys->rowCount(); ++r) {
-        auto* alternative = new QTableWidgetItem(toQString(s.alternatives[static_cast<std::size_t>(r)]));
+        auto* alternative =
+            new QTableWidgetItem(toQString(s.alternatives[static_cast<std::size_t>(r)]));
         alternative->setFlags(Qt::ItemIsEnabled);
         tblKeys->setItem(r, 0, alternative);
         const std::size_t i = static_cast<std::size_t>(r);
-        tblKeys->setItem(r, 1, new QTableWidgetItem(i < s.keys.size() ? QString(QChar::fromLatin1(s.keys[i]))
-                                                                      : QString()));
+        tblKeys->setItem(
+            r, 1,
+            new QTableWidgetItem(i < s.keys.size() ? QString(QChar::fromLatin1(s.keys[i]))
+                                                   : QString()));
     }
 }
 
 void TaskSetupDialog::setAlternatives(const QStringList& alternatives, const QString& file) {
     m_options.settings.alternatives.clear();
     for (const QString& a : alternatives) m_options.settings.alternatives.push_back(toBytes(a));
-    m_options.settings.keys = task::AssignKeys(m_options.settings.alternatives)
-                                  .value_or(std::vector<char>());
+    m_options.settings.keys =
+        task::AssignKeys(m_options.settings.alternatives).value_or(std::vector<char>());
     m_options.alternativesFile = file;
     showKeys();
 }
 
 void TaskSetupDialog::cmdAlternatives_Click() {
     QString last = m_options.alternativesFile;
-    const std::optional<QString> name = chooseFile(
-        m_dialogs,
-        FileDialogRequest::open(QStringLiteral("Open Alternatives File"), kItemFileOpenFilter,
-                                kOpenFlags),
-        last);
+    const std::optional<QString> name =
+        chooseFile(m_dialogs,
+                   FileDialogRequest::open(QStringLiteral("Open Alternatives File"),
+                                           kItemFileOpenFilter, kOpenFlags),
+                   last);
     if (!name) return;
     const ItemFileContents contents = ReadItemFile(pathBytes(*name), kMaxAlternatives);
     if (contents.message) {
@@ -192,8 +197,8 @@ TaskOptions TaskSetupDialog::options() const {
     o.settings.participant = toBytes(txtParticipant->text().trimmed());
     o.settings.keys.clear();
     for (int r = 0; r < tblKeys->rowCount(); ++r) {
-        const QString key = tblKeys->item(r, 1) ? tblKeys->item(r, 1)->text().trimmed().toLower()
-                                                : QString();
+        const QString key =
+            tblKeys->item(r, 1) ? tblKeys->item(r, 1)->text().trimmed().toLower() : QString();
         o.settings.keys.push_back(key.size() == 1 ? key[0].toLatin1() : '?');
     }
     o.settings.responses = spnResponses->value();

@@ -212,7 +212,8 @@ void TaskWindow::begin() {
 
 void TaskWindow::schedule() {
     const Nanoseconds wait = m_session->nextWake() - kWakeEarly - m_clock.now();
-    m_wakeTimer->start(static_cast<int>(std::max<Nanoseconds>(0, wait / kNanosecondsPerMillisecond)));
+    m_wakeTimer->start(
+        static_cast<int>(std::max<Nanoseconds>(0, wait / kNanosecondsPerMillisecond)));
 }
 
 void TaskWindow::wake() {
@@ -247,9 +248,7 @@ void TaskWindow::present(const task::PacedSession::Step& step) {
     lblPractice->setText(step.practice ? QStringLiteral("Practice") : QString());
 }
 
-void TaskWindow::respond(const QString& name, Nanoseconds at) {
-    m_session->key(toBytes(name), at);
-}
+void TaskWindow::respond(const QString& name, Nanoseconds at) { m_session->key(toBytes(name), at); }
 
 void TaskWindow::keyPressEvent(QKeyEvent* event) {
     const Nanoseconds delivered = m_clock.now();
@@ -305,7 +304,8 @@ void TaskWindow::pauseAndAsk() {
     m_asking = true;
     const Answer answer = m_dialogs.question(
         QStringLiteral("The session is paused.\r\rStop it now and keep the %1 collected so far?")
-            .arg(given == 1 ? QStringLiteral("1 response") : QStringLiteral("%1 responses").arg(given)),
+            .arg(given == 1 ? QStringLiteral("1 response")
+                            : QStringLiteral("%1 responses").arg(given)),
         QStringLiteral("Paced Task"));
     m_asking = false;
     if (answer == Answer::Yes) {

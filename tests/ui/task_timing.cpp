@@ -42,7 +42,8 @@ struct Summary {
 Summary Summarise(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const auto at = [&](double q) {
-        return values[static_cast<std::size_t>(std::lround(q * static_cast<double>(values.size() - 1)))];
+        return values[static_cast<std::size_t>(
+            std::lround(q * static_cast<double>(values.size() - 1)))];
     };
     return {at(0.5), at(0.99), values.back()};
 }
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
         const Nanoseconds wait = std::max<Nanoseconds>(0, target - clock.now());
         QTimer::singleShot(static_cast<int>(wait / 1000000), Qt::PreciseTimer, &window, [&, beat] {
             const Nanoseconds pressed = clock.now();
-            truth[static_cast<std::size_t>(beat)] = static_cast<double>(pressed - session.onset(beat));
+            truth[static_cast<std::size_t>(beat)] =
+                static_cast<double>(pressed - session.onset(beat));
             const int key = static_cast<int>(random() % 10);
             auto* event = new QKeyEvent(QEvent::KeyPress, Qt::Key_0 + key, Qt::NoModifier,
                                         QString::number(key));
@@ -131,15 +133,19 @@ int main(int argc, char** argv) {
     const double drift = Summarise(last).median - Summarise(first).median;
     const auto& ps = window.presentations();
     const double span = static_cast<double>(ps.back().scheduled - ps.front().scheduled) / kMs;
-    std::printf("%d beats at %d ms (%zu presented, %d without a response)\n", beats, pace, n, missed);
-    std::printf("schedule error (presentation - onset): median %.3f ms, 99th percentile %.3f ms, "
-                "max %.3f ms\n",
-                sched.median, sched.p99, sched.max);
-    std::printf("drift: median error of the last %zu beats - first %zu: %+.3f ms; scheduled span "
-                "%.3f ms for %zu x %d ms\n",
-                w, w, drift, span, n - 1, pace);
-    std::printf("response time error |recorded - true|: median %.3f ms, 99th percentile %.3f ms, "
-                "max %.3f ms (%zu responses, delivered 0-15 ms late)\n",
-                resp.median, resp.p99, resp.max, response.size());
+    std::printf("%d beats at %d ms (%zu presented, %d without a response)\n", beats, pace, n,
+                missed);
+    std::printf(
+        "schedule error (presentation - onset): median %.3f ms, 99th percentile %.3f ms, "
+        "max %.3f ms\n",
+        sched.median, sched.p99, sched.max);
+    std::printf(
+        "drift: median error of the last %zu beats - first %zu: %+.3f ms; scheduled span "
+        "%.3f ms for %zu x %d ms\n",
+        w, w, drift, span, n - 1, pace);
+    std::printf(
+        "response time error |recorded - true|: median %.3f ms, 99th percentile %.3f ms, "
+        "max %.3f ms (%zu responses, delivered 0-15 ms late)\n",
+        resp.median, resp.p99, resp.max, response.size());
     return 0;
 }

@@ -59,7 +59,8 @@ protected:
     }
     std::string outFile(const QString& pattern) const {
         const QStringList names = outFiles(pattern);
-        return names.size() == 1 ? readFile(out() + '/' + names[0]) : "<" + std::to_string(names.size()) + " files>";
+        return names.size() == 1 ? readFile(out() + '/' + names[0])
+                                 : "<" + std::to_string(names.size()) + " files>";
     }
     QStringList gridRow(int count) const {
         QStringList texts;
