@@ -261,9 +261,11 @@ bool PacedSession::isPractice(int beat) const {
 }
 
 void PacedSession::key(const std::string& name, Nanoseconds pressedAt) {
+    // No key is pressed after it arrives: a mapped time ahead of the clock is the clock's time.
+    pressedAt = std::min(pressedAt, m_clock.now());
     if (m_phase != Phase::Running || pressedAt < m_runStart) return;
     // The window may deliver a key before the wake-up that starts its beat.
-    openUntil(std::max(pressedAt, m_clock.now()));
+    openUntil(pressedAt);
     const Nanoseconds pace = m_settings.paceMs * kNanosecondsPerMillisecond;
     const int beat = m_runFirstBeat + static_cast<int>((pressedAt - m_runStart) / pace);
     auto open = std::find_if(m_open.begin(), m_open.end(),
