@@ -7,9 +7,11 @@
 #include <QMenu>
 #include <QWindow>
 #include <cstdio>
+#include <optional>
 
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
+#include "ui/PacedTask.h"
 #include "ui/frmMain.h"
 #include "ui/frmSplash.h"
 #include "ui/platform/Dialogs.h"
@@ -32,6 +34,33 @@ int main(int argc, char** argv) {
         QStringLiteral("Show the Run menu, which scores many pseudo-random sets into one "
                        "results file."));
     options.addOption(runMenuOption);
+    // The paced task for lab use: with every value given the session starts at its
+    // instructions, without the set-up dialog and without the splash window.
+    const QCommandLineOption taskOption(
+        QStringLiteral("task"),
+        QStringLiteral("Run the paced random generation task (Task > Run Paced Task...). With "
+                       "every value below given, the session starts at its instructions."));
+    const QCommandLineOption participantOption(QStringLiteral("participant"),
+                                               QStringLiteral("The participant's id."),
+                                               QStringLiteral("ID"));
+    const QCommandLineOption alternativesOption(QStringLiteral("alternatives"),
+                                                QStringLiteral("The alternatives file."),
+                                                QStringLiteral("FILE"));
+    const QCommandLineOption responsesOption(QStringLiteral("responses"),
+                                             QStringLiteral("The number of responses."),
+                                             QStringLiteral("N"));
+    const QCommandLineOption paceOption(QStringLiteral("pace"),
+                                        QStringLiteral("The pace in milliseconds per beat."),
+                                        QStringLiteral("MS"));
+    const QCommandLineOption practiceOption(QStringLiteral("practice"),
+                                            QStringLiteral("The practice beats (not stored)."),
+                                            QStringLiteral("N"));
+    const QCommandLineOption outputOption(
+        QStringLiteral("output-dir"),
+        QStringLiteral("The folder for the session's files and its recovery file."),
+        QStringLiteral("DIR"));
+    options.addOptions({taskOption, participantOption, alternativesOption, responsesOption,
+                        paceOption, practiceOption, outputOption});
 
     // --help and --version are answered without opening the display, so that they work on a
     // terminal without one. Options the parser does not know may be the windowing system's own
@@ -55,6 +84,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The task's values, checked before any window opens.
+    sequora::ui::TaskStartValues taskValues;
+    const QCommandLineOption* numberOptions[] = {&responsesOption, &paceOption, &practiceOption};
+    std::optional<int>* numberValues[] = {&taskValues.responses, &taskValues.paceMs,
+                                          &taskValues.practiceBeats};
+    for (int i = 0; i < 3; ++i) {
+        if (!options.isSet(*numberOptions[i])) continue;
+        bool ok = false;
+        const int value = options.value(*numberOptions[i]).toInt(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "sequora: --%s needs a whole number, not \"%s\"\n",
+                         qPrintable(numberOptions[i]->names().constFirst()),
+                         qPrintable(options.value(*numberOptions[i])));
+            return 2;
+        }
+        *numberValues[i] = value;
+    }
+    if (options.isSet(participantOption)) taskValues.participant = options.value(participantOption);
+    if (options.isSet(alternativesOption))
+        taskValues.alternativesFile = options.value(alternativesOption);
+    if (options.isSet(outputOption)) taskValues.outputFolder = options.value(outputOption);
+    if (!options.isSet(taskOption) &&
+        (taskValues.participant || taskValues.alternativesFile || taskValues.responses ||
+         taskValues.paceMs || taskValues.practiceBeats || taskValues.outputFolder)) {
+        std::fprintf(stderr, "sequora: the values of the paced task go with --task\n");
+        return 2;
+    }
+
     sequora::SharedState state;
     state.MaxSampleSize = sequora::kMaxSampleSize;
     state.MaxAlternatives = sequora::kMaxAlternatives;
@@ -68,6 +125,14 @@ int main(int argc, char** argv) {
     // The splash window is shown first, without its OK button, and stays in front of the main
     // window as a window it owns. It is not the main window's child widget: a child would be
     // disabled together with the main window.
+    if (options.isSet(taskOption)) {
+        sequora::ui::frmMain mainWindow(state, dialogs, random);
+        mainWindow.setEnabled(true);
+        mainWindow.show();
+        if (!mainWindow.pacedTask->runWith(taskValues)) return 1;
+        return app.exec();
+    }
+
     sequora::ui::frmSplash splash;
     splash.setRandomDraw([&random] { return random.next(); });
     splash.hideOK();

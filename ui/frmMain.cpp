@@ -22,6 +22,7 @@
 #include "ui/CompareDialog.h"
 #include "ui/GridEditing.h"
 #include "ui/MultiRand.h"
+#include "ui/PacedTask.h"
 #include "ui/PanelDisplay.h"
 #include "ui/ResultsControls.h"
 #include "ui/WindowControls.h"
@@ -174,6 +175,10 @@ void frmMain::createMenus() {
     mnuExtended = namedAction(mnuAnalysis, QStringLiteral("&Extended Indices..."), "mnuExtended");
     keepCalculatedSet(false);
 
+    mnuTask = named(bar->addMenu(QStringLiteral("&Task")), "mnuTask");
+    mnuRunTask = namedAction(mnuTask, QStringLiteral("&Run Paced Task..."), "mnuRunTask");
+    pacedTask = new PacedTask(*this, m_state, m_dialogs);
+
     mnuAbout = bar->addAction(QStringLiteral("&About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
 }
@@ -195,6 +200,7 @@ void frmMain::connectEvents() {
     connect(mnuMulti, &QAction::triggered, this, &frmMain::mnuMulti_Click);
     connect(mnuCompare, &QAction::triggered, this, &frmMain::mnuCompare_Click);
     connect(mnuExtended, &QAction::triggered, this, &frmMain::mnuExtended_Click);
+    connect(mnuRunTask, &QAction::triggered, pacedTask, &PacedTask::run);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Grid2, &CellGrid::doubleClicked, this, &frmMain::mnuSelect_Click);
     connect(Grid1, &CellGrid::doubleClicked, this, &frmMain::mnuOpenResp_Click);

@@ -36,6 +36,7 @@ namespace sequora::ui {
 
 class CellGrid;
 class GridEditing;
+class PacedTask;
 class Panel;
 class PanelDisplay;
 class ProgressPanel;
@@ -136,6 +137,10 @@ public:
     QMenu* mnuAnalysis = nullptr;
     QAction* mnuCompare = nullptr;
     QAction* mnuExtended = nullptr;
+    // The paced task (ui/PacedTask.h): set-up, session window, its set loaded into the grid.
+    QMenu* mnuTask = nullptr;
+    QAction* mnuRunTask = nullptr;
+    PacedTask* pacedTask = nullptr;
     QAction* mnuAbout = nullptr;
 
 protected:

@@ -141,7 +141,7 @@ TEST_F(AnalysisTest, MenuStandsBetweenEditAndAboutAndFollowsTheCalculation) {
     QStringList bar;
     for (QAction* a : window->menuBar()->actions())
         if (a->isVisible()) bar.append(a->text());
-    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "A&nalysis", "&About"}));
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "A&nalysis", "&Task", "&About"}));
     EXPECT_EQ(window->mnuCompare->text(), QStringLiteral("&Compare with Random Sets..."));
     EXPECT_EQ(window->mnuExtended->text(), QStringLiteral("&Extended Indices..."));
     EXPECT_FALSE(analysisEnabled());

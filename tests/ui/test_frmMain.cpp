@@ -55,8 +55,8 @@ TEST_F(MainWindow, LoadsWithOnlyTheMenuBarAndTheResponseCommandsDisabled) {
     QStringList bar;
     for (QAction* a : fresh.menuBar()->actions())
         if (a->isVisible()) bar.append(a->text());
-    // "&Run" stays hidden; "A&nalysis" stands between "&Edit" and "&About".
-    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "A&nalysis", "&About"}));
+    // "&Run" stays hidden; "A&nalysis" and "&Task" stand between "&Edit" and "&About".
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "A&nalysis", "&Task", "&About"}));
     EXPECT_EQ(fresh.mnuRun->title(), QStringLiteral("&Run"));
 
     for (const char* panel : {"SSPanel2", "SSPanel1", "Status", "Percent"})
