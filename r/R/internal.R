@@ -1,6 +1,13 @@
-# The sequences of `x` with their ids: one atomic vector, or a list of them.
-as_sets <- function(x) {
-  if (is.data.frame(x) || !(is.atomic(x) || is.list(x)) || is.null(x))
+# The sequences of `x` with their ids: one atomic vector, a list of them, or a data.frame in
+# long format (one row per response) with its `response`, `id` and `order` columns.
+as_sets <- function(x, response = NULL, id = NULL, order = NULL) {
+  if (!is.null(response)) return(long_sets(x, response, id, order))
+  if (!is.null(id) || !is.null(order))
+    stop("'id' and 'order' name columns of a data.frame given with 'response'", call. = FALSE)
+  if (is.data.frame(x))
+    stop(paste("'x' is a data.frame: name its column of responses with 'response' (and the",
+               "sequence's and the trial's columns with 'id' and 'order')"), call. = FALSE)
+  if (!(is.atomic(x) || is.list(x)) || is.null(x))
     stop("'x' must be a vector of responses or a list of such vectors", call. = FALSE)
   # A matrix flattened into one sequence would join its rows or columns without a word.
   if (is.matrix(x))
@@ -10,6 +17,26 @@ as_sets <- function(x) {
   ids <- names(x)
   if (is.null(ids)) ids <- seq_along(x) else ids[is.na(ids)] <- ""
   list(sequences = unname(x), ids = ids, single = FALSE)
+}
+
+# A data.frame in long format as sequences: the rows of each value of `id` (in the order the
+# values first appear; all rows one sequence without `id`), ordered by `order` within it (a
+# stable order: equal trials keep their rows' order; without `order`, the rows' order). The ids
+# keep their type, and `id_name` the column's name.
+long_sets <- function(x, response, id, order) {
+  if (!is.data.frame(x))
+    stop("'response' names a column of a data.frame in long format: 'x' is none", call. = FALSE)
+  for (column in c(response, id, order)) {
+    if (!is.character(column) || length(column) != 1L || !column %in% names(x))
+      stop(sprintf("'%s' is not a column of 'x'", paste(column, collapse = ", ")),
+           call. = FALSE)
+  }
+  keys <- if (is.null(id)) rep.int(1L, nrow(x)) else x[[id]]
+  ids <- unique(keys)  # in the order they first appear in the data as given
+  rows <- if (is.null(order)) seq_len(nrow(x)) else base::order(x[[order]], method = "radix")
+  groups <- split(x[[response]][rows], factor(match(keys, ids)[rows], levels = seq_along(ids)))
+  list(sequences = unname(groups), ids = if (is.null(id)) 1L else ids, single = FALSE,
+       id_name = if (is.null(id)) "id" else id)
 }
 
 # The alternatives as the engine takes them (UTF-8 texts) and as the R side gives them back

@@ -17,9 +17,17 @@
 #' (every mode is in [rng_details()]). The extended columns are `NA` where an index has no value
 #' (an autocorrelation of a lag not below N, `RegularityIndex` for N < k^2).
 #'
-#' @param x One sequence (an atomic vector of responses) or a list of sequences. The names of the
-#'   list become the `id` column; without names, `id` is the position in the list. A matrix is
-#'   refused: give its rows (`split(x, row(x))`) or columns as a list.
+#' @param x A data.frame in long format (one row per response; name its columns with
+#'   `response`, `id` and `order`), one sequence (an atomic vector of responses) or a list of
+#'   sequences. The names of the list become the `id` column; without names, `id` is the
+#'   position in the list. A matrix is refused: give its rows (`split(x, row(x))`) or columns
+#'   as a list.
+#' @param response,id,order For a data.frame `x`: the names of its column of responses, of the
+#'   column that tells the sequences apart (a participant, a session; without it every row is one
+#'   sequence) and of the column that orders the responses within a sequence (a trial number;
+#'   without it the rows' order counts, so say it when the rows may have been sorted). The
+#'   sequences come in the order their ids first appear, and the `id` column of the result takes
+#'   the name and the type of the `id` column.
 #' @param alternatives The response alternatives in their order: a character or numeric vector,
 #'   for example `0:9`, `letters` or [alternative_range()].
 #' @param extended Whether to add the extended indices (`DigramRepetitions`, `Repetitions`,
@@ -52,15 +60,18 @@
 #'   lengths and preferred pairs and triplets; [rng_baseline()] to compare scores with
 #'   pseudo-random sets.
 #' @examples
-#' rng_scores(c(1, 5, 3, 9, 2, 2, 7, 4, 8, 6, 1, 3), alternatives = 1:9)
-#'
 #' # Several participants in long format: one row per response.
 #' responses <- data.frame(
 #'   participant = rep(c("p01", "p02"), each = 20),
+#'   trial = rep(1:20, 2),
 #'   response = c(3, 7, 1, 9, 4, 2, 8, 6, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2,
 #'                5, 5, 2, 8, 1, 9, 3, 7, 4, 6, 2, 8, 3, 9, 1, 7, 4, 6, 5, 2)
 #' )
-#' rng_scores(split(responses$response, responses$participant), 1:9, extended = FALSE)
+#' rng_scores(responses, 1:9, response = "response", id = "participant", order = "trial",
+#'            extended = FALSE)
+#'
+#' # One sequence.
+#' rng_scores(c(1, 5, 3, 9, 2, 2, 7, 4, 8, 6, 1, 3), alternatives = 1:9)
 #'
 #' # Any texts are alternatives.
 #' rng_scores(c("chien", "chat", "Bär", "chat", "chien", "Bär"), c("chien", "chat", "Bär"))
@@ -69,11 +80,12 @@
 #' tryCatch(rng_scores(list(a = 1:3, b = c(1, 12)), 1:9),
 #'          sequora_refusal = function(e) conditionMessage(e))
 #' @export
-rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended, codes = FALSE) {
+rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended, codes = FALSE,
+                       response = NULL, id = NULL, order = NULL) {
   check_flag(extended, "extended")
   check_flag(regularity, "regularity")
   check_flag(codes, "codes")
-  sets <- as_sets(x)
+  sets <- as_sets(x, response, id, order)
   alts <- as_alternatives(alternatives)
   coded <- code_sets(sets$sequences, sets$ids, alts, codes)
   out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), extended,
@@ -82,7 +94,7 @@ rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended, 
   give_warnings(attr(out, "warnings"))
   k <- length(alts$texts)
   columns <- c(list(sets$ids, out$N, rep.int(k, length(out$N))), unname(out[-1L]))
-  names(columns) <- c("id", door_columns(extended))
+  names(columns) <- c(if (is.null(sets$id_name)) "id" else sets$id_name, door_columns(extended))
   as_data_frame(columns)
 }
 
@@ -117,8 +129,8 @@ rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended, 
 #' d$frequencies
 #' d$phases
 #' @export
-rng_details <- function(x, alternatives) {
-  sets <- as_sets(x)
+rng_details <- function(x, alternatives, response = NULL, id = NULL, order = NULL) {
+  sets <- as_sets(x, response, id, order)
   alts <- as_alternatives(alternatives)
   coded <- code_sets(sets$sequences, sets$ids, alts)
   out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), FALSE, FALSE,

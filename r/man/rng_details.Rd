@@ -4,15 +4,24 @@
 \alias{rng_details}
 \title{The vector results of response sequences}
 \usage{
-rng_details(x, alternatives)
+rng_details(x, alternatives, response = NULL, id = NULL, order = NULL)
 }
 \arguments{
-\item{x}{One sequence (an atomic vector of responses) or a list of sequences. The names of the
-list become the \code{id} column; without names, \code{id} is the position in the list. A matrix is
-refused: give its rows (\code{split(x, row(x))}) or columns as a list.}
+\item{x}{A data.frame in long format (one row per response; name its columns with
+\code{response}, \code{id} and \code{order}), one sequence (an atomic vector of responses) or a list of
+sequences. The names of the list become the \code{id} column; without names, \code{id} is the
+position in the list. A matrix is refused: give its rows (\code{split(x, row(x))}) or columns
+as a list.}
 
 \item{alternatives}{The response alternatives in their order: a character or numeric vector,
 for example \code{0:9}, \code{letters} or \code{\link[=alternative_range]{alternative_range()}}.}
+
+\item{response, id, order}{For a data.frame \code{x}: the names of its column of responses, of the
+column that tells the sequences apart (a participant, a session; without it every row is one
+sequence) and of the column that orders the responses within a sequence (a trial number;
+without it the rows' order counts, so say it when the rows may have been sorted). The
+sequences come in the order their ids first appear, and the \code{id} column of the result takes
+the name and the type of the \code{id} column.}
 }
 \value{
 For one sequence a list; for a list of sequences a list of such lists, named by the

@@ -9,13 +9,18 @@ rng_scores(
   alternatives,
   extended = TRUE,
   regularity = extended,
-  codes = FALSE
+  codes = FALSE,
+  response = NULL,
+  id = NULL,
+  order = NULL
 )
 }
 \arguments{
-\item{x}{One sequence (an atomic vector of responses) or a list of sequences. The names of the
-list become the \code{id} column; without names, \code{id} is the position in the list. A matrix is
-refused: give its rows (\code{split(x, row(x))}) or columns as a list.}
+\item{x}{A data.frame in long format (one row per response; name its columns with
+\code{response}, \code{id} and \code{order}), one sequence (an atomic vector of responses) or a list of
+sequences. The names of the list become the \code{id} column; without names, \code{id} is the
+position in the list. A matrix is refused: give its rows (\code{split(x, row(x))}) or columns
+as a list.}
 
 \item{alternatives}{The response alternatives in their order: a character or numeric vector,
 for example \code{0:9}, \code{letters} or \code{\link[=alternative_range]{alternative_range()}}.}
@@ -32,6 +37,13 @@ many long sequences when it is not needed.}
 responses themselves (\code{FALSE}, the default: a response is matched with the alternatives,
 whatever the vector's type, so that a factor, a character and a numeric vector of the same
 responses score the same).}
+
+\item{response, id, order}{For a data.frame \code{x}: the names of its column of responses, of the
+column that tells the sequences apart (a participant, a session; without it every row is one
+sequence) and of the column that orders the responses within a sequence (a trial number;
+without it the rows' order counts, so say it when the rows may have been sorted). The
+sequences come in the order their ids first appear, and the \code{id} column of the result takes
+the name and the type of the \code{id} column.}
 }
 \value{
 A data.frame with one row per sequence: \code{id}, \code{N}, \code{k}, the single scores of the
@@ -71,15 +83,18 @@ every score), or one that a response file could not hold as one item (\code{"B\\
 }
 
 \examples{
-rng_scores(c(1, 5, 3, 9, 2, 2, 7, 4, 8, 6, 1, 3), alternatives = 1:9)
-
 # Several participants in long format: one row per response.
 responses <- data.frame(
   participant = rep(c("p01", "p02"), each = 20),
+  trial = rep(1:20, 2),
   response = c(3, 7, 1, 9, 4, 2, 8, 6, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2,
                5, 5, 2, 8, 1, 9, 3, 7, 4, 6, 2, 8, 3, 9, 1, 7, 4, 6, 5, 2)
 )
-rng_scores(split(responses$response, responses$participant), 1:9, extended = FALSE)
+rng_scores(responses, 1:9, response = "response", id = "participant", order = "trial",
+           extended = FALSE)
+
+# One sequence.
+rng_scores(c(1, 5, 3, 9, 2, 2, 7, 4, 8, 6, 1, 3), alternatives = 1:9)
 
 # Any texts are alternatives.
 rng_scores(c("chien", "chat", "Bär", "chat", "chien", "Bär"), c("chien", "chat", "Bär"))

@@ -35,7 +35,7 @@ test_that("bad arguments stop with a message", {
                fixed = TRUE)
   expect_error(rng_scores(list(a = c(1, NA, 2)), 1:9), "sequence 'a' holds NA at position 2")
   expect_error(rng_scores(1:3, c(1, NA)), "without NA")
-  expect_error(rng_scores(data.frame(x = 1:3), 1:9), "vector of responses")
+  expect_error(rng_scores(data.frame(x = 1:3), 1:9), "name its column of responses")
   expect_error(rng_scores(list(list(1)), 1:9), "not a vector")
   expect_error(rng_scores(1:3, 1:9, extended = NA), "TRUE or FALSE")
   expect_error(rng_random(10, 1:9, 2.5, 1), "'iterations' must be one whole number")

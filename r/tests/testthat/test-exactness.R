@@ -122,9 +122,9 @@ test_that("real human sequences score as the scorer scores them", {
   skip_if(!nzchar(scorer) || !file.exists(scorer), "no scorer to compare with")
   responses <- utils::read.csv(data)
   set.seed(1)
-  responses <- responses[sample.int(nrow(responses)), ]
-  responses <- responses[order(responses$participant, responses$trial), ]
-  sets <- split(responses$response, responses$participant)
+  shuffled <- responses[sample.int(nrow(responses)), ]
+  ordered <- responses[order(responses$participant, responses$trial), ]
+  sets <- split(ordered$response, ordered$participant)
   folder <- tempfile()
   dir.create(folder)
   on.exit(unlink(folder, recursive = TRUE))
@@ -137,7 +137,32 @@ test_that("real human sequences score as the scorer scores them", {
   lines <- run("json")
   csv <- utils::read.csv(text = run("csv"), colClasses = "character", check.names = FALSE,
                          na.strings = character())
-  scores <- rng_scores(sets, 1:9)
+  scores <- rng_scores(shuffled, 1:9, response = "response", id = "participant",
+                       order = "trial")
   expect_identical(nrow(scores), 242L)
+  scores <- scores[base::order(scores$participant), ]
+  rownames(scores) <- NULL
+  expect_identical(as.character(scores$participant), names(sets))
+  names(scores)[1] <- "id"
   expect_scorer_values(scores, lines, csv)
+})
+
+test_that("long format with shuffled rows gives the sequences of each id in trial order", {
+  sets <- rng_random(60, 1:9, 4, seed = 3)
+  long <- data.frame(who = factor(rep(c("b", "a", "d", "c"), each = 60), levels = c("d", "c", "b", "a")),
+                     trial = rep(1:60, 4), response = unlist(sets))
+  set.seed(2)
+  shuffled <- long[sample.int(nrow(long)), ]
+  scores <- rng_scores(shuffled, 1:9, response = "response", id = "who", order = "trial")
+  # The ids in the order they first appear in the rows, with their name and type.
+  first <- unique(shuffled$who)
+  expect_identical(scores$who, first)
+  expect_identical(names(scores)[1:3], c("who", "N", "k"))
+  by_list <- rng_scores(stats::setNames(sets, c("b", "a", "d", "c"))[as.character(first)], 1:9)
+  expect_identical(unname(as.list(scores[, -1])), unname(as.list(by_list[, -1])))
+  # Without an id every row is one sequence; without order the rows' order counts.
+  one <- rng_scores(long[long$who == "a", ], 1:9, response = "response")
+  expect_identical(unname(as.list(one[, -1])), unname(as.list(rng_scores(sets[[2]], 1:9)[, -1])))
+  expect_error(rng_scores(long, 1:9), "name its column of responses with 'response'")
+  expect_error(rng_scores(long, 1:9, response = "answer"), "'answer' is not a column of 'x'")
 })
