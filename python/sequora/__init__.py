@@ -275,13 +275,40 @@ def _ids_and_sequences(sequences, ids):
     return ids, sequences
 
 
-def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regularity=True, codes=False):
+def _long_sequences(frame, response, id, order):
+    """The sequences of a DataFrame in long format (one row per response): the rows of each
+    value of ``id`` in the order the values first appear (all rows one sequence without ``id``),
+    ordered by ``order`` within it (a stable sort: equal trials keep their rows' order; without
+    ``order``, the rows' order). Gives the ids (the column's values, of its type), the sequences
+    and the name of the id column."""
+    pandas = _pandas()
+    if pandas is None or not isinstance(frame, pandas.DataFrame):
+        raise TypeError("response names a column of a DataFrame in long format, which sequences is not")
+    for column in (response, id, order):
+        if column is not None and column not in frame.columns:
+            raise KeyError(f"{column!r} is not a column of the DataFrame")
+    rows = frame if order is None else frame.sort_values(order, kind="stable")
+    if id is None:
+        return None, [rows[response]], "id"
+    keys = pandas.unique(frame[id])  # in the order they first appear in the data as given
+    groups = dict(tuple(rows.groupby(id, sort=False, dropna=False)[response]))
+    return pandas.Series(keys, dtype=frame[id].dtype), [groups[key] for key in keys], id
+
+
+def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regularity=True, codes=False,
+               response=None, id=None, order=None):
     """Scores many sequences against one set of alternatives, one row per sequence.
 
     ``sequences`` is an iterable of sequences as :func:`score` takes them, a two-dimensional
     numpy array (a row per sequence), a dict of sequences (its keys are the ids) or a pandas
     Series of sequences (its index gives the ids), such as
-    ``df.groupby("participant")["response"].agg(list)``. With ``codes=True`` every sequence
+    ``df.groupby("participant")["response"].agg(list)``; or a DataFrame in long format, one
+    row per response, with ``response`` naming its column of responses, ``id`` the column that
+    tells the sequences apart (without it every row is one sequence) and ``order`` the column
+    that orders the responses within a sequence (a trial number; without it the rows' order
+    counts, so give it when the rows may have been sorted): the sequences come in the order
+    their ids first appear, and the id column of the result keeps the name and the type of
+    ``id``. With ``codes=True`` every sequence
     holds the alternatives' numbers 1..k; a two-dimensional integer array of codes is then read
     by the workers as it is, the fastest form.
 
@@ -306,6 +333,14 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     """
     alternatives = _alternatives(alternatives)
     workers = _count(workers, "workers", 1)
+    id_name, id_column = "id", None
+    if response is not None:
+        if ids is not None:
+            raise TypeError("ids go with sequences; a DataFrame in long format has its id column")
+        id_column, sequences, id_name = _long_sequences(sequences, response, id, order)
+        ids = id_column
+    elif id is not None or order is not None:
+        raise TypeError("id and order name columns of a DataFrame given with response")
     ids, sequences = _ids_and_sequences(sequences, ids)
     matrix, error, notes = _sequora.score_many(
         sequences, alternatives, bool(extended), bool(regularity), workers, bool(codes)
@@ -322,7 +357,9 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     count = matrix.shape[0]
     if ids is not None and len(ids) != count:
         raise ValueError(f"{len(ids)} ids for {count} sequences")
-    columns = {"id": ids if ids is not None else np.arange(count)}
+    columns = {id_name: ids if ids is not None else np.arange(count)}
+    if id_column is not None:
+        columns[id_name] = id_column.reset_index(drop=True)  # the column's own type
     columns.update(_score_columns(matrix, bool(extended)))
     return _table(columns, frame=True, copy=False)
 

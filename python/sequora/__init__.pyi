@@ -74,6 +74,9 @@ def score_many(
     workers: int = ...,
     regularity: bool = ...,
     codes: bool = ...,
+    response: Optional[str] = ...,
+    id: Optional[str] = ...,
+    order: Optional[str] = ...,
 ) -> Table: ...
 def random_sets(
     n: int, alternatives: Alternatives, iterations: int, seed: Optional[Union[int, str]] = ...

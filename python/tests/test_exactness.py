@@ -135,7 +135,13 @@ def test_real_human_sequences_give_the_scorers_values(scorer, tmp_path):
     args = ["--range", 1, 9, "--extended", "--jobs", 4, *paths]
     records = json_lines(scorer("--format", "json", *args))
     cells = csv_rows(scorer("--format", "csv", *args))
-    rows = _records(sequora.score_many(sequences, range(1, 10), workers=3))
+    # Long format straight in, the rows shuffled: each participant's responses in trial order.
+    shuffled = responses.sample(frac=1, random_state=5)
+    frame = sequora.score_many(shuffled, range(1, 10), response="response", id="participant",
+                               order="trial", workers=3)
+    frame = frame.sort_values("participant").rename(columns={"participant": "id"})
+    assert list(frame["id"]) == list(sequences.index)
+    rows = _records(frame)
     assert len(rows) == len(records) == 242
     for row, record, row_cells in zip(rows, records, cells):
         assert assert_row_matches(row, record, row_cells) == 35

@@ -428,3 +428,24 @@ def test_alternatives_that_seem_not_the_sequences_own_are_warned_about():
         warnings.simplefilter("error")
         sequora.score_many(sets, range(1, 10))
         sequora.score([1, 2, 3], range(0, 10))  # too short to say
+
+
+def test_long_format_with_shuffled_rows_gives_each_ids_sequence_in_trial_order():
+    sets = sequora.random_sets(60, range(1, 10), 4, seed=3)
+    long = pandas.DataFrame({
+        "who": pandas.Categorical(np.repeat(["b", "a", "d", "c"], 60), categories=["d", "c", "b", "a"]),
+        "trial": np.tile(np.arange(1, 61), 4),
+        "response": np.concatenate(sets),
+    })
+    shuffled = long.sample(frac=1, random_state=2)
+    scores = sequora.score_many(shuffled, range(1, 10), response="response", id="who", order="trial", workers=2)
+    first = list(pandas.unique(shuffled["who"]))
+    assert list(scores.columns[:3]) == ["who", "N", "k"] and list(scores["who"]) == first
+    assert scores["who"].dtype == shuffled["who"].dtype
+    by_list = sequora.score_many([sets["badc".index(w)] for w in first], range(1, 10))
+    pandas.testing.assert_frame_equal(scores.drop(columns="who"), by_list.drop(columns="id"))
+    # Without an id every row is one sequence; without order the rows' order counts.
+    one = sequora.score_many(long[long.who == "a"], range(1, 10), response="response")
+    pandas.testing.assert_frame_equal(one, sequora.score_many([sets[1]], range(1, 10)))
+    with pytest.raises(KeyError, match="'answer' is not a column"):
+        sequora.score_many(long, range(1, 10), response="answer")
