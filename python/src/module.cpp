@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "api/Analysis.h"
 #include "api/Baseline.h"
 #include "api/Requests.h"
 #include "api/ExtendedOutput.h"
@@ -822,18 +823,17 @@ py::list RandomAlternativeSets(long long n, const py::sequence& alternatives,
     const std::size_t k = texts.size();
     std::vector<py::object> objects;
     for (std::size_t i = 0; i < k; ++i) objects.push_back(alternatives[i]);
-    std::vector<std::vector<std::int16_t>> sets;
-    {
-        py::gil_scoped_release release;
-        sets = sequora::RandomSets(static_cast<int>(k), static_cast<int>(n),
-                                   static_cast<int>(iterations), seed);
-    }
-    py::list out(sets.size());
-    for (std::size_t s = 0; s < sets.size(); ++s) {
-        py::list set(sets[s].size());
-        for (std::size_t i = 0; i < sets[s].size(); ++i)
-            set[i] = objects[static_cast<std::size_t>(sets[s][i] - 1)];
-        out[s] = std::move(set);
+    // Set after set from the stream of RandomSets' sets, each made a list at once, so that
+    // Ctrl+C ends a long call between two sets.
+    RandomSetStream stream(static_cast<int>(k), static_cast<int>(n), seed);
+    py::list out;
+    for (long long s = 0; s < iterations; ++s) {
+        const std::vector<std::int16_t>& drawn = stream.next();
+        py::list set(drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            set[i] = objects[static_cast<std::size_t>(drawn[i] - 1)];
+        out.append(std::move(set));
+        if ((s + 1) % 256 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
     return out;
 }
