@@ -170,6 +170,21 @@ std::vector<std::string> DoorColumnNames(bool extended) {
     return names;
 }
 
+std::string CatalogueTsv() {
+    std::string out =
+        "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle\tmeaning\tchance"
+        "\treference\n";
+    for (const ScoreEntry& e : ScoreCatalogue()) {
+        std::string json = e.jsonKey;
+        if (e.jsonIndex >= 0) json += "[" + std::to_string(e.jsonIndex) + "]";
+        out += std::string(e.name) + "\t" + e.resultsField + "\t" + json + "\t" +
+               ScoreKindText(e.kind) + "\t" + std::to_string(e.lineDecimals) + "\t" +
+               LessRandomText(e.lessRandom) + "\t" + e.title + "\t" + e.meaning + "\t" +
+               e.chance + "\t" + e.reference + "\n";
+    }
+    return out;
+}
+
 std::string CatalogueMarkdownTable() {
     std::string table = "| Column | What it is | Less random | Defined by |\n|---|---|---|---|\n";
     for (const ScoreEntry& entry : ScoreCatalogue()) {

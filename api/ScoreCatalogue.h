@@ -67,6 +67,12 @@ const ScoreEntry* FindScore(const std::string& name);
 // indices (without the doors' own `id`).
 std::vector<std::string> DoorColumnNames(bool extended);
 
+// The catalogue as tab-separated text for a person or a program (`sequora-score --catalogue`,
+// R's and Python's score_catalogue()): a header row, then a row per entry with the columns
+// name, results_field, json_key, kind, line_decimals, less_random, title, meaning, chance,
+// reference; each row ended by LF.
+std::string CatalogueTsv();
+
 // The guide's table of the door columns as Markdown (a header row, then a row per entry:
 // column, what it is, less random, defined by), which a test finds in docs/guide.md.
 std::string CatalogueMarkdownTable();

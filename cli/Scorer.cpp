@@ -15,6 +15,7 @@
 #include "api/ExtendedOutput.h"
 #include "api/Output.h"
 #include "api/Requests.h"
+#include "api/ScoreCatalogue.h"
 #include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "cli/NumberArgument.h"
@@ -52,6 +53,7 @@ const char* const kUsage =
     "  --extended           add the extended indices (json, csv, text)\n"
     "  --jobs N             score on N threads (0: one for each core; default 1), with\n"
     "                       the output of one thread\n"
+    "  --catalogue          print what each score is (tab-separated) and end\n"
     "  --version            print the version and end\n"
     "\n"
     "       sequora-score (--alternatives FILE | --range FROM TO) --random SIZE\n"
@@ -740,6 +742,10 @@ int RunScorer(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         if (arg == "--version") {
             out << "sequora " SEQUORA_VERSION "\n";
+            return 0;
+        }
+        if (arg == "--catalogue") {
+            out << CatalogueTsv();
             return 0;
         }
     }

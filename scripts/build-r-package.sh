@@ -72,6 +72,9 @@ write_makevars() {  # write_makevars TEMPLATE OUTPUT SYSTEM_SOURCE
 write_makevars r/src/Makevars.in "$stage/src/Makevars.in" "$posix_source"
 write_makevars r/src/Makevars.in "$stage/src/Makevars.win.in" "$windows_source"
 
+# The help page of the scores, from the engine's score catalogue.
+scripts/catalogue-rd.sh "$scorer" > "$stage/man/sequora-scores.Rd"
+
 # The door-case table that every door's tests run.
 cp tests/data/door-cases.tsv "$stage/tests/testthat/"
 

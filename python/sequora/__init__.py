@@ -39,6 +39,7 @@ __all__ = [
     "compare",
     "read_results_file",
     "read_response_file",
+    "score_catalogue",
 ]
 
 
@@ -521,3 +522,26 @@ def read_response_file(path):
     if warning is not None:
         warnings.warn(f"{path}: {warning}", stacklevel=2)
     return items
+
+
+def score_catalogue():
+    """What each score is: the engine's score catalogue.
+
+    One row per column of :func:`score_many` after its id, with ``name`` (the column),
+    ``results_field`` (the field of the results line and the scorer's CSV column; empty where the
+    line has none), ``json_key`` (the key of the scorer's JSON), ``kind``, ``line_decimals`` (the
+    decimals of the results line and CSV; -1 where the line has no such field),
+    ``less_random`` (the direction in which a sequence less random than chance moves the score:
+    "higher", "lower", "either way", or empty for N and k), ``title``, ``meaning``, ``chance``
+    (what chance gives, where it is known) and ``reference`` (the publication that defined it).
+    ``sequora-score --catalogue`` prints the same table and R's ``score_catalogue()`` gives it.
+
+    Returns a ``pandas.DataFrame`` when pandas is installed, else a list of dicts.
+    """
+    lines = _sequora.catalogue_tsv().splitlines()
+    names = lines[0].split("\t")
+    rows = [dict(zip(names, line.split("\t"))) for line in lines[1:]]
+    for row in rows:
+        row["line_decimals"] = int(row["line_decimals"])
+    pandas = _pandas()
+    return pandas.DataFrame(rows, columns=names) if pandas is not None else rows

@@ -993,6 +993,7 @@ PYBIND11_MODULE(_sequora, m) {
         return std::vector<std::string>(ExtendedColumnNames().begin(), ExtendedColumnNames().end());
     });
     m.def("compared_score_names", &ComparedScoreNames);
+    m.def("catalogue_tsv", &CatalogueTsv);
     m.def("door_columns", [](bool extended) {
         // (name, kind) of each column of score_many, as the score catalogue has them.
         std::vector<std::pair<std::string, std::string>> out;

@@ -449,3 +449,13 @@ def test_long_format_with_shuffled_rows_gives_each_ids_sequence_in_trial_order()
     pandas.testing.assert_frame_equal(one, sequora.score_many([sets[1]], range(1, 10)))
     with pytest.raises(KeyError, match="'answer' is not a column"):
         sequora.score_many(long, range(1, 10), response="answer")
+
+
+def test_the_score_catalogue_names_the_columns_and_says_what_they_mean():
+    catalogue = sequora.score_catalogue()
+    frame = sequora.score_many([[1, 2, 3, 4, 5, 6, 7, 8, 9, 0] * 3], DIGITS)
+    assert list(catalogue["name"]) == list(frame.columns[1:])
+    rows = catalogue.set_index("name")
+    assert rows.loc["R", "less_random"] == "higher" and rows.loc["R", "line_decimals"] == 4
+    assert rows.loc["Coupon", "less_random"] == "lower" and rows.loc["Phi2", "json_key"] == "PhiIndex[0]"
+    assert all(rows["meaning"] != "")

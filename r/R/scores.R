@@ -187,3 +187,29 @@ alternative_range <- function(from, to) {
   series <- .Call(sequora_numeric_series, bound(from, "from"), bound(to, "to"))
   as.integer(series)
 }
+
+#' What each score is
+#'
+#' The engine's score catalogue: one row per column of [rng_scores()] after its `id`, with what
+#' the score means, which way a sequence less random than chance moves it, what chance gives
+#' where that is known, and the publication that defined it. The scorer prints the same table
+#' with `sequora-score --catalogue`, and the Python module gives it as `score_catalogue()`; the
+#' help page [sequora-scores] lists it.
+#'
+#' @return A data.frame with the columns `name` (the column of [rng_scores()]), `results_field`
+#'   (the field of the results line and the scorer's CSV column, empty where the line has none),
+#'   `json_key` (the key of the scorer's JSON), `kind`, `line_decimals` (the decimals of the
+#'   results line and CSV; -1 where the line has no such field), `less_random` (`"higher"`,
+#'   `"lower"`, `"either way"`, or empty for N and k), `title`, `meaning`, `chance` and
+#'   `reference`.
+#' @examples
+#' catalogue <- score_catalogue()
+#' catalogue[catalogue$less_random == "lower", c("name", "meaning")]
+#' @export
+score_catalogue <- function() {
+  text <- .Call(sequora_catalogue)
+  catalogue <- utils::read.delim(text = text, colClasses = "character",
+                                 na.strings = character(), quote = "", check.names = FALSE)
+  catalogue$line_decimals <- as.integer(catalogue$line_decimals)
+  catalogue
+}

@@ -505,6 +505,13 @@ extern "C" SEXP sequora_door_columns(SEXP extended) {
     END_CPP11
 }
 
+// The score catalogue as its tab-separated text, for score_catalogue().
+extern "C" SEXP sequora_catalogue() {
+    BEGIN_CPP11
+    return textVector(std::vector<std::string>{CatalogueTsv()});
+    END_CPP11
+}
+
 // The text of response `position` whose value `value` (as R writes it) is no alternative.
 extern "C" SEXP sequora_not_an_alternative(SEXP position, SEXP value) {
     BEGIN_CPP11
@@ -526,6 +533,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"sequora_shortest_text", reinterpret_cast<DL_FUNC>(&sequora_shortest_text), 2},
     {"sequora_not_an_alternative", reinterpret_cast<DL_FUNC>(&sequora_not_an_alternative), 2},
     {"sequora_door_columns", reinterpret_cast<DL_FUNC>(&sequora_door_columns), 1},
+    {"sequora_catalogue", reinterpret_cast<DL_FUNC>(&sequora_catalogue), 0},
     {nullptr, nullptr, 0}};
 
 attribute_visible void R_init_sequora(DllInfo* dll) {

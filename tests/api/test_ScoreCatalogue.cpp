@@ -16,6 +16,7 @@
 #include "api/ScoreCatalogue.h"
 #include "api/ScoreColumns.h"
 #include "api/Scoring.h"
+#include "cli/Scorer.h"
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
 
@@ -165,6 +166,27 @@ TEST(ScoreCatalogue, TheGuideHoldsTheCataloguesTable) {
     EXPECT_NE(guide.str().find(CatalogueMarkdownTable()), std::string::npos)
         << "docs/guide.md should hold:\n"
         << CatalogueMarkdownTable();
+}
+
+}  // namespace
+}  // namespace sequora
+
+namespace sequora {
+namespace {
+
+// The scorer prints the catalogue for a person or a program: a header, then a row per column
+// of the doors, ten fields each.
+TEST(ScoreCatalogue, TheScorerPrintsItAsTabSeparatedRows) {
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::RunScorer({"--catalogue"}, out, err), 0);
+    EXPECT_EQ(out.str(), CatalogueTsv());
+    const std::vector<std::string> lines = Split(out.str(), '\n');
+    ASSERT_EQ(lines.size(), ScoreCatalogue().size() + 1);
+    EXPECT_EQ(lines[0], "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle"
+                        "\tmeaning\tchance\treference");
+    for (const std::string& line : lines) EXPECT_EQ(Split(line + "\t", '\t').size(), 10u) << line;
+    EXPECT_EQ(lines[16].substr(0, lines[16].find('\t')), "Phi2");
+    EXPECT_NE(lines[16].find("\tPhiIndex[0]\tindex\t6\teither way\t"), std::string::npos);
 }
 
 }  // namespace

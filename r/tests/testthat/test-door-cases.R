@@ -58,3 +58,11 @@ test_that("rng_scores has the columns of the Python door, named by the score cat
   expect_identical(names(rng_scores(1:5, 0:9, extended = FALSE)),
                    c("id", door_columns(FALSE)))
 })
+
+test_that("score_catalogue names rng_scores' columns and says what they mean", {
+  catalogue <- score_catalogue()
+  expect_identical(catalogue$name, door_columns(TRUE))
+  r <- catalogue[catalogue$name == "R", ]
+  expect_identical(c(r$less_random, r$line_decimals), c("higher", "4"))
+  expect_true(all(nzchar(catalogue$meaning)))
+})
