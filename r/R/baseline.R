@@ -16,8 +16,9 @@
 #'   instance) or from [read_results_file()], or the path of a results file (the program's
 #'   multi-random run or `sequora-score --random ... --output`), read as `--baseline` reads it:
 #'   lines that are not results lines are skipped with one warning.
-#' @return A data.frame with the `id`, `N` and `k` of each sequence (`id` where `scores` has
-#'   one), `BaselineCount` (the baseline sets used) and, for each compared score, `<score>_pct`
+#' @return A data.frame with every column of `scores` that is no score (its id under its own
+#'   name, grouping columns, conditions), the `N` and `k` of each sequence, `BaselineCount` (the
+#'   baseline sets used) and, for each compared score, `<score>_pct`
 #'   and `<score>_z`, the CSV columns of `--baseline`. A sequence without any baseline set of its
 #'   N and k has `BaselineCount` 0 and `NA` values, with a warning in the program's words.
 #' @examples
@@ -40,9 +41,13 @@ rng_baseline <- function(scores, baseline) {
   out <- .Call(sequora_baseline, set$N, set$k, set$values, set$stored,
                base$N, base$k, base$values, base$stored, file)
   for (message in out$warnings) warning(message, call. = FALSE)
-  head <- list(N = set$N, k = set$k)
-  if (!is.null(scores$id)) head <- c(list(id = scores$id), head)
-  as_data_frame(c(head, out$columns))
+  # Every column of `scores` that is no score (its id, under any name; a grouping of dplyr;
+  # a condition), then N and k.
+  score_columns <- c(door_columns(TRUE), "SampleSize",
+                     grep("^(Frequency|Difference|RepetitionDistance)", names(scores),
+                          value = TRUE))
+  kept <- as.list(scores[setdiff(names(scores), score_columns)])
+  as_data_frame(c(kept, list(N = set$N, k = set$k), out$columns))
 }
 
 # N, k and the compared score columns of a data.frame of rng_scores() (stored scores) or of

@@ -16,8 +16,9 @@ multi-random run or \verb{sequora-score --random ... --output}), read as \code{-
 lines that are not results lines are skipped with one warning.}
 }
 \value{
-A data.frame with the \code{id}, \code{N} and \code{k} of each sequence (\code{id} where \code{scores} has
-one), \code{BaselineCount} (the baseline sets used) and, for each compared score, \verb{<score>_pct}
+A data.frame with every column of \code{scores} that is no score (its id under its own
+name, grouping columns, conditions), the \code{N} and \code{k} of each sequence, \code{BaselineCount} (the
+baseline sets used) and, for each compared score, \verb{<score>_pct}
 and \verb{<score>_z}, the CSV columns of \code{--baseline}. A sequence without any baseline set of its
 N and k has \code{BaselineCount} 0 and \code{NA} values, with a warning in the program's words.
 }

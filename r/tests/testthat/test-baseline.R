@@ -38,3 +38,14 @@ test_that("a set without baseline lines of its N and k is NA with the program's 
   expect_false(anyNA(compared$RNG_pct[2]))
   expect_error(rng_baseline(scores[, c("id", "N", "k", "R")], baseline), "lacks the columns")
 })
+
+test_that("rng_baseline keeps every column of the scores that is no score", {
+  long <- data.frame(participant = rep(c("p1", "p2"), each = 100),
+                     group = rep(c("control", "load"), each = 100),
+                     response = unlist(rng_random(100, 0:9, 2, seed = 8)))
+  scores <- rng_scores(long, 0:9, response = "response", id = "participant")
+  scores$group <- c("control", "load")
+  compared <- rng_baseline(scores, rng_scores(rng_random(100, 0:9, 200, seed = 7), 0:9))
+  expect_identical(names(compared)[1:5], c("participant", "group", "N", "k", "BaselineCount"))
+  expect_identical(compared$group, c("control", "load"))
+})
