@@ -80,7 +80,10 @@ public:
             countByScan(first, second, count);
     }
     // Adds 1 to cell (first[j], second[j]) for j from 0 to count - 1, as add() would one at a
-    // time (before any scan in row order), with the lists' ends in registers.
+    // time (before any scan in row order), with the lists' ends in registers. Without branches:
+    // whether a cell is new, repeated or neither is unpredictable, so each pair writes its cell
+    // at both lists' ends and moves an end only where the cell belongs (the lists have a cell
+    // to spare for that).
     void addPairs(const std::int16_t* first, const std::int16_t* second, int count) {
         const int stride = m_size + 1;
         std::int16_t* cells = m_cells.data();
@@ -91,10 +94,10 @@ public:
         for (int j = 0; j < count; ++j) {
             const int i = first[j] * stride + second[j];
             const int reached = ++cells[i];
-            if (reached == 1)
-                used[nonZeroCount++] = i;
-            else if (reached == 2)
-                twice[repeatedCount++] = i;
+            used[nonZeroCount] = i;
+            twice[repeatedCount] = i;
+            nonZeroCount += reached == 1;
+            repeatedCount += reached == 2;
         }
         m_nonZeroCount = nonZeroCount;
         m_repeatedCount = repeatedCount;
