@@ -610,7 +610,8 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
 }
 
 // The table of the y at `offset` (a shift, or a reverse when `reversed`): gives its sum of
-// squares and, with `fill`, writes its k x k cells into `table`. Each row and each column of
+// squares and, with `fill`, writes its k x k cells into `table` (a reverse's symmetric table
+// only on and above the diagonal). Each row and each column of
 // the table sums to the frequency of its alternative, which gives the cells of the last one.
 long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill, int* table) {
     const std::uint64_t* doubled =
@@ -645,19 +646,22 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
         for (int a = 0; a < k - 1; ++a) corner -= static_cast<int>(counts[a * stride + k - 1]);
     }
     squares += static_cast<long>(corner) * corner;
-    if (fill) {
+    if (fill && reversed) {
+        // The cells on and above the diagonal, all that a reverse's table is followed by; the
+        // reverse's blocks count the last column too.
+        for (int a = 0; a < k - 1; ++a)
+            for (int b = a; b < k; ++b) table[a * k + b] = static_cast<int>(counts[a * stride + b]);
+        table[(k - 1) * k + k - 1] = corner;
+    } else if (fill) {
         int* last = table + (k - 1) * k;
         for (int b = 0; b < k; ++b) last[b] = frequency[b];
         for (int a = 0; a < k - 1; ++a) {
-            for (int b = 0; b < k - 1; ++b) {
-                const long long c =
-                    !reversed || a <= b ? counts[a * stride + b] : counts[b * stride + a];
-                table[a * k + b] = static_cast<int>(c);
-            }
             int rest = frequency[a];
             for (int b = 0; b < k - 1; ++b) {
-                rest -= table[a * k + b];
-                last[b] -= table[a * k + b];
+                const int c = static_cast<int>(counts[a * stride + b]);
+                table[a * k + b] = c;
+                rest -= c;
+                last[b] -= c;
             }
             table[a * k + k - 1] = rest;
             last[k - 1] -= rest;
