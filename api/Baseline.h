@@ -158,9 +158,21 @@ private:
 
     struct Group {
         std::array<Column, kComparedScoreCount> columns;
-        // The distributions as distribution() gives them, made when first asked for.
+        // The distributions as distribution() gives them, made when first asked for (a copy
+        // makes its own).
         std::unique_ptr<std::once_flag> made = std::make_unique<std::once_flag>();
         mutable std::unique_ptr<std::array<ScoreDistribution, kComparedScoreCount>> scores;
+
+        Group() = default;
+        Group(const Group& other) : columns(other.columns) {}
+        Group& operator=(const Group& other) {
+            columns = other.columns;
+            made = std::make_unique<std::once_flag>();
+            scores.reset();
+            return *this;
+        }
+        Group(Group&&) noexcept = default;
+        Group& operator=(Group&&) noexcept = default;
     };
     struct ParsedLine;
     static void parseLine(std::string_view line, ParsedLine& parsed);

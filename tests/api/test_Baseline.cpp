@@ -155,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Jobs, BaselineColumns, ::testing::Values(1, 3, 0),
                                                     : std::to_string(info.param) + "Threads";
                          });
 
-// Values in memory take the same columns: the scorer's and the doors' baselines agree.
-TEST(BaselineFromValues, AsTheDoublesGive) {
+// Values in memory take the same columns: the scorer's and the doors' baselines agree; and a
+// copy (as a door keeps one) gives the same, before and after the original was asked.
+TEST(BaselineFromValues, AsTheDoublesGiveAndSoDoCopies) {
     std::vector<BaselineEntry> entries;
     std::vector<double> column;
     for (int i = 0; i < 500; ++i) {
@@ -168,15 +169,24 @@ TEST(BaselineFromValues, AsTheDoublesGive) {
         column.push_back(entry.values[1]);
         entries.push_back(entry);
     }
-    const Baseline baseline = Baseline::FromValues(entries);
+    const Baseline original = Baseline::FromValues(entries);
+    const Baseline early = original;
     const ScoreDistribution expected = ScoreDistribution::Of(column);
-    const ScoreDistribution* held = baseline.distribution(10, 3, 1);
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(Bits(held->mean), Bits(expected.mean));
-    EXPECT_EQ(Bits(held->deviation), Bits(expected.deviation));
     ComparedValues set{};
     set[1] = column[7];
-    EXPECT_EQ(Bits(baseline.compare(10, 3, set)->percentile[1]), Bits(expected.percentile(set[1])));
+    for (const Baseline* baseline : {&original, &early}) {
+        const ScoreDistribution* held = baseline->distribution(10, 3, 1);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(Bits(held->mean), Bits(expected.mean));
+        EXPECT_EQ(Bits(held->deviation), Bits(expected.deviation));
+        EXPECT_EQ(held->sorted, expected.sorted);
+        EXPECT_EQ(Bits(baseline->compare(10, 3, set)->percentile[1]),
+                  Bits(expected.percentile(set[1])));
+    }
+    Baseline late = Baseline::FromValues({});
+    late = original;
+    EXPECT_EQ(late.distribution(10, 3, 1)->sorted, expected.sorted);
+    EXPECT_EQ(late.linesRead(), 500);
 }
 
 }  // namespace
