@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <thread>
+#include <type_traits>
 
 #include "api/ResultsFileLines.h"
 #include "core/NumberText.h"
@@ -129,6 +130,7 @@ constexpr std::int64_t kWholePowersOfTen[] = {1,      10,      100,      1000,  
                                              100000, 1000000, 10000000, 100000000, 1000000000};
 constexpr int kMostDecimals = 9;
 constexpr std::int64_t kLargestWhole = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kLargestNarrow = std::numeric_limits<std::int16_t>::max();
 
 // The value of whole x 10^-decimals: the closest double, as reading its text gives it (the
 // quotient of two exact doubles is correctly rounded).
@@ -158,19 +160,19 @@ int TextDecimals(std::string_view field) {
     return digits;
 }
 
-// A position in a column's whole numbers, kept in blocks of kBlocks: sorted where they are, so
+// A position in a column's whole numbers, kept in blocks of kBlock: sorted where they are, so
 // that a column never needs a second copy of itself.
-template <std::size_t kBlock>
+template <class Block, std::size_t kBlock>
 class WholeIterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
-    using value_type = std::int32_t;
+    using value_type = typename Block::value_type;
     using difference_type = std::ptrdiff_t;
-    using pointer = std::int32_t*;
-    using reference = std::int32_t&;
+    using pointer = value_type*;
+    using reference = value_type&;
 
     WholeIterator() = default;
-    WholeIterator(std::vector<std::int32_t>* blocks, difference_type at)
+    WholeIterator(Block* blocks, difference_type at)
         : m_blocks(blocks), m_at(at) {}
 
     reference operator*() const {
@@ -200,7 +202,7 @@ public:
 private:
     static constexpr int kShift = std::countr_zero(kBlock);
     static_assert(std::has_single_bit(kBlock));
-    std::vector<std::int32_t>* m_blocks = nullptr;
+    Block* m_blocks = nullptr;
     difference_type m_at = 0;
 };
 
@@ -214,7 +216,7 @@ void SortWholeNumbers(Iterator begin, Iterator end, int shift = 24) {
         std::sort(begin, end);
         return;
     }
-    auto digit = [shift](std::int32_t w) {
+    auto digit = [shift](std::int32_t w) {  // 16-bit numbers widened with their sign
         return ((static_cast<std::uint32_t>(w) ^ 0x80000000u) >> shift) & 0xFFu;
     };
     std::ptrdiff_t count[256] = {};
@@ -230,7 +232,7 @@ void SortWholeNumbers(Iterator begin, Iterator end, int shift = 24) {
     std::copy(first, first + 256, next);
     for (int d = 0; d < 256; ++d) {
         while (next[d] < first[d + 1]) {
-            std::int32_t w = begin[next[d]];
+            typename std::iterator_traits<Iterator>::value_type w = begin[next[d]];
             for (unsigned to = digit(w); to != static_cast<unsigned>(d); to = digit(w))
                 std::swap(w, begin[next[to]++]);
             begin[next[d]++] = w;
@@ -427,6 +429,28 @@ std::optional<Baseline> Baseline::Read(const std::string& file, std::string& err
     return baseline;
 }
 
+// The blocks of the column's whole numbers in their width, for `visit`.
+template <class Visit>
+decltype(auto) Baseline::Column::withBlocks(Visit&& visit) const {
+    return m_wide ? visit(m_wide32) : visit(m_narrow16);
+}
+
+template <class Visit>
+decltype(auto) Baseline::Column::withBlocks(Visit&& visit) {
+    return m_wide ? visit(m_wide32) : visit(m_narrow16);
+}
+
+void Baseline::Column::widen() {
+    for (std::vector<std::int16_t>& narrow : m_narrow16) {
+        m_wide32.emplace_back(narrow.begin(), narrow.end());
+        m_wide32.back().reserve(kBlock);
+        narrow.clear();
+        narrow.shrink_to_fit();
+    }
+    m_narrow16.clear();
+    m_wide = true;
+}
+
 void Baseline::Column::add(double value, std::int32_t whole, int decimals) {
     ++m_count;
     if (m_decimals != kDoubles && decimals >= 0) {
@@ -437,8 +461,12 @@ void Baseline::Column::add(double value, std::int32_t whole, int decimals) {
             // exact numbers by exact powers of ten, correctly rounded alike), if they fit.
             const std::int64_t factor = kWholePowersOfTen[decimals - m_decimals];
             if (m_largest <= kLargestWhole / factor) {
-                for (std::vector<std::int32_t>& block : m_whole)
-                    for (std::int32_t& w : block) w = static_cast<std::int32_t>(w * factor);
+                if (m_largest * factor > kLargestNarrow && !m_wide) widen();
+                withBlocks([&](auto& blocks) {
+                    for (auto& block : blocks)
+                        for (auto& w : block)
+                            w = static_cast<std::remove_reference_t<decltype(w)>>(w * factor);
+                });
                 m_largest *= factor;
                 m_decimals = decimals;
             } else {
@@ -449,11 +477,15 @@ void Baseline::Column::add(double value, std::int32_t whole, int decimals) {
         }
         const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
         if (magnitude <= kLargestWhole) {
-            if (m_whole.empty() || m_whole.back().size() == kBlock) {
-                m_whole.emplace_back();
-                m_whole.back().reserve(kBlock);
-            }
-            m_whole.back().push_back(static_cast<std::int32_t>(scaled));
+            if (magnitude > kLargestNarrow && !m_wide) widen();
+            withBlocks([&](auto& blocks) {
+                if (blocks.empty() || blocks.back().size() == kBlock) {
+                    blocks.emplace_back();
+                    blocks.back().reserve(kBlock);
+                }
+                using Whole = typename std::remove_reference_t<decltype(blocks)>::value_type::value_type;
+                blocks.back().push_back(static_cast<Whole>(scaled));
+            });
             m_largest = std::max(m_largest, magnitude);
             return;
         }
@@ -465,16 +497,19 @@ void Baseline::Column::add(double value, std::int32_t whole, int decimals) {
 void Baseline::Column::asDoubles() {
     if (m_decimals == kDoubles) return;
     m_doubles.reserve(m_count);
-    for (const std::vector<std::int32_t>& block : m_whole)
-        for (std::int32_t w : block) m_doubles.push_back(WholeValue(w, m_decimals));
-    m_whole.clear();
-    m_whole.shrink_to_fit();
+    withBlocks([&](auto& blocks) {
+        for (const auto& block : blocks)
+            for (auto w : block) m_doubles.push_back(WholeValue(w, m_decimals));
+        blocks.clear();
+        blocks.shrink_to_fit();
+    });
     m_decimals = kDoubles;
 }
 
 double Baseline::Column::valueAt(std::size_t i) const {
-    return m_decimals == kDoubles ? m_doubles[i]
-                                  : WholeValue(m_whole[i / kBlock][i % kBlock], m_decimals);
+    if (m_decimals == kDoubles) return m_doubles[i];
+    return withBlocks(
+        [&](const auto& blocks) { return WholeValue(blocks[i / kBlock][i % kBlock], m_decimals); });
 }
 
 void Baseline::Column::finish() {
@@ -486,53 +521,60 @@ void Baseline::Column::finish() {
         m_deviation = distribution.deviation;
         return;
     }
-    // As ScoreDistribution::Of computes them, value by value in the order read.
-    const double n = static_cast<double>(m_count);
-    double sum = 0;
-    for (const std::vector<std::int32_t>& block : m_whole)
-        for (std::int32_t w : block) sum += WholeValue(w, m_decimals);
-    const double mean = sum / n;
-    double squares = 0;
-    for (const std::vector<std::int32_t>& block : m_whole)
-        for (std::int32_t w : block) {
-            const double v = WholeValue(w, m_decimals);
-            squares += (v - mean) * (v - mean);
-        }
-    // Sorted as whole numbers: the same order as their values, which are all distinct.
-    const WholeIterator<kBlock> begin(m_whole.data(), 0);
-    const WholeIterator<kBlock> end = begin + static_cast<std::ptrdiff_t>(m_count);
-    SortWholeNumbers(begin, end);
-    const bool constant = *begin == *(end - 1);
-    m_mean = constant ? WholeValue(*begin, m_decimals) : mean;
-    m_deviation = m_count > 1 && !constant ? std::sqrt(squares / (n - 1)) : 0.0;
+    withBlocks([&](auto& blocks) {
+        // As ScoreDistribution::Of computes them, value by value in the order read.
+        const double n = static_cast<double>(m_count);
+        double sum = 0;
+        for (const auto& block : blocks)
+            for (auto w : block) sum += WholeValue(w, m_decimals);
+        const double mean = sum / n;
+        double squares = 0;
+        for (const auto& block : blocks)
+            for (auto w : block) {
+                const double v = WholeValue(w, m_decimals);
+                squares += (v - mean) * (v - mean);
+            }
+        // Sorted as whole numbers: the same order as their values, which are all distinct.
+        using Block = typename std::remove_reference_t<decltype(blocks)>::value_type;
+        const WholeIterator<Block, kBlock> begin(blocks.data(), 0);
+        const WholeIterator<Block, kBlock> end = begin + static_cast<std::ptrdiff_t>(m_count);
+        SortWholeNumbers(begin, end);
+        const bool constant = *begin == *(end - 1);
+        m_mean = constant ? WholeValue(*begin, m_decimals) : mean;
+        m_deviation = m_count > 1 && !constant ? std::sqrt(squares / (n - 1)) : 0.0;
+    });
 }
 
 // The number of values below `value` (or, with `above`, not above it), as std::lower_bound (or
 // std::upper_bound) over the values would count them.
 std::size_t Baseline::Column::wholeAtLeast(double value, bool above) const {
-    // Only read; the iterator is that of the sort.
-    auto* blocks = const_cast<std::vector<std::int32_t>*>(m_whole.data());
-    const WholeIterator<kBlock> begin(blocks, 0);
-    const WholeIterator<kBlock> end = begin + static_cast<std::ptrdiff_t>(m_count);
     // Whether whole number t comes before the value; true for a leading run of whole numbers,
     // as their values ascend with them.
     auto before = [&](std::int64_t t) {
         const double v = WholeValue(t, m_decimals);
         return above ? !(value < v) : v < value;
     };
-    const double scaled = value * kPowersOfTen[m_decimals];
-    if (!(std::fabs(scaled) < 4.0 * static_cast<double>(kLargestWhole))) {
-        // Far outside the whole numbers (or not a number): value by value.
+    return withBlocks([&](const auto& blocks) {
+        // Only read; the iterator is that of the sort.
+        using Block = typename std::remove_reference_t<decltype(blocks)>::value_type;
+        const WholeIterator<Block, kBlock> begin(const_cast<Block*>(blocks.data()), 0);
+        const WholeIterator<Block, kBlock> end = begin + static_cast<std::ptrdiff_t>(m_count);
+        const double scaled = value * kPowersOfTen[m_decimals];
+        if (!(std::fabs(scaled) < 4.0 * static_cast<double>(kLargestWhole))) {
+            // Far outside the whole numbers (or not a number): value by value.
+            return static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](std::int64_t w) { return before(w); }) -
+                begin);
+        }
+        // The first whole number that does not come before the value, found from the nearest.
+        std::int64_t first = static_cast<std::int64_t>(std::ceil(scaled));
+        while (before(first)) ++first;
+        while (!before(first - 1) && first - 1 >= -4 * kLargestWhole) --first;
         return static_cast<std::size_t>(
-            std::partition_point(begin, end, [&](std::int32_t w) { return before(w); }) - begin);
-    }
-    // The first whole number that does not come before the value, found from the nearest.
-    std::int64_t first = static_cast<std::int64_t>(std::ceil(scaled));
-    while (before(first)) ++first;
-    while (!before(first - 1) && first - 1 >= -4 * kLargestWhole) --first;
-    return static_cast<std::size_t>(
-        std::lower_bound(begin, end, first, [](std::int32_t w, std::int64_t t) { return w < t; }) -
-        begin);
+            std::lower_bound(begin, end, first,
+                             [](std::int64_t w, std::int64_t t) { return w < t; }) -
+            begin);
+    });
 }
 
 double Baseline::Column::percentile(double value) const {

@@ -122,9 +122,10 @@ public:
     long linesRead() const { return m_linesRead; }
 
 private:
-    // The values of one score in the lines of one N and k. Held as whole numbers of 32 bits
-    // over a power of ten as long as every value read is exactly one (the results lines' fixed
-    // decimals), as doubles otherwise: a 1,000,000-line baseline in 72 instead of 144 MB. Each
+    // The values of one score in the lines of one N and k. Held as whole numbers of 16 or 32
+    // bits over a power of ten as long as every value read is exactly one (the results lines'
+    // fixed decimals), as doubles otherwise: a 1,000,000-line baseline in about 55 instead of
+    // 144 MB. Each
     // whole number is kept only if it gives back the value read, to the last bit, so that the
     // means, deviations, percentiles and z-scores are those of the values read.
     class Column {
@@ -144,13 +145,22 @@ private:
         static constexpr std::size_t kBlock = std::size_t{1} << 14;
         double valueAt(std::size_t i) const;
         void asDoubles();
+        void widen();
         std::size_t wholeAtLeast(double value, bool above) const;
+        template <class Visit>
+        decltype(auto) withBlocks(Visit&& visit) const;
+        template <class Visit>
+        decltype(auto) withBlocks(Visit&& visit);
 
         int m_decimals = -1;  // -1 before the first value, kDoubles once held as doubles
         std::int64_t m_largest = 0;  // of the whole numbers' magnitudes
         std::size_t m_count = 0;
-        // In blocks of kBlock (no doubling of one long list), sorted in place when finished.
-        std::vector<std::vector<std::int32_t>> m_whole;
+        // In blocks of kBlock (no doubling of one long list), sorted in place when finished: in
+        // 16 bits while every whole number fits them (most scores of four decimals below 3.3,
+        // of two below 330), then in 32.
+        bool m_wide = false;
+        std::vector<std::vector<std::int16_t>> m_narrow16;
+        std::vector<std::vector<std::int32_t>> m_wide32;
         std::vector<double> m_doubles;
         double m_mean = 0;
         double m_deviation = 0;
