@@ -784,7 +784,7 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
             countInto(table, row, column + d, 0, length);
             for (int c = 0; c < k2; ++c) {
                 const int cell = table[c] + table[k2 + c] + table[2 * k2 + c] + table[3 * k2 + c];
-                into[c] = cell;
+                if (r > 0) into[c] = cell;  // kept only where there are windows to follow
                 squares += static_cast<long>(cell) * cell;
             }
             std::fill_n(table, 4 * k2, 0);
@@ -808,13 +808,14 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
                 half[c] += half[k2 + c] + half[2 * k2 + c] + half[3 * k2 + c];
             if (g % 2 == 0) ++self[column[g / 2]];
             if ((g + length) % 2 == 0) ++self[column[(g + length) / 2]];
+            // The cells on and above the diagonal, all that the follow reads.
             for (int a = 0; a < k; ++a) {
                 const long diagonal = 2L * half[a * k + a] + self[a];
-                into[a * k + a] = static_cast<int>(diagonal);
+                if (r > 0) into[a * k + a] = static_cast<int>(diagonal);
                 squares += diagonal * diagonal;
                 for (int b = a + 1; b < k; ++b) {
                     const int cell = half[a * k + b] + half[b * k + a];
-                    into[a * k + b] = into[b * k + a] = cell;
+                    if (r > 0) into[a * k + b] = cell;
                     squares += 2L * cell * cell;
                 }
             }
