@@ -1,13 +1,22 @@
 #include "api/Baseline.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <iterator>
+#include <limits>
+#include <thread>
+#include <type_traits>
 
 #include "api/ResultsFileLines.h"
 #include "core/NumberText.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
+#include "run/OrderedWork.h"
 
 namespace sequora {
 
@@ -114,32 +123,146 @@ const std::array<ComparedScore, kComparedScoreCount>& ComparedScores() {
     return scores;
 }
 
-std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error,
-                                       FileError* failed) {
-    Baseline baseline;
-    ResultsFileLines seen;
-    const std::optional<FileError> failure = ReadResultsFileLines(
-        file, [&](std::string_view line) { baseline.addLine(line); }, seen);
-    if (failure) {
-        error = failure->description + "  " + std::to_string(failure->number);
-        if (failed) *failed = *failure;
-        return std::nullopt;
-    }
-    baseline.m_overLongLines = seen.overLongLines;
-    baseline.m_skippedLines += seen.overLongLines + (seen.tornLastLine ? 1 : 0);
-    baseline.finish();
-    return baseline;
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr std::int64_t kWholePowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr int kMostDecimals = 9;
+constexpr std::int64_t kLargestWhole = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kLargestNarrow = std::numeric_limits<std::int16_t>::max();
+
+// The value of whole x 10^-decimals: the closest double, as reading its text gives it (the
+// quotient of two exact doubles is correctly rounded).
+double WholeValue(std::int64_t whole, int decimals) {
+    return static_cast<double>(whole) / kPowersOfTen[decimals];
 }
 
-void Baseline::addLine(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (TrimmedBlanks(line).empty()) return;
-    ++m_linesRead;
-    const int k = ResultsLineAlternatives(line, CountTabs(line));
-    if (k == 0) {
-        ++m_skippedLines;
+// `value` as whole x 10^-decimals with those decimals, if that gives it back exactly (-0 and
+// numbers beyond 32 bits do not); -1 otherwise.
+int WholeWithDecimals(double value, int decimals, std::int32_t& whole) {
+    if (decimals > kMostDecimals || (value == 0 && std::signbit(value))) return -1;
+    const double scaled = value * kPowersOfTen[decimals];
+    if (!(std::fabs(scaled) < static_cast<double>(kLargestWhole))) return -1;
+    const std::int64_t rounded = std::llround(scaled);
+    if (WholeValue(rounded, decimals) != value) return -1;
+    whole = static_cast<std::int32_t>(rounded);
+    return decimals;
+}
+
+// The decimals of a field's text: the digits after its decimal mark.
+int TextDecimals(std::string_view field) {
+    const std::size_t mark = field.find_first_of(".,");
+    if (mark == std::string_view::npos) return 0;
+    int digits = 0;
+    for (std::size_t i = mark + 1; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+        ++digits;
+    return digits;
+}
+
+// A position in a column's whole numbers, kept in blocks of kBlock: sorted where they are, so
+// that a column never needs a second copy of itself.
+template <class Block, std::size_t kBlock>
+class WholeIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = typename Block::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = value_type*;
+    using reference = value_type&;
+
+    WholeIterator() = default;
+    WholeIterator(Block* blocks, difference_type at)
+        : m_blocks(blocks), m_at(at) {}
+
+    reference operator*() const {
+        return m_blocks[static_cast<std::size_t>(m_at) >> kShift]
+                       [static_cast<std::size_t>(m_at) & (kBlock - 1)];
+    }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    WholeIterator& operator++() { return ++m_at, *this; }
+    WholeIterator& operator--() { return --m_at, *this; }
+    WholeIterator operator++(int) { return {m_blocks, m_at++}; }
+    WholeIterator operator--(int) { return {m_blocks, m_at--}; }
+    WholeIterator& operator+=(difference_type n) { return m_at += n, *this; }
+    WholeIterator& operator-=(difference_type n) { return m_at -= n, *this; }
+    friend WholeIterator operator+(WholeIterator i, difference_type n) { return i += n; }
+    friend WholeIterator operator+(difference_type n, WholeIterator i) { return i += n; }
+    friend WholeIterator operator-(WholeIterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at - b.m_at;
+    }
+    friend bool operator==(const WholeIterator& a, const WholeIterator& b) { return a.m_at == b.m_at; }
+    friend bool operator!=(const WholeIterator& a, const WholeIterator& b) { return a.m_at != b.m_at; }
+    friend bool operator<(const WholeIterator& a, const WholeIterator& b) { return a.m_at < b.m_at; }
+    friend bool operator>(const WholeIterator& a, const WholeIterator& b) { return a.m_at > b.m_at; }
+    friend bool operator<=(const WholeIterator& a, const WholeIterator& b) { return a.m_at <= b.m_at; }
+    friend bool operator>=(const WholeIterator& a, const WholeIterator& b) { return a.m_at >= b.m_at; }
+
+private:
+    static constexpr int kShift = std::countr_zero(kBlock);
+    static_assert(std::has_single_bit(kBlock));
+    Block* m_blocks = nullptr;
+    difference_type m_at = 0;
+};
+
+// Sorts [begin, end) of whole numbers in place by their bytes from the byte at `shift` down,
+// the highest first (a radix sort that needs no second copy; several times quicker than
+// comparisons on a million numbers).
+template <class Iterator>
+void SortWholeNumbers(Iterator begin, Iterator end, int shift = 24) {
+    const std::ptrdiff_t n = end - begin;
+    if (n < 64) {
+        std::sort(begin, end);
         return;
     }
+    auto digit = [shift](std::int32_t w) {  // 16-bit numbers widened with their sign
+        return ((static_cast<std::uint32_t>(w) ^ 0x80000000u) >> shift) & 0xFFu;
+    };
+    std::ptrdiff_t count[256] = {};
+    for (Iterator i = begin; i != end; ++i) ++count[digit(*i)];
+    std::ptrdiff_t first[257];
+    first[0] = 0;
+    for (int d = 0; d < 256; ++d) first[d + 1] = first[d] + count[d];
+    if (count[digit(*begin)] == n) {  // one byte for all: on to the next
+        if (shift > 0) SortWholeNumbers(begin, end, shift - 8);
+        return;
+    }
+    std::ptrdiff_t next[256];
+    std::copy(first, first + 256, next);
+    for (int d = 0; d < 256; ++d) {
+        while (next[d] < first[d + 1]) {
+            typename std::iterator_traits<Iterator>::value_type w = begin[next[d]];
+            for (unsigned to = digit(w); to != static_cast<unsigned>(d); to = digit(w))
+                std::swap(w, begin[next[to]++]);
+            begin[next[d]++] = w;
+        }
+    }
+    if (shift > 0)
+        for (int d = 0; d < 256; ++d)
+            if (count[d] > 1) SortWholeNumbers(begin + first[d], begin + first[d + 1], shift - 8);
+}
+
+}  // namespace
+
+// A line as the baseline takes it: passed over (blank), skipped, or the values of its N and k.
+struct Baseline::ParsedLine {
+    enum class Kind { Blank, Skipped, Values };
+    Kind kind = Kind::Blank;
+    int n = 0;
+    int k = 0;
+    ComparedValues values{};
+    std::array<std::int32_t, kComparedScoreCount> whole{};
+    std::array<std::int8_t, kComparedScoreCount> decimals{};
+};
+
+void Baseline::parseLine(std::string_view line, ParsedLine& parsed) {
+    parsed.kind = ParsedLine::Kind::Blank;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (TrimmedBlanks(line).empty()) return;
+    parsed.kind = ParsedLine::Kind::Skipped;
+    const int k = ResultsLineAlternatives(line, CountTabs(line));
+    if (k == 0) return;
     std::array<std::string_view, kHeadFields> head;
     std::size_t at = 0;
     for (int i = 0; i < kHeadFields; ++i) {
@@ -155,14 +278,335 @@ void Baseline::addLine(std::string_view line) {
         end = tab;
     }
     const std::optional<double> n = fieldNumber(head[0]);
-    ComparedValues values{};
     if (!n || *n < 1 || *n > kMaxSampleSize || *n != std::floor(*n) ||
-        !comparedValues(head, tail, values)) {
+        !comparedValues(head, tail, parsed.values))
+        return;
+    parsed.kind = ParsedLine::Kind::Values;
+    parsed.n = static_cast<int>(*n);
+    parsed.k = k;
+    // The compared fields in the order of comparedValues.
+    int s = 0;
+    auto whole = [&](std::string_view field) {
+        parsed.decimals[s] = static_cast<std::int8_t>(
+            WholeWithDecimals(parsed.values[s], TextDecimals(field), parsed.whole[s]));
+        ++s;
+    };
+    for (int field = 2; field <= 11; ++field) whole(head[field - 1]);
+    for (int i = 0; i < kTailFields; ++i)
+        if (i != 2) whole(tail[i]);
+}
+
+void Baseline::addParsed(const ParsedLine& parsed) {
+    if (parsed.kind == ParsedLine::Kind::Blank) return;
+    ++m_linesRead;
+    if (parsed.kind == ParsedLine::Kind::Skipped) {
         ++m_skippedLines;
         return;
     }
-    Group& group = m_groups[{static_cast<int>(*n), static_cast<int>(k)}];
-    for (int s = 0; s < kComparedScoreCount; ++s) group.values[s].push_back(values[s]);
+    Group& group = m_groups[{parsed.n, parsed.k}];
+    for (int s = 0; s < kComparedScoreCount; ++s)
+        group.columns[s].add(parsed.values[s], parsed.whole[s], parsed.decimals[s]);
+}
+
+std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error) {
+    return Read(file, error, 1);
+}
+
+std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error, int jobs,
+                                       FileError* failed) {
+    const int threads = WorkerCount(jobs);
+    Baseline baseline;
+    ResultsFileLines seen;
+    std::optional<FileError> failure;
+    if (threads <= 1) {
+        ParsedLine parsed;
+        failure = ReadResultsFileLines(
+            file,
+            [&](std::string_view line) {
+                parseLine(line, parsed);
+                baseline.addParsed(parsed);
+            },
+            seen);
+    } else {
+        // The lines in batches, parsed on the other threads and added here in their order; about
+        // one batch per thread in flight at a time, so that the memory stays that of the values.
+        struct Batch {
+            std::string text;
+            std::vector<std::size_t> ends;  // of each line in text
+            std::vector<ParsedLine> parsed;
+            bool done = false;
+        };
+        constexpr std::size_t kLines = 256;
+        const std::size_t inFlight = static_cast<std::size_t>(threads) + 2;
+        std::mutex mutex;
+        std::condition_variable work;
+        std::condition_variable parsedOne;
+        std::deque<Batch*> waiting;              // for a worker
+        std::deque<std::unique_ptr<Batch>> order;  // every batch in flight, in file order
+        std::vector<std::unique_ptr<Batch>> spare;
+        bool closing = false;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads - 1; ++t)
+            workers.emplace_back([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                for (;;) {
+                    work.wait(lock, [&] { return closing || !waiting.empty(); });
+                    if (waiting.empty()) return;
+                    Batch* batch = waiting.front();
+                    waiting.pop_front();
+                    lock.unlock();
+                    batch->parsed.resize(batch->ends.size());
+                    std::size_t from = 0;
+                    for (std::size_t i = 0; i < batch->ends.size(); ++i) {
+                        parseLine(std::string_view(batch->text).substr(from, batch->ends[i] - from),
+                                  batch->parsed[i]);
+                        from = batch->ends[i];
+                    }
+                    lock.lock();
+                    batch->done = true;
+                    parsedOne.notify_all();
+                }
+            });
+        // Adds the parsed batches at the front; waits for the front one while `full`.
+        auto addDone = [&](bool waitAll) {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!order.empty()) {
+                if (!order.front()->done) {
+                    if (!waitAll && order.size() < inFlight) return;
+                    parsedOne.wait(lock, [&] { return order.front()->done; });
+                }
+                std::unique_ptr<Batch> batch = std::move(order.front());
+                order.pop_front();
+                lock.unlock();
+                for (const ParsedLine& parsed : batch->parsed) baseline.addParsed(parsed);
+                batch->text.clear();
+                batch->ends.clear();
+                batch->done = false;
+                lock.lock();
+                spare.push_back(std::move(batch));
+            }
+        };
+        std::unique_ptr<Batch> filling = std::make_unique<Batch>();
+        auto hand = [&] {
+            if (filling->ends.empty()) return;
+            Batch* batch = filling.get();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(std::move(filling));
+                waiting.push_back(batch);
+                if (!spare.empty()) {
+                    filling = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            work.notify_one();
+            if (!filling) filling = std::make_unique<Batch>();
+            addDone(false);
+        };
+        failure = ReadResultsFileLines(
+            file,
+            [&](std::string_view line) {
+                filling->text.append(line);
+                filling->ends.push_back(filling->text.size());
+                if (filling->ends.size() == kLines) hand();
+            },
+            seen);
+        hand();
+        addDone(true);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+        }
+        work.notify_all();
+        for (std::thread& worker : workers) worker.join();
+    }
+    if (failure) {
+        error = failure->description + "  " + std::to_string(failure->number);
+        if (failed) *failed = *failure;
+        return std::nullopt;
+    }
+    baseline.m_overLongLines = seen.overLongLines;
+    baseline.m_skippedLines += seen.overLongLines + (seen.tornLastLine ? 1 : 0);
+    baseline.finish(threads);
+    return baseline;
+}
+
+// The blocks of the column's whole numbers in their width, for `visit`.
+template <class Visit>
+decltype(auto) Baseline::Column::withBlocks(Visit&& visit) const {
+    return m_wide ? visit(m_wide32) : visit(m_narrow16);
+}
+
+template <class Visit>
+decltype(auto) Baseline::Column::withBlocks(Visit&& visit) {
+    return m_wide ? visit(m_wide32) : visit(m_narrow16);
+}
+
+void Baseline::Column::widen() {
+    for (std::vector<std::int16_t>& narrow : m_narrow16) {
+        m_wide32.emplace_back(narrow.begin(), narrow.end());
+        m_wide32.back().reserve(kBlock);
+        narrow.clear();
+        narrow.shrink_to_fit();
+    }
+    m_narrow16.clear();
+    m_wide = true;
+}
+
+void Baseline::Column::add(double value, std::int32_t whole, int decimals) {
+    ++m_count;
+    if (m_decimals != kDoubles && decimals >= 0) {
+        if (m_decimals < 0) m_decimals = decimals;
+        std::int64_t scaled = whole;
+        if (decimals > m_decimals) {
+            // Every whole number so far to the new decimals (the same values: the quotients of
+            // exact numbers by exact powers of ten, correctly rounded alike), if they fit.
+            const std::int64_t factor = kWholePowersOfTen[decimals - m_decimals];
+            if (m_largest <= kLargestWhole / factor) {
+                if (m_largest * factor > kLargestNarrow && !m_wide) widen();
+                withBlocks([&](auto& blocks) {
+                    for (auto& block : blocks)
+                        for (auto& w : block)
+                            w = static_cast<std::remove_reference_t<decltype(w)>>(w * factor);
+                });
+                m_largest *= factor;
+                m_decimals = decimals;
+            } else {
+                scaled = kLargestWhole + 1;  // does not fit
+            }
+        } else {
+            scaled *= kWholePowersOfTen[m_decimals - decimals];
+        }
+        const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
+        if (magnitude <= kLargestWhole) {
+            if (magnitude > kLargestNarrow && !m_wide) widen();
+            withBlocks([&](auto& blocks) {
+                if (blocks.empty() || blocks.back().size() == kBlock) {
+                    blocks.emplace_back();
+                    blocks.back().reserve(kBlock);
+                }
+                using Whole = typename std::remove_reference_t<decltype(blocks)>::value_type::value_type;
+                blocks.back().push_back(static_cast<Whole>(scaled));
+            });
+            m_largest = std::max(m_largest, magnitude);
+            return;
+        }
+    }
+    asDoubles();
+    m_doubles.push_back(value);
+}
+
+void Baseline::Column::asDoubles() {
+    if (m_decimals == kDoubles) return;
+    m_doubles.reserve(m_count);
+    withBlocks([&](auto& blocks) {
+        for (const auto& block : blocks)
+            for (auto w : block) m_doubles.push_back(WholeValue(w, m_decimals));
+        blocks.clear();
+        blocks.shrink_to_fit();
+    });
+    m_decimals = kDoubles;
+}
+
+double Baseline::Column::valueAt(std::size_t i) const {
+    if (m_decimals == kDoubles) return m_doubles[i];
+    return withBlocks(
+        [&](const auto& blocks) { return WholeValue(blocks[i / kBlock][i % kBlock], m_decimals); });
+}
+
+void Baseline::Column::finish() {
+    if (m_count == 0) return;
+    if (m_decimals == kDoubles) {
+        ScoreDistribution distribution = ScoreDistribution::Of(std::move(m_doubles));
+        m_doubles = std::move(distribution.sorted);
+        m_mean = distribution.mean;
+        m_deviation = distribution.deviation;
+        return;
+    }
+    withBlocks([&](auto& blocks) {
+        // As ScoreDistribution::Of computes them, value by value in the order read.
+        const double n = static_cast<double>(m_count);
+        double sum = 0;
+        for (const auto& block : blocks)
+            for (auto w : block) sum += WholeValue(w, m_decimals);
+        const double mean = sum / n;
+        double squares = 0;
+        for (const auto& block : blocks)
+            for (auto w : block) {
+                const double v = WholeValue(w, m_decimals);
+                squares += (v - mean) * (v - mean);
+            }
+        // Sorted as whole numbers: the same order as their values, which are all distinct.
+        using Block = typename std::remove_reference_t<decltype(blocks)>::value_type;
+        const WholeIterator<Block, kBlock> begin(blocks.data(), 0);
+        const WholeIterator<Block, kBlock> end = begin + static_cast<std::ptrdiff_t>(m_count);
+        SortWholeNumbers(begin, end);
+        const bool constant = *begin == *(end - 1);
+        m_mean = constant ? WholeValue(*begin, m_decimals) : mean;
+        m_deviation = m_count > 1 && !constant ? std::sqrt(squares / (n - 1)) : 0.0;
+    });
+}
+
+// The number of values below `value` (or, with `above`, not above it), as std::lower_bound (or
+// std::upper_bound) over the values would count them.
+std::size_t Baseline::Column::wholeAtLeast(double value, bool above) const {
+    // Whether whole number t comes before the value; true for a leading run of whole numbers,
+    // as their values ascend with them.
+    auto before = [&](std::int64_t t) {
+        const double v = WholeValue(t, m_decimals);
+        return above ? !(value < v) : v < value;
+    };
+    return withBlocks([&](const auto& blocks) {
+        // Only read; the iterator is that of the sort.
+        using Block = typename std::remove_reference_t<decltype(blocks)>::value_type;
+        const WholeIterator<Block, kBlock> begin(const_cast<Block*>(blocks.data()), 0);
+        const WholeIterator<Block, kBlock> end = begin + static_cast<std::ptrdiff_t>(m_count);
+        const double scaled = value * kPowersOfTen[m_decimals];
+        if (!(std::fabs(scaled) < 4.0 * static_cast<double>(kLargestWhole))) {
+            // Far outside the whole numbers (or not a number): value by value.
+            return static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](std::int64_t w) { return before(w); }) -
+                begin);
+        }
+        // The first whole number that does not come before the value, found from the nearest.
+        std::int64_t first = static_cast<std::int64_t>(std::ceil(scaled));
+        while (before(first)) ++first;
+        while (!before(first - 1) && first - 1 >= -4 * kLargestWhole) --first;
+        return static_cast<std::size_t>(
+            std::lower_bound(begin, end, first,
+                             [](std::int64_t w, std::int64_t t) { return w < t; }) -
+            begin);
+    });
+}
+
+double Baseline::Column::percentile(double value) const {
+    if (m_count == 0) return 0;
+    double under = 0;
+    double equal = 0;
+    if (m_decimals == kDoubles) {
+        const auto [below, notAbove] = std::equal_range(m_doubles.begin(), m_doubles.end(), value);
+        under = static_cast<double>(below - m_doubles.begin());
+        equal = static_cast<double>(notAbove - below);
+    } else {
+        const std::size_t below = wholeAtLeast(value, false);
+        under = static_cast<double>(below);
+        equal = static_cast<double>(wholeAtLeast(value, true) - below);
+    }
+    return 100.0 * (under + 0.5 * equal) / static_cast<int>(m_count);
+}
+
+std::optional<double> Baseline::Column::zScore(double value) const {
+    if (m_deviation > 0) return (value - m_mean) / m_deviation;
+    return std::nullopt;
+}
+
+ScoreDistribution Baseline::Column::distribution() const {
+    ScoreDistribution distribution;
+    distribution.sorted.reserve(m_count);
+    for (std::size_t i = 0; i < m_count; ++i) distribution.sorted.push_back(valueAt(i));
+    distribution.mean = m_mean;
+    distribution.deviation = m_deviation;
+    return distribution;
 }
 
 ScoreDistribution ScoreDistribution::Of(std::vector<double> values) {
@@ -195,20 +639,41 @@ std::optional<double> ScoreDistribution::zScore(double value) const {
     return std::nullopt;
 }
 
-void Baseline::finish() {
+void Baseline::finish(int threads) {
+    std::vector<Column*> columns;
     for (auto& [key, group] : m_groups)
-        for (int s = 0; s < kComparedScoreCount; ++s)
-            group.scores[s] = ScoreDistribution::Of(std::move(group.values[s]));
+        for (Column& column : group.columns) columns.push_back(&column);
+    // Each column is sorted in its place: the threads take no more memory than one.
+    std::atomic<std::size_t> next{0};
+    auto finishSome = [&] {
+        for (std::size_t c = next++; c < columns.size(); c = next++) columns[c]->finish();
+    };
+    const std::size_t helpers =
+        std::min(columns.size(), static_cast<std::size_t>(std::max(threads, 1))) - (columns.empty() ? 0 : 1);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(finishSome);
+    finishSome();
+    for (std::thread& worker : workers) worker.join();
 }
 
 Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
     Baseline baseline;
+    ParsedLine parsed;
+    parsed.kind = ParsedLine::Kind::Values;
     for (const BaselineEntry& entry : entries) {
-        ++baseline.m_linesRead;
-        Group& group = baseline.m_groups[{entry.responseCount, entry.alternativeCount}];
-        for (int s = 0; s < kComparedScoreCount; ++s) group.values[s].push_back(entry.values[s]);
+        parsed.n = entry.responseCount;
+        parsed.k = entry.alternativeCount;
+        parsed.values = entry.values;
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            // The fewest decimals that give the value back.
+            int decimals = -1;
+            for (int d = 0; d <= kMostDecimals && decimals < 0; ++d)
+                decimals = WholeWithDecimals(entry.values[s], d, parsed.whole[s]);
+            parsed.decimals[s] = static_cast<std::int8_t>(decimals);
+        }
+        baseline.addParsed(parsed);
     }
-    baseline.finish();
+    baseline.finish(1);
     return baseline;
 }
 
@@ -222,10 +687,10 @@ std::optional<BaselineComparison> Baseline::compare(int responseCount, int alter
     if (found == m_groups.end()) return std::nullopt;
     const Group& group = found->second;
     BaselineComparison comparison;
-    comparison.count = group.scores[0].count();
+    comparison.count = static_cast<int>(group.columns[0].size());
     for (int s = 0; s < kComparedScoreCount; ++s) {
-        comparison.percentile[s] = group.scores[s].percentile(values[s]);
-        comparison.zScore[s] = group.scores[s].zScore(values[s]);
+        comparison.percentile[s] = group.columns[s].percentile(values[s]);
+        comparison.zScore[s] = group.columns[s].zScore(values[s]);
     }
     return comparison;
 }
@@ -234,7 +699,13 @@ const ScoreDistribution* Baseline::distribution(int responseCount, int alternati
                                                 int score) const {
     const auto found = m_groups.find({responseCount, alternativeCount});
     if (found == m_groups.end() || score < 0 || score >= kComparedScoreCount) return nullptr;
-    return &found->second.scores[static_cast<std::size_t>(score)];
+    const Group& group = found->second;
+    std::call_once(*group.made, [&] {
+        group.scores = std::make_unique<std::array<ScoreDistribution, kComparedScoreCount>>();
+        for (int s = 0; s < kComparedScoreCount; ++s)
+            (*group.scores)[s] = group.columns[s].distribution();
+    });
+    return &(*group.scores)[static_cast<std::size_t>(score)];
 }
 
 std::string NoBaselineLineText(int responseCount, int alternativeCount, const std::string& file) {

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,8 +97,12 @@ public:
     // A decimal comma (a results file
     // written with such number settings) reads like a point. Gives nothing, with `error` set to
     // the system's description and number, when the file cannot be read.
+    static std::optional<Baseline> Read(const std::string& file, std::string& error);
+    // The same on `jobs` threads as --jobs counts them (0: one for each core the process may
+    // run on): the lines are read in order and parsed on the others, and the baseline is the
+    // one that Read(file, error) gives, to the last bit.
     // `failure`, where given, gets the failure itself, for a door that words it (FileErrorText).
-    static std::optional<Baseline> Read(const std::string& file, std::string& error,
+    static std::optional<Baseline> Read(const std::string& file, std::string& error, int jobs,
                                         FileError* failure = nullptr);
 
     // A baseline of values already in memory (the R and Python doors' scored random sets), in
@@ -119,12 +125,72 @@ public:
     long linesRead() const { return m_linesRead; }
 
 private:
-    struct Group {
-        std::array<std::vector<double>, kComparedScoreCount> values;  // in the order read
-        std::array<ScoreDistribution, kComparedScoreCount> scores;
+    // The values of one score in the lines of one N and k. Held as whole numbers of 16 or 32
+    // bits over a power of ten as long as every value read is exactly one (the results lines'
+    // fixed decimals), as doubles otherwise: a 1,000,000-line baseline in about 55 instead of
+    // 144 MB. Each
+    // whole number is kept only if it gives back the value read, to the last bit, so that the
+    // means, deviations, percentiles and z-scores are those of the values read.
+    class Column {
+    public:
+        // Adds `value` read from a field; `whole` x 10^-decimals is the value exactly, or
+        // decimals is -1 where no such number was found.
+        void add(double value, std::int32_t whole, int decimals);
+        // Sorts the values, after their mean and deviation in the order read.
+        void finish();
+        std::size_t size() const { return m_count; }
+        double percentile(double value) const;
+        std::optional<double> zScore(double value) const;
+        ScoreDistribution distribution() const;
+
+    private:
+        static constexpr int kDoubles = -2;
+        static constexpr std::size_t kBlock = std::size_t{1} << 14;
+        double valueAt(std::size_t i) const;
+        void asDoubles();
+        void widen();
+        std::size_t wholeAtLeast(double value, bool above) const;
+        template <class Visit>
+        decltype(auto) withBlocks(Visit&& visit) const;
+        template <class Visit>
+        decltype(auto) withBlocks(Visit&& visit);
+
+        int m_decimals = -1;  // -1 before the first value, kDoubles once held as doubles
+        std::int64_t m_largest = 0;  // of the whole numbers' magnitudes
+        std::size_t m_count = 0;
+        // In blocks of kBlock (no doubling of one long list), sorted in place when finished: in
+        // 16 bits while every whole number fits them (most scores of four decimals below 3.3,
+        // of two below 330), then in 32.
+        bool m_wide = false;
+        std::vector<std::vector<std::int16_t>> m_narrow16;
+        std::vector<std::vector<std::int32_t>> m_wide32;
+        std::vector<double> m_doubles;
+        double m_mean = 0;
+        double m_deviation = 0;
     };
-    void addLine(std::string_view line);
-    void finish();
+
+    struct Group {
+        std::array<Column, kComparedScoreCount> columns;
+        // The distributions as distribution() gives them, made when first asked for (a copy
+        // makes its own).
+        std::unique_ptr<std::once_flag> made = std::make_unique<std::once_flag>();
+        mutable std::unique_ptr<std::array<ScoreDistribution, kComparedScoreCount>> scores;
+
+        Group() = default;
+        Group(const Group& other) : columns(other.columns) {}
+        Group& operator=(const Group& other) {
+            columns = other.columns;
+            made = std::make_unique<std::once_flag>();
+            scores.reset();
+            return *this;
+        }
+        Group(Group&&) noexcept = default;
+        Group& operator=(Group&&) noexcept = default;
+    };
+    struct ParsedLine;
+    static void parseLine(std::string_view line, ParsedLine& parsed);
+    void addParsed(const ParsedLine& parsed);
+    void finish(int threads);
 
     std::map<std::pair<int, int>, Group> m_groups;  // by (N, k)
     long m_skippedLines = 0;

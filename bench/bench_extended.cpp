@@ -1,7 +1,10 @@
 // The extended indices on pseudo-random coded sets, fixed by their seed so runs compare:
 //   BM_Extended/<N>/<k>         every extended index but the regularity index;
-//   BM_RegularityIndex/<N>/<k>  the regularity index alone (N = 999, k = 10 is its worst case
-//                               at that size: 100 windows of 900 responses).
+//   BM_RegularityIndex/<N>/<k>  the regularity index alone, at N where the windows' length
+//                               k^2 x (N div k^2) drops by k^2 beside its neighbour (N = 999,
+//                               k = 10: 100 windows of 900 responses, against one of 1000 at
+//                               N = 1000; 499 and 500 at k = 10, 799 and 800 at k = 20, 881 and
+//                               882 at k = 21), and at k = 30.
 
 #include <benchmark/benchmark.h>
 
@@ -53,4 +56,11 @@ BENCHMARK(BM_RegularityIndex)
     ->ArgNames({"", ""})
     ->Args({1000, 10})
     ->Args({999, 10})
-    ->Unit(benchmark::kMillisecond);
+    ->Args({500, 10})
+    ->Args({499, 10})
+    ->Args({800, 20})
+    ->Args({799, 20})
+    ->Args({882, 21})
+    ->Args({881, 21})
+    ->Args({1000, 30})
+    ->Unit(benchmark::kMicrosecond);

@@ -391,7 +391,7 @@ private:
     bool readBaseline() {
         std::string error;
         FileError failure;
-        m_baseline = Baseline::Read(*m_options.baseline, error, &failure);
+        m_baseline = Baseline::Read(*m_options.baseline, error, m_options.jobs, &failure);
         if (!m_baseline) {
             m_err << FileErrorText(*m_options.baseline, failure) << "\n";
             return false;

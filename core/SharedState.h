@@ -80,7 +80,11 @@ public:
             countByScan(first, second, count);
     }
     // Adds 1 to cell (first[j], second[j]) for j from 0 to count - 1, as add() would one at a
-    // time (before any scan in row order), with the lists' ends in registers.
+    // time (before any scan in row order), with the lists' ends in registers. Where the pairs
+    // fill a good part of the table, whether a cell is new, repeated or neither is
+    // unpredictable: each pair then writes its cell at both lists' ends and moves an end only
+    // where the cell belongs (the lists have a cell to spare for that). In a table far larger
+    // than the pairs almost every cell is new, which a branch foresees more cheaply.
     void addPairs(const std::int16_t* first, const std::int16_t* second, int count) {
         const int stride = m_size + 1;
         std::int16_t* cells = m_cells.data();
@@ -88,13 +92,24 @@ public:
         int* twice = m_twice.data();
         int nonZeroCount = m_nonZeroCount;
         int repeatedCount = m_repeatedCount;
-        for (int j = 0; j < count; ++j) {
-            const int i = first[j] * stride + second[j];
-            const int reached = ++cells[i];
-            if (reached == 1)
-                used[nonZeroCount++] = i;
-            else if (reached == 2)
-                twice[repeatedCount++] = i;
+        if (stride * stride >= 16 * count) {
+            for (int j = 0; j < count; ++j) {
+                const int i = first[j] * stride + second[j];
+                const int reached = ++cells[i];
+                if (reached == 1)
+                    used[nonZeroCount++] = i;
+                else if (reached == 2)
+                    twice[repeatedCount++] = i;
+            }
+        } else {
+            for (int j = 0; j < count; ++j) {
+                const int i = first[j] * stride + second[j];
+                const int reached = ++cells[i];
+                used[nonZeroCount] = i;
+                twice[repeatedCount] = i;
+                nonZeroCount += reached == 1;
+                repeatedCount += reached == 2;
+            }
         }
         m_nonZeroCount = nonZeroCount;
         m_repeatedCount = repeatedCount;

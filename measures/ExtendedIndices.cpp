@@ -318,48 +318,92 @@ namespace {
 
 struct RegularityWorkspace {
     std::vector<int> row;      // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
+    std::vector<int> code;     // x_(s+1) - 1 for s = 0 .. n-1
     std::vector<int> column;   // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
     std::vector<int> reverse;  // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
     std::vector<int> table;    // k^2 cells (a, b) at a k + b and three more k^2 for counting,
                                // every cell 0 between tables
     std::vector<int> half;     // the counts o of a reverse, as many cells, 0 between tables
     std::vector<int> self;     // per alternative, the slots of a reverse paired with themselves
-    std::vector<std::int16_t> slots;  // the codes 0 .. k-1 of the slots of the current window
-    std::vector<long> largest;        // of sum c^2, per window
+    std::vector<int> follow;   // kFollowBatch tables of k^2 cells waiting to be followed
+    std::vector<long> largest;  // of sum c^2, per window
 };
 
-// The slots' dyads of table `table` (the cells filled for the first window) followed through
-// the windows 1 .. r: for each, the dyads of slot `start` (the response that leaves) with its
-// partner and with the slot it partners are replaced by those of the entering response.
-// `partner(s)` is the slot whose response is y at slot s, `partnerOf(s)` the slot whose y is
-// slot s; x[1 .. n] the coded sequence. Keeps the largest sum of squares of each window; leaves
-// the slots as the last window has them.
-template <class Partner, class PartnerOf>
-void FollowWindows(RegularityWorkspace& work, long squares, const std::int16_t* x, int k, int r,
-                   int length, Partner partner, PartnerOf partnerOf) {
-    int* table = work.table.data();
-    std::int16_t* slots = work.slots.data();
-    long* largest = work.largest.data();
-    largest[0] = std::max(largest[0], squares);
-    auto add = [&](int a, int b) { squares += 2L * table[a * k + b]++ + 1; };
-    auto remove = [&](int a, int b) { squares -= 2L * --table[a * k + b] + 1; };
+// The tables followed through the windows 1 .. r a batch of consecutive offsets at a time, so
+// that the updates of different tables overlap in the processor. Slot s of
+// window `start` holds x_(s+1) if s >= start and x_(s+1+L) if it has already been replaced: so
+// a shift by d, in every window, pairs the leaving response x_(start+1) with x_(start+1+d) and
+// is paired from x_(start+1-d+L), with no slot codes to keep. `codes` holds x_(s+1) - 1 and
+// `rows` (x_(s+1) - 1) k for s = 0 .. n-1; table j of `tables` is the first window's table of
+// the offset first + j (a shift by d, or a reverse with the slot sum g), with the sum of
+// squares squaresOf[j]. Keeps the largest sum of squares of each window.
+constexpr int kFollowBatch = 8;
+
+template <bool Reverse, int Count>
+void FollowBatch(int* tables, int k, int first, const long* squaresOf,
+                 const int* codes, const int* rows, int r, int length, long* largest) {
+    // Below L^2 <= 10^6: int suffices, and saves the widenings.
+    int squares[Count];
+    long best = 0;
+    for (int j = 0; j < Count; ++j) {
+        squares[j] = static_cast<int>(squaresOf[j]);
+        best = std::max(best, squaresOf[j]);
+    }
+    largest[0] = std::max(largest[0], best);
     for (int start = 0; start < r; ++start) {
-        const int s = start;  // start < r < k^2 <= L: the slot of the leaving response
-        const int entering = x[1 + start + length] - 1;
-        const int p = partner(s);
-        if (p == s) {
-            remove(slots[s], slots[s]);
-            slots[s] = static_cast<std::int16_t>(entering);
-            add(slots[s], slots[s]);
-        } else {
-            const int q = partnerOf(s);
-            remove(slots[s], slots[p]);
-            remove(slots[q], slots[s]);
-            slots[s] = static_cast<std::int16_t>(entering);
-            add(slots[s], slots[p]);
-            add(slots[q], slots[s]);
+        const int u = codes[start];  // leaving
+        const int v = codes[start + length];  // entering
+        if (u != v) {
+            const int uRow = rows[start];
+            const int vRow = rows[start + length];
+            best = 0;
+#pragma GCC unroll 8
+            for (int j = 0; j < Count; ++j) {
+                int* table = tables + j * k * k;
+                int sum = squares[j];
+                auto remove = [&](int cell) { sum -= 2 * --table[cell] + 1; };
+                auto add = [&](int cell) { sum += 2 * table[cell]++ + 1; };
+                if constexpr (Reverse) {
+                    // The slot paired with the leaving one, with itself at most once a table.
+                    int p = first + j - start;
+                    if (p < 0) p += length;
+                    if (p == start) {
+                        remove(uRow + u);
+                        add(vRow + v);
+                        squares[j] = sum;
+                        best = std::max(best, static_cast<long>(sum));
+                        continue;
+                    }
+                    // A reverse's table is symmetric: the dyads (u, b) and (b, u) leave
+                    // together and (v, b) and (b, v) enter together, so only the cell in the
+                    // row of the smaller code is kept, two dyads at a time (two counts on the
+                    // diagonal, one each beside it and its mirror cell).
+                    // Chosen by min and max, not by branches: the codes' order is random.
+                    const int partner = p < start ? p + length : p;  // into codes and rows
+                    const int b = codes[partner];
+                    const int bRow = rows[partner];
+                    int* leave = table + std::min(uRow, bRow) + std::max(u, b);
+                    int* enter = table + std::min(vRow, bRow) + std::max(v, b);
+                    const int leaveStep = 1 + (u == b);
+                    const int enterStep = 1 + (v == b);
+                    const int left = *leave;
+                    const int entered = *enter;  // another cell, as u != v
+                    sum += 4 * (entered - left) + 2 * (leaveStep + enterStep);
+                    *leave = left - leaveStep;
+                    *enter = entered + enterStep;
+                } else {
+                    const int b = codes[start + first + j];
+                    const int aRow = rows[start - first - j + length];
+                    remove(uRow + b);
+                    remove(aRow + u);
+                    add(vRow + b);
+                    add(aRow + v);
+                }
+                squares[j] = sum;
+                best = std::max(best, static_cast<long>(sum));
+            }
         }
-        largest[start + 1] = std::max(largest[start + 1], squares);
+        largest[start + 1] = std::max(largest[start + 1], best);
     }
 }
 
@@ -566,7 +610,8 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
 }
 
 // The table of the y at `offset` (a shift, or a reverse when `reversed`): gives its sum of
-// squares and, with `fill`, writes its k x k cells into `table`. Each row and each column of
+// squares and, with `fill`, writes its k x k cells into `table` (a reverse's symmetric table
+// only on and above the diagonal). Each row and each column of
 // the table sums to the frequency of its alternative, which gives the cells of the last one.
 long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill, int* table) {
     const std::uint64_t* doubled =
@@ -601,19 +646,22 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
         for (int a = 0; a < k - 1; ++a) corner -= static_cast<int>(counts[a * stride + k - 1]);
     }
     squares += static_cast<long>(corner) * corner;
-    if (fill) {
+    if (fill && reversed) {
+        // The cells on and above the diagonal, all that a reverse's table is followed by; the
+        // reverse's blocks count the last column too.
+        for (int a = 0; a < k - 1; ++a)
+            for (int b = a; b < k; ++b) table[a * k + b] = static_cast<int>(counts[a * stride + b]);
+        table[(k - 1) * k + k - 1] = corner;
+    } else if (fill) {
         int* last = table + (k - 1) * k;
         for (int b = 0; b < k; ++b) last[b] = frequency[b];
         for (int a = 0; a < k - 1; ++a) {
-            for (int b = 0; b < k - 1; ++b) {
-                const long long c =
-                    !reversed || a <= b ? counts[a * stride + b] : counts[b * stride + a];
-                table[a * k + b] = static_cast<int>(c);
-            }
             int rest = frequency[a];
             for (int b = 0; b < k - 1; ++b) {
-                rest -= table[a * k + b];
-                last[b] -= table[a * k + b];
+                const int c = static_cast<int>(counts[a * stride + b]);
+                table[a * k + b] = c;
+                rest -= c;
+                last[b] -= c;
             }
             table[a * k + k - 1] = rest;
             last[k - 1] -= rest;
@@ -637,35 +685,60 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
 
     thread_local RegularityWorkspace work;
     work.row.resize(static_cast<std::size_t>(n));
+    work.code.resize(static_cast<std::size_t>(n));
     work.column.resize(2 * static_cast<std::size_t>(length));
     work.reverse.resize(static_cast<std::size_t>(length));
     work.table.assign(4 * static_cast<std::size_t>(k2), 0);
     work.half.assign(4 * static_cast<std::size_t>(k2), 0);
     work.self.assign(static_cast<std::size_t>(k), 0);
-    work.slots.resize(static_cast<std::size_t>(length));
+    work.follow.resize(kFollowBatch * static_cast<std::size_t>(k2));
     work.largest.assign(static_cast<std::size_t>(r) + 1, 0);
     int* row = work.row.data();
+    int* code = work.code.data();
     int* column = work.column.data();
     int* reverse = work.reverse.data();
     int* table = work.table.data();
     int* half = work.half.data();
     int* self = work.self.data();
-    std::int16_t* slots = work.slots.data();
-    for (int s = 0; s < n; ++s) row[s] = (x[s + 1] - 1) * k;
+    long* largest = work.largest.data();
+    for (int s = 0; s < n; ++s) {
+        code[s] = x[s + 1] - 1;
+        row[s] = code[s] * k;
+    }
     for (int s = 0; s < length; ++s) {
         column[s] = column[s + length] = x[s + 1] - 1;
         reverse[s] = x[length - s] - 1;
-        slots[s] = static_cast<std::int16_t>(x[s + 1] - 1);
     }
-    // The slots of the leaving responses back as the first window has them.
-    auto restoreSlots = [&] {
-        for (int s = 0; s < r; ++s) slots[s] = static_cast<std::int16_t>(column[s]);
+
+    // The first window's tables wait in `follow` until a batch is full; without windows to
+    // follow only their sums of squares count.
+    int* follow = work.follow.data();
+    int firstOffset = 0;
+    long squaresOf[kFollowBatch];
+    int waiting = 0;
+    auto counted = [&](bool reversed, int offset, long squares) {
+        if (r == 0) {
+            largest[0] = std::max(largest[0], squares);
+            return;
+        }
+        if (waiting == 0) firstOffset = offset;
+        squaresOf[waiting] = squares;
+        if (++waiting == kFollowBatch) {
+            (reversed ? FollowBatch<true, kFollowBatch> : FollowBatch<false, kFollowBatch>)(
+                follow, k, firstOffset, squaresOf, code, row, r, length, largest);
+            waiting = 0;
+        }
     };
-    auto sumOfSquares = [&] {
-        long squares = 0;
-        for (int c = 0; c < k2; ++c) squares += static_cast<long>(table[c]) * table[c];
-        return squares;
+    // The last tables of a kind one by one.
+    auto followRest = [&](bool reversed) {
+        for (int j = 0; j < waiting; ++j)
+            (reversed ? FollowBatch<true, 1> : FollowBatch<false, 1>)(
+                follow + static_cast<std::ptrdiff_t>(j) * k2, k, firstOffset + j, squaresOf + j,
+                code, row, r, length, largest);
+        waiting = 0;
     };
+    // Where the table counted next is written (when there are windows to follow).
+    auto target = [&] { return follow + static_cast<std::ptrdiff_t>(waiting) * k2; };
 
     // The dyads (row[s], y[s]) of the slots s = from .. to-1 counted into four tables of k^2
     // cells, one for each slot modulo 4, so that successive counts of one cell do not wait on
@@ -694,44 +767,40 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
         bitCounts = true;
         PrepareSlotBits(bits, column, reverse, length, k);
     }
-    auto countBits = [&](int offset, bool reversed) {
-        return CountTableBits(bits, offset, reversed, k, r > 0, table);
+    auto countBits = [&](int offset, bool reversed, int* into) {
+        return CountTableBits(bits, offset, reversed, k, r > 0, into);
     };
 #else
-    auto countBits = [](int, bool) { return 0L; };
+    auto countBits = [](int, bool, int*) { return 0L; };
 #endif
 
     // Shifts by d = 1 .. L/2; the shift by L - d has the same sum of squares in every window.
     for (int d = 1; d <= length / 2; ++d) {
+        int* into = target();
         long squares = 0;
         if (bitCounts) {
-            squares = countBits(d, false);
+            squares = countBits(d, false, into);
         } else {
             countInto(table, row, column + d, 0, length);
-            for (int c = 0; c < k2; ++c)
-                table[c] += table[k2 + c] + table[2 * k2 + c] + table[3 * k2 + c];
-            std::fill_n(table + k2, 3 * k2, 0);
-            squares = sumOfSquares();
+            for (int c = 0; c < k2; ++c) {
+                const int cell = table[c] + table[k2 + c] + table[2 * k2 + c] + table[3 * k2 + c];
+                if (r > 0) into[c] = cell;  // kept only where there are windows to follow
+                squares += static_cast<long>(cell) * cell;
+            }
+            std::fill_n(table, 4 * k2, 0);
         }
-        if (r == 0) {
-            work.largest[0] = std::max(work.largest[0], squares);
-        } else {
-            FollowWindows(
-                work, squares, x, k, r, length,
-                [&](int s) { return s + d >= length ? s + d - length : s + d; },
-                [&](int s) { return s - d < 0 ? s - d + length : s - d; });
-            restoreSlots();
-        }
-        std::fill_n(table, k2, 0);
+        counted(false, d, squares);
     }
+    followRest(false);
 
     // Reverses with the slot sums g = 0 .. L-1. Slot s < g - s of 0 .. g pairs with g - s, slot
     // s of g+1 .. L-1 with g + L - s: in `reverse` the partner of s is at L - 1 - g + s and at
     // s - g - 1, ascending with s.
     for (int g = 0; g < length; ++g) {
+        int* into = target();
         long squares = 0;
         if (bitCounts) {
-            squares = countBits(length - 1 - g, true);
+            squares = countBits(length - 1 - g, true, into);
         } else {
             countInto(half, row, reverse + (length - 1 - g), 0, (g + 1) / 2);
             countInto(half, row, reverse - (g + 1), g + 1, (g + length + 1) / 2);
@@ -739,27 +808,23 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
                 half[c] += half[k2 + c] + half[2 * k2 + c] + half[3 * k2 + c];
             if (g % 2 == 0) ++self[column[g / 2]];
             if ((g + length) % 2 == 0) ++self[column[(g + length) / 2]];
+            // The cells on and above the diagonal, all that the follow reads.
             for (int a = 0; a < k; ++a) {
                 const long diagonal = 2L * half[a * k + a] + self[a];
-                table[a * k + a] = static_cast<int>(diagonal);
+                if (r > 0) into[a * k + a] = static_cast<int>(diagonal);
                 squares += diagonal * diagonal;
                 for (int b = a + 1; b < k; ++b) {
                     const int cell = half[a * k + b] + half[b * k + a];
-                    table[a * k + b] = table[b * k + a] = cell;
+                    if (r > 0) into[a * k + b] = cell;
                     squares += 2L * cell * cell;
                 }
             }
             std::fill_n(half, 4 * k2, 0);
             std::fill_n(self, k, 0);
         }
-        if (r == 0) {
-            work.largest[0] = std::max(work.largest[0], squares);
-        } else {
-            auto partner = [&](int s) { return g - s < 0 ? g - s + length : g - s; };
-            FollowWindows(work, squares, x, k, r, length, partner, partner);
-            restoreSlots();
-        }
+        counted(true, g, squares);
     }
+    followRest(true);
 
     // sum (c - e)^2 = sum c^2 - 2e sum c + k^2 e^2 = sum c^2 - eL, all whole numbers.
     const double eL = static_cast<double>(expected) * length;

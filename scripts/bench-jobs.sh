@@ -9,6 +9,11 @@
 # takes about a second: the number of sets grows with the threads. Output goes to /dev/null, so
 # the figures are the scorer's own cost, not the disk's. The ratios are the medians over the
 # rounds of each run against the one-thread runs just before and after it (see below).
+#
+# A second table gives the cases where a user waits longest, each the median over the rounds on
+# one thread and on all cores: --extended at k = 20 beside the N where the regularity index's
+# windows grow from 400 to 800 responses (N = 799 and 800), and --baseline with a baseline of
+# 1,000,000 lines (N = 100, k = 10, written once) for one drawn set, which is the read alone.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,6 +76,32 @@ for ((round = 1; round <= rounds; round++)); do
     echo "round $round of $rounds done" >&2
 done
 
+# The cases where a user waits longest (second table).
+median_of() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+baseline=$(mktemp)
+trap 'rm -f "$results" "$baseline"' EXIT
+"$scorer" --range 0 9 --random 100 --iterations 1000000 --seed 11 --jobs 0 >"$baseline"
+declare -A cases=()
+for ((round = 1; round <= rounds; round++)); do
+    for n in 799 800; do
+        for jobs in 1 0; do
+            sets=$((jobs == 1 ? 400 : 400 * cores))
+            start=$(now)
+            "$scorer" --range 1 20 --random "$n" --iterations "$sets" --seed 7 --jobs "$jobs" \
+                --format csv --extended >/dev/null
+            end=$(now)
+            cases["extended $n $jobs"]+=" $(echo "$sets / ($end - $start)" | bc -l)"
+        done
+    done
+    for jobs in 1 0; do
+        start=$(now)
+        "$scorer" --range 0 9 --random 100 --iterations 1 --seed 7 --jobs "$jobs" --format csv \
+            --baseline "$baseline" >/dev/null
+        end=$(now)
+        cases["baseline $jobs"]+=" $(echo "$end - $start" | bc -l)"
+    done
+done
+
 awk '
     function median(list,    a, n, i, j, t) {
         n = split(substr(list, 2), a, " ")
@@ -97,3 +128,12 @@ awk '
             }
         }
     }' "$results"
+
+echo
+printf "| case | one thread | all %d cores |\n|---|---|---|\n" "$cores"
+for n in 799 800; do
+    printf "| --extended, N = %d, k = 20 | %.0f sets/s | %.0f sets/s |\n" "$n" \
+        "$(median_of <<<"${cases["extended $n 1"]}")" "$(median_of <<<"${cases["extended $n 0"]}")"
+done
+printf "| --baseline of 1,000,000 lines, one set | %.2f s | %.2f s |\n" \
+    "$(median_of <<<"${cases["baseline 1"]}")" "$(median_of <<<"${cases["baseline 0"]}")"

@@ -863,7 +863,7 @@ public:
         std::optional<Baseline> baseline;
         {
             py::gil_scoped_release release;
-            baseline = Baseline::Read(path, error, &failure);
+            baseline = Baseline::Read(path, error, 0, &failure);  // every core: no GIL
         }
         if (!baseline) RaiseFileError(failure, path);
         return PyBaseline(std::move(*baseline), path);

@@ -385,7 +385,7 @@ extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP 
         name = CHAR(STRING_ELT(file, 0));
         std::string error;
         FileError failure;
-        baseline = Baseline::Read(name, error, &failure);
+        baseline = Baseline::Read(name, error, 1, &failure);
         if (!baseline) cpp11::stop("%s", FileErrorText(name, failure).c_str());
         const std::string skipped = SkippedLinesText(*baseline, name);
         if (!skipped.empty()) warnings.push_back(skipped);

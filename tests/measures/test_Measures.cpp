@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -309,6 +312,58 @@ TEST(RepetitionGap, KeepsEveryModeBeyondTheFirstHundred) {
     EXPECT_EQ(state.Results.RepetitionGapModeCount, 1);
     EXPECT_EQ(state.Results.RepetitionGapModes.size(), kMaxRepetitionGapModes + 1u);
 }
+
+// ---- the pair table ----
+
+// A list of pairs counted at once (each way the table counts them: by a scan of a small table,
+// without branches, with branches in a table far larger than the pairs) gives the table, the
+// cells in use and the cells above 1 that adding the pairs one by one gives; twice in a row, so
+// that the second count starts from a table emptied by its lists.
+struct PairListCase {
+    const char* name;
+    int size;
+    int pairs;
+};
+
+class PairList : public ::testing::TestWithParam<PairListCase> {};
+
+TEST_P(PairList, CountsAsOneByOne) {
+    const PairListCase& c = GetParam();
+    std::mt19937 random(static_cast<unsigned>(c.size * 1000 + c.pairs));
+    CountTable atOnce;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::int16_t> first, second;
+        for (int j = 0; j < c.pairs; ++j) {
+            // Skewed towards a few cells, so that many are repeated.
+            const int a = 1 + static_cast<int>(random() % (round == 0 ? c.size : 1 + c.size / 3));
+            first.push_back(static_cast<std::int16_t>(a));
+            second.push_back(static_cast<std::int16_t>(1 + random() % c.size));
+        }
+        atOnce.rebuild(c.size, first.data(), second.data(), c.pairs);
+        CountTable oneByOne;
+        oneByOne.rebuild(c.size);
+        for (int j = 0; j < c.pairs; ++j) oneByOne.add(first[j], second[j]);
+        ASSERT_EQ(atOnce.nonZeroCells(), oneByOne.nonZeroCells());
+        for (int a = 1; a <= c.size; ++a)
+            for (int b = 1; b <= c.size; ++b) ASSERT_EQ(atOnce(a, b), oneByOne(a, b));
+        std::vector<int> inUse, inUseExpected, repeated, repeatedExpected;
+        atOnce.forEachNonZero([&](int cell) { inUse.push_back(cell); });
+        oneByOne.forEachNonZero([&](int cell) { inUseExpected.push_back(cell); });
+        atOnce.forEachRepeated([&](int cell) { repeated.push_back(cell); });
+        oneByOne.forEachRepeated([&](int cell) { repeatedExpected.push_back(cell); });
+        EXPECT_EQ(inUse, inUseExpected);
+        EXPECT_EQ(repeated, repeatedExpected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Measures, PairList,
+                         ::testing::Values(PairListCase{"SmallTableByScan", 2, 99},
+                                           PairListCase{"WithoutBranches", 10, 99},
+                                           PairListCase{"LargeTableWithBranches", 150, 999},
+                                           PairListCase{"OnePair", 31, 1}),
+                         [](const ::testing::TestParamInfo<PairListCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- preferred pairs and triplets ----
 

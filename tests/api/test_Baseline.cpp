@@ -1,0 +1,193 @@
+// The baseline as it is held: compact columns and a read on several threads must give what the
+// values read, held as doubles, give (ScoreDistribution::Of), to the last bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api/Baseline.h"
+#include "api/ResultsFileLines.h"
+
+namespace sequora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The field of each compared score in a results line of k = 2 (46 fields).
+constexpr int kFieldOf[kComparedScoreCount] = {2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                               11, 38, 39, 41, 42, 43, 44, 45, 46};
+
+std::uint64_t Bits(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The texts of score s in line i: mostly fixed decimals (as the results lines hold them), with
+// columns whose decimals change, that hold values no 32-bit whole number over a power of ten
+// gives (too many decimals, -0, an exponent, too large), constant ones and negative ones.
+std::string FieldText(int s, int i, std::mt19937& random) {
+    auto decimals = [&](double value, int places) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", places, value);
+        return std::string(text);
+    };
+    const double uniform = static_cast<double>(random() % 1000000) / 1000000.0;
+    switch (s) {
+        case 0: {  // the decimals of a column growing and shrinking, a decimal comma, blanks
+            const char* texts[] = {"5.00", "2.5792", " 7 ", "1,25", "0.1"};
+            return i % 3 == 0 ? texts[i / 3 % 5] : decimals(100 * uniform, 4);
+        }
+        case 1: return i == 7 ? "0.000000000001" : decimals(uniform, 4);
+        case 2: return i == 11 ? "-0.0000" : decimals(100 * uniform, 4);
+        case 3: return i == 13 ? "1e-3" : decimals(uniform, 4);
+        case 4: return i == 17 ? "3000000000.5" : decimals(200 * uniform, 4);
+        case 6: return "12.00";
+        case 11: return decimals(std::floor(20 * uniform) / 2, 1);  // many ties
+        default: return decimals(10 * uniform - 5, s < 12 ? 2 : 6);
+    }
+}
+
+std::string Line(int n, const std::vector<std::string>& scores) {
+    std::string line;
+    for (int field = 1; field <= 46; ++field) {
+        std::string text = field == 1 ? " " + std::to_string(n) + " " : " 0 ";
+        for (int s = 0; s < kComparedScoreCount; ++s)
+            if (kFieldOf[s] == field) text = scores[s];
+        line += text + '\t';
+    }
+    return line + "\r\n";
+}
+
+class BaselineColumns : public ::testing::TestWithParam<int> {};
+
+TEST_P(BaselineColumns, GiveWhatTheValuesReadGive) {
+    const int jobs = GetParam();
+    std::mt19937 random(20270102u);
+    std::string text;
+    // values[group][s]: the values of score s as the reader takes them, in the order read.
+    std::vector<std::vector<double>> values[2];
+    values[0].resize(kComparedScoreCount);
+    values[1].resize(kComparedScoreCount);
+    const int lines = 3000;  // a dozen batches of the threaded read
+    for (int i = 0; i < lines; ++i) {
+        const int group = i % 5 == 0 ? 1 : 0;
+        std::vector<std::string> scores;
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            scores.push_back(FieldText(s, i, random));
+            values[group][s].push_back(*ResultsFieldNumber(scores.back()));
+        }
+        text += Line(group == 0 ? 100 : 12, scores);
+        if (i % 700 == 0) text += "\r\n   \r\nnot a results line\r\n";
+    }
+    text += Line(100, std::vector<std::string>(kComparedScoreCount, "1.0"));
+    text.resize(text.size() - 20);  // a torn last line
+    const fs::path file = fs::temp_directory_path() / ("sequora-baseline-" +
+                                                       std::to_string(jobs) + ".txt");
+    std::ofstream(file, std::ios::binary) << text;
+
+    std::string error;
+    const std::optional<Baseline> baseline = Baseline::Read(file.string(), error, jobs);
+    fs::remove(file);
+    ASSERT_TRUE(baseline) << error;
+    EXPECT_EQ(baseline->linesRead(), lines + 5);  // the torn line is only skipped
+    EXPECT_EQ(baseline->skippedLines(), 5 + 1);
+
+    for (int group = 0; group < 2; ++group) {
+        const int n = group == 0 ? 100 : 12;
+        std::vector<ScoreDistribution> expected;
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            expected.push_back(ScoreDistribution::Of(values[group][s]));
+            const ScoreDistribution* held = baseline->distribution(n, 2, s);
+            ASSERT_NE(held, nullptr);
+            ASSERT_EQ(held->count(), expected[s].count());
+            EXPECT_EQ(Bits(held->mean), Bits(expected[s].mean)) << "score " << s;
+            EXPECT_EQ(Bits(held->deviation), Bits(expected[s].deviation)) << "score " << s;
+            for (int i = 0; i < held->count(); ++i)
+                ASSERT_EQ(Bits(held->sorted[i]), Bits(expected[s].sorted[i]))
+                    << "score " << s << ", value " << i;
+        }
+        // Each value read, its neighbours, values between and beyond them, and no number.
+        const double infinity = std::numeric_limits<double>::infinity();
+        for (int probe = 0; probe < 400; ++probe) {
+            ComparedValues set{};
+            for (int s = 0; s < kComparedScoreCount; ++s) {
+                const std::vector<double>& column = values[group][s];
+                const double v = column[static_cast<std::size_t>(probe) % column.size()];
+                switch (probe % 8) {
+                    case 0: set[s] = v; break;
+                    case 1: set[s] = std::nextafter(v, infinity); break;
+                    case 2: set[s] = std::nextafter(v, -infinity); break;
+                    case 3: set[s] = v + 0.00005; break;
+                    case 4: set[s] = probe % 16 == 4 ? 1e300 : -1e300; break;
+                    case 5: set[s] = std::nan(""); break;
+                    case 6: set[s] = 0.0; break;
+                    default: set[s] = -0.0; break;
+                }
+            }
+            const std::optional<BaselineComparison> held = baseline->compare(n, 2, set);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(held->count, expected[0].count());
+            for (int s = 0; s < kComparedScoreCount; ++s) {
+                EXPECT_EQ(Bits(held->percentile[s]), Bits(expected[s].percentile(set[s])))
+                    << "score " << s << ", probe " << probe << ": " << set[s];
+                const std::optional<double> z = expected[s].zScore(set[s]);
+                ASSERT_EQ(held->zScore[s].has_value(), z.has_value()) << "score " << s;
+                if (z) {
+                    EXPECT_EQ(Bits(*held->zScore[s]), Bits(*z)) << "score " << s;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, BaselineColumns, ::testing::Values(1, 3, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("EveryCore")
+                                                    : std::to_string(info.param) + "Threads";
+                         });
+
+// Values in memory take the same columns: the scorer's and the doors' baselines agree; and a
+// copy (as a door keeps one) gives the same, before and after the original was asked.
+TEST(BaselineFromValues, AsTheDoublesGiveAndSoDoCopies) {
+    std::vector<BaselineEntry> entries;
+    std::vector<double> column;
+    for (int i = 0; i < 500; ++i) {
+        BaselineEntry entry;
+        entry.responseCount = 10;
+        entry.alternativeCount = 3;
+        for (int s = 0; s < kComparedScoreCount; ++s)
+            entry.values[s] = s == 0 ? i * 0.1 : (s == 1 ? 1.0 / (i + 1) : std::sin(i + s));
+        column.push_back(entry.values[1]);
+        entries.push_back(entry);
+    }
+    const Baseline original = Baseline::FromValues(entries);
+    const Baseline early = original;
+    const ScoreDistribution expected = ScoreDistribution::Of(column);
+    ComparedValues set{};
+    set[1] = column[7];
+    for (const Baseline* baseline : {&original, &early}) {
+        const ScoreDistribution* held = baseline->distribution(10, 3, 1);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(Bits(held->mean), Bits(expected.mean));
+        EXPECT_EQ(Bits(held->deviation), Bits(expected.deviation));
+        EXPECT_EQ(held->sorted, expected.sorted);
+        EXPECT_EQ(Bits(baseline->compare(10, 3, set)->percentile[1]),
+                  Bits(expected.percentile(set[1])));
+    }
+    Baseline late = Baseline::FromValues({});
+    late = original;
+    EXPECT_EQ(late.distribution(10, 3, 1)->sorted, expected.sorted);
+    EXPECT_EQ(late.linesRead(), 500);
+}
+
+}  // namespace
+}  // namespace sequora
