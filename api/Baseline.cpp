@@ -516,6 +516,21 @@ double Baseline::Column::valueAt(std::size_t i) const {
 
 void Baseline::Column::finish() {
     if (m_count == 0) return;
+    finishValues();
+    if (!m_zerosCensored) return;
+    // The mean and the deviation of the values reached, in their sorted order (the censored
+    // zeros left out), as ScoreDistribution::Of computes them.
+    std::vector<double> reached;
+    reached.reserve(m_count);
+    for (std::size_t i = 0; i < m_count; ++i)
+        if (const double v = valueAt(i); v != 0) reached.push_back(v);
+    m_zeros = m_count - reached.size();
+    const ScoreDistribution distribution = ScoreDistribution::Of(std::move(reached));
+    m_mean = distribution.mean;
+    m_deviation = distribution.deviation;
+}
+
+void Baseline::Column::finishValues() {
     if (m_decimals == kDoubles) {
         ScoreDistribution distribution = ScoreDistribution::Of(std::move(m_doubles));
         m_doubles = std::move(distribution.sorted);
@@ -579,23 +594,33 @@ std::size_t Baseline::Column::wholeAtLeast(double value, bool above) const {
     });
 }
 
-double Baseline::Column::percentile(double value) const {
-    if (m_count == 0) return 0;
-    double under = 0;
-    double equal = 0;
+std::pair<std::size_t, std::size_t> Baseline::Column::rank(double value) const {
     if (m_decimals == kDoubles) {
         const auto [below, notAbove] = std::equal_range(m_doubles.begin(), m_doubles.end(), value);
-        under = static_cast<double>(below - m_doubles.begin());
-        equal = static_cast<double>(notAbove - below);
-    } else {
-        const std::size_t below = wholeAtLeast(value, false);
-        under = static_cast<double>(below);
-        equal = static_cast<double>(wholeAtLeast(value, true) - below);
+        return {static_cast<std::size_t>(below - m_doubles.begin()),
+                static_cast<std::size_t>(notAbove - below)};
     }
-    return 100.0 * (under + 0.5 * equal) / static_cast<int>(m_count);
+    const std::size_t below = wholeAtLeast(value, false);
+    return {below, wholeAtLeast(value, true) - below};
+}
+
+double Baseline::Column::percentile(double value) const {
+    if (m_count == 0) return 0;
+    auto [below, equal] = rank(value);
+    if (m_zerosCensored) {
+        // The censored zeros rank above every value reached: a censored value is below every
+        // other and ties with the zeros; a value reached has the zeros above it, not below.
+        if (value == 0)
+            below = m_count - m_zeros;
+        else if (value > 0)
+            below -= m_zeros;
+    }
+    return 100.0 * (static_cast<double>(below) + 0.5 * static_cast<double>(equal)) /
+           static_cast<int>(m_count);
 }
 
 std::optional<double> Baseline::Column::zScore(double value) const {
+    if (m_zerosCensored && value == 0) return std::nullopt;  // not reached: no distance
     if (m_deviation > 0) return (value - m_mean) / m_deviation;
     return std::nullopt;
 }

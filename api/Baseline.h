@@ -7,8 +7,10 @@
 // Coupon, the three adjacency fields, the repetition gap mean and median, phi of the orders 2 to
 // 7), each as the line holds it, rounded to its pattern. The set's own values are taken from its
 // own results line too, so a set and a baseline line of the same sequence tie exactly. The mode
-// field is not compared. The coupon field is compared as stored: 0 where no complete set of the
-// alternatives was collected, which ranks such a set below every set that collected one.
+// field is not compared. The coupon field holds 0 where no complete set of the alternatives was
+// collected: such a coupon is censored, greater than N, so it ranks above every completed one (ties
+// among the censored), has no z-score, and the coupon's mean and deviation are those of the
+// completed sets.
 
 #include <array>
 #include <cstdint>
@@ -26,6 +28,8 @@
 namespace sequora {
 
 inline constexpr int kComparedScoreCount = 18;
+// The coupon among them (ComparedScores() order), whose 0 is censored.
+inline constexpr int kComparedCoupon = 6;
 
 // One compared score: its results-line column name (CSV) and its JSON key. The six phi orders
 // share the JSON key "PhiIndex" and are written as one array, as in the scores themselves.
@@ -142,14 +146,22 @@ private:
         double percentile(double value) const;
         std::optional<double> zScore(double value) const;
         ScoreDistribution distribution() const;
+        // A column in which 0 stands for a score that was never reached (the coupon of a set
+        // that never collected every alternative): set before finish(). Such a 0 ranks above
+        // every other value (ties among themselves), has no z-score, and the mean and the
+        // deviation are those of the other values.
+        void censorZeros() { m_zerosCensored = true; }
 
     private:
         static constexpr int kDoubles = -2;
         static constexpr std::size_t kBlock = std::size_t{1} << 14;
         double valueAt(std::size_t i) const;
+        void finishValues();
         void asDoubles();
         void widen();
         std::size_t wholeAtLeast(double value, bool above) const;
+        // The values below `value` and those equal to it.
+        std::pair<std::size_t, std::size_t> rank(double value) const;
         template <class Visit>
         decltype(auto) withBlocks(Visit&& visit) const;
         template <class Visit>
@@ -167,6 +179,8 @@ private:
         std::vector<double> m_doubles;
         double m_mean = 0;
         double m_deviation = 0;
+        bool m_zerosCensored = false;
+        std::size_t m_zeros = 0;  // censored values, once finished
     };
 
     struct Group {
@@ -176,7 +190,7 @@ private:
         std::unique_ptr<std::once_flag> made = std::make_unique<std::once_flag>();
         mutable std::unique_ptr<std::array<ScoreDistribution, kComparedScoreCount>> scores;
 
-        Group() = default;
+        Group() { columns[kComparedCoupon].censorZeros(); }
         Group(const Group& other) : columns(other.columns) {}
         Group& operator=(const Group& other) {
             columns = other.columns;

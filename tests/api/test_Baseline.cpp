@@ -137,6 +137,8 @@ TEST_P(BaselineColumns, GiveWhatTheValuesReadGive) {
             ASSERT_TRUE(held);
             EXPECT_EQ(held->count, expected[0].count());
             for (int s = 0; s < kComparedScoreCount; ++s) {
+                // A coupon of 0 is censored (its own rule, tested below).
+                if (s == kComparedCoupon && set[s] == 0) continue;
                 EXPECT_EQ(Bits(held->percentile[s]), Bits(expected[s].percentile(set[s])))
                     << "score " << s << ", probe " << probe << ": " << set[s];
                 const std::optional<double> z = expected[s].zScore(set[s]);
@@ -187,6 +189,37 @@ TEST(BaselineFromValues, AsTheDoublesGiveAndSoDoCopies) {
     late = original;
     EXPECT_EQ(late.distribution(10, 3, 1)->sorted, expected.sorted);
     EXPECT_EQ(late.linesRead(), 500);
+}
+
+
+// A coupon of 0 was never completed: greater than N, so it ranks above every completed coupon,
+// ties with the other censored ones and has no z-score; the coupon's mean and deviation are
+// those of the completed sets. Both ways of holding the values, read from a file and in memory.
+TEST(BaselineCoupon, ANeverCompletedCouponRanksAboveEveryCompletedOne) {
+    std::vector<BaselineEntry> entries;
+    for (const double coupon : {0.0, 0.0, 25.0, 30.0, 35.0}) {
+        BaselineEntry entry{40, 10, {}};
+        entry.values[kComparedCoupon] = coupon;
+        entries.push_back(entry);
+    }
+    const Baseline baseline = Baseline::FromValues(entries);
+    auto compared = [&](double coupon) {
+        ComparedValues set{};
+        set[kComparedCoupon] = coupon;
+        return *baseline.compare(40, 10, set);
+    };
+    // Censored: above the three completed, tied with the two censored.
+    EXPECT_EQ(compared(0).percentile[kComparedCoupon], 100.0 * (3 + 0.5 * 2) / 5);
+    EXPECT_FALSE(compared(0).zScore[kComparedCoupon].has_value());
+    // Completed 30: above 25 only, not above the censored.
+    EXPECT_EQ(compared(30).percentile[kComparedCoupon], 100.0 * (1 + 0.5 * 1) / 5);
+    EXPECT_EQ(compared(30).zScore[kComparedCoupon], 0.0);  // mean 30, deviation 5
+    EXPECT_EQ(compared(40).zScore[kComparedCoupon], 2.0);
+    const ScoreDistribution* coupon = baseline.distribution(40, 10, kComparedCoupon);
+    EXPECT_EQ(coupon->mean, 30.0);
+    EXPECT_EQ(coupon->deviation, 5.0);
+    // Other scores keep their plain rule: a 0 ranks below the rest.
+    EXPECT_EQ(compared(0).percentile[0], 50.0);
 }
 
 }  // namespace
