@@ -54,6 +54,8 @@ const char* ScoreKindText(ScoreKind kind) {
             return "mean";
         case ScoreKind::Bits:
             return "bits";
+        case ScoreKind::Flag:
+            return "flag";
     }
     return "";
 }
@@ -86,9 +88,14 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
         {"Runs", "Runs", "RunsScore", -1, K::Index, 4, 4, 4, L::EitherWay, "Runs",
          "the variance of the lengths of the ascending runs", "", kGinsburg},
         {"Coupon", "Coupon", "CouponScore", -1, K::Mean, 2, 2, 2, L::Lower, "Coupon",
-         "the mean number of responses until every alternative has occurred; 0 when no stretch "
-         "was complete",
+         "the mean number of responses until every alternative has occurred, over the stretches "
+         "that collected them all; missing when none did (greater than N: it ranks above every "
+         "completed coupon)",
          "about k x (1 + 1/2 + ... + 1/k) in long sequences (29.3 for k = 10)", kGinsburg},
+        {"CouponComplete", "", "", -1, K::Flag, -1, 0, 0, L::None, "Coupon completed",
+         "whether some stretch of the sequence collected every alternative; where none did, the "
+         "coupon is missing (the results line holds 0)",
+         "", ""},
         {"AdjacencyAscending", "AdjacencyAscending", "AdjacencyAscending", -1, K::Percent, 2, 2, 2,
          L::Higher, "Adjacency ascending (%)",
          "the share of the steps to the next alternative of the list (+1)",
@@ -163,10 +170,10 @@ const ScoreEntry* FindScore(const std::string& name) {
 
 std::vector<std::string> DoorColumnNames(bool extended) {
     std::vector<std::string> names;
-    for (const ScoreEntry& entry : ScoreCatalogue()) {
-        const bool isExtended = *entry.resultsField == '\0' && std::string(entry.name) != "k";
-        if (!isExtended || extended) names.emplace_back(entry.name);
-    }
+    const std::vector<ScoreEntry>& entries = ScoreCatalogue();
+    // The extended indices are the catalogue's last rows.
+    const std::size_t count = entries.size() - (extended ? 0 : kCatalogueExtendedCount);
+    for (std::size_t i = 0; i < count; ++i) names.emplace_back(entries[i].name);
     return names;
 }
 

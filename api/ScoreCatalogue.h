@@ -7,6 +7,7 @@
 // made from these rows or checked against them by the tests; stored formats (results lines, CSV
 // headers, JSON keys) never change for it.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ enum class ScoreKind {
     Index,    // a ratio or index without a unit
     Mean,     // a mean or median number of responses
     Bits,     // an entropy
+    Flag,     // true or false
 };
-// "count", "percent", "index", "mean", "bits".
+// "count", "percent", "index", "mean", "bits", "flag".
 const char* ScoreKindText(ScoreKind kind);
 
 struct ScoreEntry {
@@ -56,9 +58,11 @@ struct ScoreEntry {
     const char* reference;  // who defined it: authors (year), title, journal, DOI; "" else
 };
 
-// N, k, the 19 single scores in the order of the results line, the 14 extended indices in the
-// order of the scorer's --extended columns.
+// N, k, the 19 single scores in the order of the results line with CouponComplete after Coupon
+// (the doors give a coupon that was never completed as missing, where the results line holds 0),
+// then the 14 extended indices in the order of the scorer's --extended columns, the last rows.
 const std::vector<ScoreEntry>& ScoreCatalogue();
+inline constexpr std::size_t kCatalogueExtendedCount = 14;
 
 // The catalogue's row of `name`, or null.
 const ScoreEntry* FindScore(const std::string& name);

@@ -1,5 +1,7 @@
 #include "api/ScoreColumns.h"
 
+#include <limits>
+
 #include "api/ScoreCatalogue.h"
 #include "files/ResultsLine.h"
 
@@ -45,6 +47,25 @@ const std::array<std::string, kExtendedColumnCount>& ExtendedColumnNames() {
         return out;
     }();
     return names;
+}
+
+std::vector<double> DoorRow(const SharedState& state, const ExtendedIndices* extended) {
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+    constexpr int kCoupon = 6;  // among the single scores
+    std::vector<double> row;
+    row.reserve(2 + kSingleScoreCount + 1 + kExtendedColumnCount);
+    row.push_back(state.ResponseCount);
+    row.push_back(state.AlternativeCount);
+    const std::array<double, kSingleScoreCount> singles = SingleScoreValues(state);
+    const bool completed = state.Results.CouponScore != 0;
+    for (int s = 0; s < kSingleScoreCount; ++s) {
+        row.push_back(s == kCoupon && !completed ? kMissing : singles[static_cast<std::size_t>(s)]);
+        if (s == kCoupon) row.push_back(completed ? 1.0 : 0.0);
+    }
+    if (extended)
+        for (const std::optional<double>& value : ExtendedColumnValues(*extended))
+            row.push_back(value.value_or(kMissing));
+    return row;
 }
 
 std::array<std::optional<double>, kExtendedColumnCount> ExtendedColumnValues(

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/SharedState.h"
 #include "measures/ExtendedIndices.h"
@@ -24,6 +25,12 @@ const std::array<std::string, kSingleScoreCount>& SingleScoreNames();
 // negative when several distances share the mode (0 when there is none). Coupon holds 0 for a set
 // that never collected every alternative, as stored.
 std::array<double, kSingleScoreCount> SingleScoreValues(const SharedState& state);
+
+// The row of the doors' table (DoorColumnNames) for the scores now in `state`: N, k, the single
+// scores with the coupon missing (NaN) where the set never completed it and CouponComplete (1 or
+// 0) after it, and, with `extended`, the extended indices (NaN where one has no value). The one
+// row that R and Python give, value for value.
+std::vector<double> DoorRow(const SharedState& state, const ExtendedIndices* extended);
 
 // DigramRepetitions ... RegularityIndex: the names of ExtendedCsvHeader, in its order.
 inline constexpr int kExtendedColumnCount = 14;

@@ -70,6 +70,7 @@ _SCORE_FIELDS = (
     "tpi",
     "runs",
     "coupon",
+    "coupon_complete",
     "adjacency_ascending",
     "adjacency_descending",
     "adjacency_combined",
@@ -119,8 +120,8 @@ class Scores:
     """The scores of one sequence.
 
     Single scores (floats, the stored 32-bit values): ``redundancy`` (R, percent), ``rng``,
-    ``rng2``, ``nsq`` (percent), ``tpi`` (percent), ``runs``, ``coupon`` (0 when the sequence
-    never collected every alternative), ``adjacency_ascending``, ``adjacency_descending`` and
+    ``rng2``, ``nsq`` (percent), ``tpi`` (percent), ``runs``, ``coupon`` (NaN when the sequence
+    never collected every alternative, which ``coupon_complete`` says), ``adjacency_ascending``, ``adjacency_descending`` and
     ``adjacency_combined`` (percent of N), ``repetition_gap_mean``, ``repetition_gap_median``;
     ``repetition_gap_modes`` (a tuple, ascending) and ``phi`` (a tuple of six: orders 2 to 7).
 
@@ -151,7 +152,11 @@ class Scores:
         return {name: getattr(self, name) for name in _SCORE_FIELDS}
 
     def __eq__(self, other):
-        return isinstance(other, Scores) and self.as_dict() == other.as_dict()
+        # A missing value (the coupon never completed, an index without a value) equals a
+        # missing one: the same sequence gives equal Scores.
+        return isinstance(other, Scores) and all(
+            _same(getattr(self, name), getattr(other, name)) for name in _SCORE_FIELDS
+        )
 
     __hash__ = None
 
@@ -161,6 +166,15 @@ class Scores:
             f"rng2={self.rng2!r}, nsq={self.nsq!r}, tpi={self.tpi!r}, runs={self.runs!r}, "
             f"coupon={self.coupon!r}, ...)"
         )
+
+
+def _same(a, b):
+    """Equal values, a NaN equal to a NaN, in tuples item by item."""
+    if isinstance(a, tuple) and isinstance(b, tuple):
+        return len(a) == len(b) and all(_same(x, y) for x, y in zip(a, b))
+    if isinstance(a, float) and isinstance(b, float) and a != a and b != b:
+        return True
+    return a == b
 
 
 def _pandas():
@@ -222,7 +236,11 @@ def _score_columns(matrix, extended):
     columns = {}
     for j, (name, kind) in enumerate(_sequora.door_columns(extended)):
         column = matrix[:, j]
-        columns[name] = column.astype(np.int64) if kind == "count" else column
+        if kind == "count":
+            column = column.astype(np.int64)
+        elif kind == "flag":
+            column = column != 0
+        columns[name] = column
     return columns
 
 
@@ -407,7 +425,7 @@ def _rows(scores):
             values = np.column_stack(
                 [np.asarray(scores[name], dtype=np.float64) for name in compared]
             ) if len(scores) else np.zeros((0, len(compared)))
-            return ids, n, np.broadcast_to(np.asarray(k, dtype=np.int64), n.shape).copy(), values, single
+            return ids, n, np.broadcast_to(np.asarray(k, dtype=np.int64), n.shape).copy(), _censored(values), single
         stored = list(scores)
         ids = []
         for position, row in enumerate(stored):
@@ -436,7 +454,16 @@ def _rows(scores):
         else:
             raise TypeError("scores must be Scores, dicts of score_many or a DataFrame of them")
     values = np.asarray(values, dtype=np.float64).reshape(len(stored), len(compared))
-    return ids, np.asarray(n, dtype=np.int64), np.asarray(k, dtype=np.int64), values, single
+    return ids, np.asarray(n, dtype=np.int64), np.asarray(k, dtype=np.int64), _censored(values), single
+
+
+def _censored(values):
+    """The compared values with a coupon never completed (missing in score_many and Scores) as
+    the results line holds it, 0, which the engine ranks as never completed."""
+    coupon = _sequora.compared_score_names().index("Coupon")
+    values = np.array(values, dtype=np.float64)
+    values[np.isnan(values[:, coupon]), coupon] = 0.0
+    return values
 
 
 def compare(scores, baseline):

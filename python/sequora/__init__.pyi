@@ -32,6 +32,7 @@ class Scores:
     tpi: float
     runs: float
     coupon: float
+    coupon_complete: bool
     adjacency_ascending: float
     adjacency_descending: float
     adjacency_combined: float

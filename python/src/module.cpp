@@ -436,7 +436,10 @@ py::dict ScoresOf(const SequenceScorer& scorer, bool extended, RegularityIndexWa
     d["rng2"] = field("RNG2");
     d["tpi"] = field("TPI");
     d["runs"] = field("Runs");
-    d["coupon"] = field("Coupon");
+    // A coupon never completed is missing (the results line holds 0), with its flag.
+    const bool couponComplete = r.CouponScore != 0;
+    d["coupon"] = couponComplete ? field("Coupon") : py::float_(kNaN);
+    d["coupon_complete"] = py::bool_(couponComplete);
     d["adjacency_ascending"] = field("AdjacencyAscending");
     d["adjacency_descending"] = field("AdjacencyDescending");
     d["adjacency_combined"] = field("AdjacencyCombined");
@@ -637,13 +640,9 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         const SharedState& state = scorer.state();
         for (int a = 1; a <= state.AlternativeCount; ++a)
             if (state.Results.ResponseFrequencies[static_cast<std::size_t>(a)] > 0) seen.set(a);
-        row.clear();
-        row.push_back(state.ResponseCount);
-        row.push_back(state.AlternativeCount);
-        for (const double value : SingleScoreValues(state)) row.push_back(value);
-        if (extended)
-            for (const auto& value : ExtendedColumnValues(scorer.extended(Wanted(regularity))))
-                row.push_back(value.value_or(kNaN));
+        std::optional<ExtendedIndices> indices;
+        if (extended) indices = scorer.extended(Wanted(regularity));
+        row = DoorRow(state, indices ? &*indices : nullptr);
         return refusal;
     };
 

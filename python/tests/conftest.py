@@ -72,6 +72,10 @@ def _json_value(record, name):
         "RepetitionGapMean": "RepetitionGapMean",
         "RepetitionGapMedian": "RepetitionGapMedian",
     }
+    if name == "Coupon" and record["CouponScore"] == 0:
+        return None  # never completed: missing in the table, 0 in the results line
+    if name == "CouponComplete":
+        return record["CouponScore"] != 0
     if name in single:
         return record[single[name]]
     k = record["AlternativeCount"]
@@ -129,11 +133,12 @@ def assert_row_matches(row, record, cells=None):
         else:
             assert value == expected, f"{name}: {value!r} != {expected!r}"
         compared += 1
-        if cells is None or name == "k":  # the CSV has no column of k
+        if cells is None or name in ("k", "CouponComplete"):  # the CSV has neither
             continue
         cell = cells["SampleSize" if name == "N" else name].strip()
         if expected is None:
-            assert cell == "", name
+            # The results line and the CSV hold a coupon never completed as 0.
+            assert cell == "" or (name == "Coupon" and float(cell) == 0), name
         elif "." in cell and name not in _DOUBLES and name != "RepetitionGapMode":
             decimals = len(cell) - cell.index(".") - 1
             assert cell == _rounded(value, decimals), f"{name}: {cell} for {value!r}"

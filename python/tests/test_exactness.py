@@ -32,8 +32,9 @@ def test_examples_give_the_scorers_values(scorer, name, set_file):
     record = json_lines(scorer("--format", "json", *args))[0]
     cells = csv_rows(scorer("--format", "csv", *args))[0]
     row = _records(sequora.score_many([responses], alternatives))[0]
-    # Every column of the row: N, k, the 19 single scores and the 14 extended indices.
-    assert assert_row_matches(row, record, cells) == len(row) - 1 == 35
+    # Every column of the row: N, k, the 19 single scores, the coupon's flag and the 14 extended
+    # indices.
+    assert assert_row_matches(row, record, cells) == len(row) - 1 == 36
 
     # The one-sequence form holds the same values and the scorer's vector results.
     scores = sequora.score(responses, alternatives)
@@ -91,7 +92,7 @@ def test_peer_sequences_give_the_scorers_values(scorer, peer_files, k):
     compared = 0
     for row, record, row_cells in zip(by_codes, records, cells):
         compared += assert_row_matches(row, record, row_cells)
-    assert compared == len(rows) * 35
+    assert compared == len(rows) * 36
 
     # The extended indices as the peer table gives them (to 10 decimals).
     for peer, row in zip(rows, by_codes):
@@ -144,4 +145,4 @@ def test_real_human_sequences_give_the_scorers_values(scorer, tmp_path):
     rows = _records(frame)
     assert len(rows) == len(records) == 242
     for row, record, row_cells in zip(rows, records, cells):
-        assert assert_row_matches(row, record, row_cells) == 35
+        assert assert_row_matches(row, record, row_cells) == 36

@@ -405,14 +405,14 @@ def test_score_many_has_the_catalogues_columns_which_r_has_too():
     # rng_scores takes its columns as well.
     frame = sequora.score_many([[1, 2, 3, 4, 5, 6, 7, 8, 9, 0] * 3], DIGITS)
     assert list(frame.columns) == ["id", "N", "k", "R", "RNG", "NSQ", "RNG2", "TPI", "Runs", "Coupon",
-                                   "AdjacencyAscending", "AdjacencyDescending", "AdjacencyCombined",
+                                   "CouponComplete", "AdjacencyAscending", "AdjacencyDescending", "AdjacencyCombined",
                                    "RepetitionGapMean", "RepetitionGapMedian", "RepetitionGapMode",
                                    "Phi2", "Phi3", "Phi4", "Phi5", "Phi6", "Phi7", "DigramRepetitions",
                                    "Repetitions", "Series", "ClusterRatio", "FrequencyVariance", "PokerScore",
                                    "Autocorrelation1", "Autocorrelation2", "Autocorrelation3",
                                    "MaxAutocorrelation", "BlockEntropy1", "BlockEntropy2", "BlockEntropy3",
                                    "RegularityIndex"]
-    assert [n for n, _ in sequora._sequora.door_columns(False)] == list(frame.columns[1:22])
+    assert [n for n, _ in sequora._sequora.door_columns(False)] == list(frame.columns[1:23])
 
 
 def test_alternatives_that_seem_not_the_sequences_own_are_warned_about():
@@ -459,3 +459,16 @@ def test_the_score_catalogue_names_the_columns_and_says_what_they_mean():
     assert rows.loc["R", "less_random"] == "higher" and rows.loc["R", "line_decimals"] == 4
     assert rows.loc["Coupon", "less_random"] == "lower" and rows.loc["Phi2", "json_key"] == "PhiIndex[0]"
     assert all(rows["meaning"] != "")
+
+
+def test_a_coupon_never_completed_is_missing_and_ranks_above_every_completed_one():
+    short = sequora.score_many({"a": [1, 2, 3, 1, 2, 3], "b": list(range(10)) * 4}, DIGITS)
+    assert list(short["CouponComplete"]) == [False, True] and short["CouponComplete"].dtype == bool
+    assert np.isnan(short.loc[0, "Coupon"]) and short.loc[1, "Coupon"] == 10
+    one = sequora.score([1, 2, 3, 1, 2, 3], DIGITS)
+    assert one.coupon != one.coupon and one.coupon_complete is False
+    # Pseudo-random sets of six never complete either: all tie, and there is no z-score.
+    baseline = sequora.score_many(sequora.random_sets(6, DIGITS, 200, seed=2), DIGITS, extended=False)
+    compared = sequora.compare(short.iloc[[0]], baseline)
+    assert list(compared["Coupon_pct"]) == [50.0] and np.isnan(compared.loc[0, "Coupon_z"])
+    assert sequora.compare(one, baseline)["Coupon_pct"] == 50.0

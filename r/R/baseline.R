@@ -7,8 +7,10 @@
 #' results line rounds them (the sequence's own too, so that a sequence ties exactly with a
 #' baseline set of the same responses); the percentile rank is the share of baseline values
 #' below plus half the share equal, in percent; the z-score divides by the standard deviation
-#' with divisor n - 1 and is `NA` where that is 0. The coupon score is compared as stored: 0,
-#' for a set that never collected every alternative, ranks below every set that did.
+#' with divisor n - 1 and is `NA` where that is 0. A coupon that was never completed (missing in
+#' [rng_scores()], 0 in a results file) is greater than N: it ranks above every completed coupon,
+#' ties with the other ones never completed, and has no z-score; the coupon's mean and deviation
+#' are those of the completed sets.
 #'
 #' @param scores The sequences to compare: a data.frame from [rng_scores()], or one from
 #'   [read_results_file()].
@@ -70,6 +72,11 @@ compared_columns <- function(frame, what) {
     stop(sprintf("'%s' lacks the columns %s", what,
                  paste(c(if (is.null(N)) "N", missing), collapse = ", ")), call. = FALSE)
   values <- lapply(names, function(name) as.double(frame[[name]]))
+  # A coupon never completed is missing in rng_scores(); the engine takes it as the results
+  # line holds it, 0, and ranks it as never completed.
+  coupon <- match("Coupon", names)
+  if (stored && "CouponComplete" %in% names(frame))
+    values[[coupon]][!frame$CouponComplete & is.na(values[[coupon]])] <- 0
   if (anyNA(N) || anyNA(k) || any(vapply(values, anyNA, logical(1))))
     stop(sprintf("'%s' holds NA in a compared column", what), call. = FALSE)
   list(N = as.integer(N), k = as.integer(k), values = values, stored = stored)

@@ -11,8 +11,9 @@
 #' with [match()]). A sequence holds at most 1000 responses; the alternatives are 2 to 150.
 #'
 #' Each score column holds the score as the engine stores it, a 32-bit float, widened to double
-#' (exact); the scorer's results line and CSV round it to 2, 4 or 6 decimals. `Coupon` is 0 for
-#' a sequence that never collected every alternative. `RepetitionGapMode` is the results line's
+#' (exact); the scorer's results line and CSV round it to 2, 4 or 6 decimals. `Coupon` is `NA`
+#' for a sequence that never collected every alternative (the results line holds 0 there), and
+#' `CouponComplete` says whether it did. `RepetitionGapMode` is the results line's
 #' field: the first modal repetition distance, negative when several distances share the mode
 #' (every mode is in [rng_details()]). The extended columns are `NA` where an index has no value
 #' (an autocorrelation of a lag not below N, `RegularityIndex` for N < k^2).
@@ -42,7 +43,8 @@
 #'   many long sequences when it is not needed.
 #' @return A data.frame with one row per sequence: `id`, `N`, `k`, the single scores of the
 #'   results line under the scorer's CSV column names (`R`, `RNG`, `NSQ`, `RNG2`, `TPI`, `Runs`,
-#'   `Coupon`, `AdjacencyAscending`, `AdjacencyDescending`, `AdjacencyCombined`,
+#'   `Coupon` and the logical `CouponComplete`, `AdjacencyAscending`, `AdjacencyDescending`,
+#'   `AdjacencyCombined`,
 #'   `RepetitionGapMean`, `RepetitionGapMedian`, `RepetitionGapMode`, `Phi2` to `Phi7`) and, with
 #'   `extended = TRUE`, the extended indices.
 #' @section Errors: Alternatives that no door takes are an error: fewer than 2, more than 150,

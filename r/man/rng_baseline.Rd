@@ -30,8 +30,10 @@ fields, \code{RepetitionGapMean}, \code{RepetitionGapMedian} and \code{Phi2} to 
 results line rounds them (the sequence's own too, so that a sequence ties exactly with a
 baseline set of the same responses); the percentile rank is the share of baseline values
 below plus half the share equal, in percent; the z-score divides by the standard deviation
-with divisor n - 1 and is \code{NA} where that is 0. The coupon score is compared as stored: 0,
-for a set that never collected every alternative, ranks below every set that did.
+with divisor n - 1 and is \code{NA} where that is 0. A coupon that was never completed (missing in
+\code{\link[=rng_scores]{rng_scores()}}, 0 in a results file) is greater than N: it ranks above every completed coupon,
+ties with the other ones never completed, and has no z-score; the coupon's mean and deviation
+are those of the completed sets.
 }
 \examples{
 baseline <- rng_scores(rng_random(30, 1:9, iterations = 200, seed = 1), 1:9,

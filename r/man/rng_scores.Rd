@@ -48,7 +48,8 @@ the name and the type of the \code{id} column.}
 \value{
 A data.frame with one row per sequence: \code{id}, \code{N}, \code{k}, the single scores of the
 results line under the scorer's CSV column names (\code{R}, \code{RNG}, \code{NSQ}, \code{RNG2}, \code{TPI}, \code{Runs},
-\code{Coupon}, \code{AdjacencyAscending}, \code{AdjacencyDescending}, \code{AdjacencyCombined},
+\code{Coupon} and the logical \code{CouponComplete}, \code{AdjacencyAscending}, \code{AdjacencyDescending},
+\code{AdjacencyCombined},
 \code{RepetitionGapMean}, \code{RepetitionGapMedian}, \code{RepetitionGapMode}, \code{Phi2} to \code{Phi7}) and, with
 \code{extended = TRUE}, the extended indices.
 }
@@ -65,8 +66,9 @@ any text such as \code{"Bär"} or \code{"chien"} works) or the same value (numer
 with \code{\link[=match]{match()}}). A sequence holds at most 1000 responses; the alternatives are 2 to 150.
 
 Each score column holds the score as the engine stores it, a 32-bit float, widened to double
-(exact); the scorer's results line and CSV round it to 2, 4 or 6 decimals. \code{Coupon} is 0 for
-a sequence that never collected every alternative. \code{RepetitionGapMode} is the results line's
+(exact); the scorer's results line and CSV round it to 2, 4 or 6 decimals. \code{Coupon} is \code{NA}
+for a sequence that never collected every alternative (the results line holds 0 there), and
+\code{CouponComplete} says whether it did. \code{RepetitionGapMode} is the results line's
 field: the first modal repetition distance, negative when several distances share the mode
 (every mode is in \code{\link[=rng_details]{rng_details()}}). The extended columns are \code{NA} where an index has no value
 (an autocorrelation of a lag not below N, \code{RegularityIndex} for N < k^2).

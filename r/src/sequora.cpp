@@ -11,6 +11,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -178,17 +179,16 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
 
     cpp11::writable::list perSet(withDetails ? n : 0);
     cpp11::writable::integers responseCounts(n);
-    std::vector<cpp11::writable::doubles> singles, extras;
+    // The doors' columns after N and k (the score catalogue's), filled row by row from DoorRow.
+    const std::vector<std::string> doorNames = DoorColumnNames(extended);
+    const std::size_t scoreColumns = withDetails ? 0 : doorNames.size() - 2;
+    std::vector<cpp11::writable::doubles> scores;
     // Room for every column first: a writable vector copied when its list grows would be a
     // new R vector, and the pointers into the old one would write nowhere.
-    singles.reserve(kSingleScoreCount);
-    extras.reserve(kExtendedColumnCount);
-    for (int s = 0; s < kSingleScoreCount && !withDetails; ++s) singles.emplace_back(n);
-    for (int e = 0; e < kExtendedColumnCount && extended && !withDetails; ++e)
-        extras.emplace_back(n);
-    std::vector<double*> single, extra;
-    for (auto& column : singles) single.push_back(REAL(column));
-    for (auto& column : extras) extra.push_back(REAL(column));
+    scores.reserve(scoreColumns);
+    for (std::size_t c = 0; c < scoreColumns; ++c) scores.emplace_back(n);
+    std::vector<double*> score;
+    for (auto& column : scores) score.push_back(REAL(column));
     const std::optional<StringCodes> strings =
         cpp11::as_cpp<bool>(byAddress) ? std::optional<StringCodes>(alternatives) : std::nullopt;
     std::vector<std::string_view> views;
@@ -243,13 +243,11 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
             perSet[i] = details(state);
             return outcome;
         }
-        const auto values = SingleScoreValues(state);
-        for (int s = 0; s < kSingleScoreCount; ++s) single[s][i] = values[s];
-        if (extended) {
-            const auto indices = ExtendedColumnValues(scorer.extended(regularity));
-            for (int e = 0; e < kExtendedColumnCount; ++e)
-                extra[e][i] = indices[e] ? *indices[e] : NA_REAL;
-        }
+        std::optional<ExtendedIndices> indices;
+        if (extended) indices = scorer.extended(regularity);
+        const std::vector<double> row = DoorRow(state, indices ? &*indices : nullptr);
+        for (std::size_t c = 0; c < scoreColumns; ++c)
+            score[c][i] = std::isnan(row[c + 2]) ? NA_REAL : row[c + 2];
         return outcome;
     };
     steps.finish = [&](Set& at, const std::optional<Refusal>& outcome) {
@@ -279,17 +277,22 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
         return cpp11::writable::list({"N"_nm = responseCounts, "details"_nm = perSet,
                                       "warnings"_nm = textVector(notes)});
 
+    // N, then the columns after k (the R side adds k), a flag as a logical vector.
     cpp11::writable::list columns;
     cpp11::writable::strings names;
     columns.push_back(responseCounts);
     names.push_back("N");
-    for (int s = 0; s < kSingleScoreCount; ++s) {
-        columns.push_back(singles[s]);
-        names.push_back(SingleScoreNames()[s]);
-    }
-    for (std::size_t e = 0; e < extras.size(); ++e) {
-        columns.push_back(extras[e]);
-        names.push_back(ExtendedColumnNames()[e]);
+    for (std::size_t c = 0; c < scoreColumns; ++c) {
+        const std::string& name = doorNames[c + 2];
+        if (FindScore(name)->kind == ScoreKind::Flag) {
+            cpp11::writable::logicals flags(n);
+            for (R_xlen_t i = 0; i < n; ++i)
+                flags[i] = scores[c][i] != 0 ? cpp11::r_bool(true) : cpp11::r_bool(false);
+            columns.push_back(flags);
+        } else {
+            columns.push_back(scores[c]);
+        }
+        names.push_back(name);
     }
     columns.names() = names;
     columns.attr("warnings") = textVector(notes);

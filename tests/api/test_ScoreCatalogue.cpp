@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -117,6 +119,8 @@ TEST(ScoreCatalogue, NamesAreThoseOfEverySurface) {
     std::vector<std::string> extended(ExtendedColumnNames().begin(), ExtendedColumnNames().end());
     std::vector<std::string> expected = {"N", "k"};
     expected.insert(expected.end(), singles.begin(), singles.end());
+    // The flag of a completed coupon follows the coupon.
+    expected.insert(std::find(expected.begin(), expected.end(), "Coupon") + 1, "CouponComplete");
     EXPECT_EQ(DoorColumnNames(false), expected);
     expected.insert(expected.end(), extended.begin(), extended.end());
     EXPECT_EQ(DoorColumnNames(true), expected);
@@ -133,12 +137,15 @@ TEST(ScoreCatalogue, NamesAreThoseOfEverySurface) {
     const std::string json =
         WithJsonMembers(JsonLine(state, "x"), ExtendedJsonMember(GetExtendedIndices(state)));
     for (const ScoreEntry& entry : ScoreCatalogue()) {
+        // k and the coupon's flag are the doors' own: the CSV has neither, and the JSON has k.
         const std::string column = *entry.resultsField != '\0' ? entry.resultsField : entry.name;
-        if (std::string(entry.name) != "k") {
+        if (entry.kind != ScoreKind::Flag && std::string(entry.name) != "k") {
             EXPECT_NE(std::find(csv.begin(), csv.end(), column), csv.end()) << entry.name;
         }
-        EXPECT_NE(json.find(std::string("\"") + entry.jsonKey + "\":"), std::string::npos)
-            << entry.name;
+        if (entry.kind != ScoreKind::Flag) {
+            EXPECT_NE(json.find(std::string("\"") + entry.jsonKey + "\":"), std::string::npos)
+                << entry.name;
+        }
         EXPECT_NE(*entry.title, '\0');
         EXPECT_NE(*entry.meaning, '\0');
     }
@@ -185,8 +192,36 @@ TEST(ScoreCatalogue, TheScorerPrintsItAsTabSeparatedRows) {
     EXPECT_EQ(lines[0], "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle"
                         "\tmeaning\tchance\treference");
     for (const std::string& line : lines) EXPECT_EQ(Split(line + "\t", '\t').size(), 10u) << line;
-    EXPECT_EQ(lines[16].substr(0, lines[16].find('\t')), "Phi2");
-    EXPECT_NE(lines[16].find("\tPhiIndex[0]\tindex\t6\teither way\t"), std::string::npos);
+    EXPECT_EQ(lines[17].substr(0, lines[17].find('\t')), "Phi2");
+    EXPECT_NE(lines[17].find("\tPhiIndex[0]\tindex\t6\teither way\t"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sequora
+
+namespace sequora {
+namespace {
+
+// The doors' row: the coupon of a set that never collected every alternative is missing, never
+// the 0 the results line stores, and the flag beside it says so.
+TEST(DoorRow, ACouponNeverCompletedIsMissingWithItsFlag) {
+    SequenceScorer scorer(Digits());
+    const std::vector<std::string> names = DoorColumnNames(true);
+    const auto at = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    ASSERT_FALSE(scorer.scoreTexts({"1", "2", "3", "1", "2", "3"}).has_value());
+    const ExtendedIndices extended = scorer.extended();
+    std::vector<double> row = DoorRow(scorer.state(), &extended);
+    ASSERT_EQ(row.size(), names.size());
+    EXPECT_TRUE(std::isnan(row[at("Coupon")]));
+    EXPECT_EQ(row[at("CouponComplete")], 0.0);
+    EXPECT_EQ(row[at("N")], 6.0);
+    ASSERT_FALSE(scorer.scoreTexts(kSet).has_value());
+    row = DoorRow(scorer.state(), nullptr);
+    EXPECT_EQ(row.size(), DoorColumnNames(false).size());
+    EXPECT_EQ(row[at("Coupon")], 33.0);
+    EXPECT_EQ(row[at("CouponComplete")], 1.0);
 }
 
 }  // namespace

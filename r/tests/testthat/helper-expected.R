@@ -85,6 +85,11 @@ expect_scorer_values <- function(scores, lines, csv) {
   }
   same(as.character(scores$N), json_scalar(lines, "ResponseCount"), "N")
   same(as.character(scores$k), json_scalar(lines, "AlternativeCount"), "k")
+  # A coupon never completed: 0 in the JSON, missing with its flag in the table.
+  complete <- json_scalar(lines, "CouponScore") != "0"
+  same(scores$CouponComplete, complete, "CouponComplete")
+  same(is.na(scores$Coupon), !complete, "Coupon missing")
+  scores$Coupon[!complete] <- 0
   for (column in names(float_keys))
     same(sequora:::float_text(scores[[column]]), json_scalar(lines, float_keys[[column]]), column)
   phi <- json_array(lines, "PhiIndex")

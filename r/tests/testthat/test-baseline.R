@@ -49,3 +49,15 @@ test_that("rng_baseline keeps every column of the scores that is no score", {
   expect_identical(names(compared)[1:5], c("participant", "group", "N", "k", "BaselineCount"))
   expect_identical(compared$group, c("control", "load"))
 })
+
+test_that("a coupon never completed is missing, and ranks above every completed one", {
+  # Six responses of ten alternatives never collect them all.
+  short <- rng_scores(list(a = c(1, 2, 3, 1, 2, 3), b = rep_len(0:9, 40)), 0:9)
+  expect_identical(short$CouponComplete, c(FALSE, TRUE))
+  expect_true(is.na(short$Coupon[1]) && !is.na(short$Coupon[2]))
+  baseline <- rng_scores(rng_random(6, 0:9, 200, seed = 2), 0:9, extended = FALSE)
+  compared <- rng_baseline(short[1, ], baseline)
+  # Every pseudo-random set of six also failed to complete: all tie.
+  expect_identical(compared$Coupon_pct, 50)
+  expect_true(is.na(compared$Coupon_z))
+})

@@ -109,7 +109,7 @@ test_that("the regularity index can be left out, and only it", {
   expect_true(all(is.na(without$RegularityIndex)))
   without$RegularityIndex <- full$RegularityIndex
   expect_identical(without, full)
-  expect_named(rng_scores(sets, 0:9, extended = FALSE), names(full)[1:22])
+  expect_named(rng_scores(sets, 0:9, extended = FALSE), names(full)[1:23])
 })
 
 test_that("real human sequences score as the scorer scores them", {
