@@ -157,7 +157,8 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
         {"BlockEntropy3", "", "BlockEntropy", 2, K::Bits, -1, 4, 4, L::Lower,
          "Block entropy, order 3", "entropy of triplets, bits", "", ""},
         {"RegularityIndex", "", "RegularityIndex", -1, K::Index, -1, 4, 4, L::Higher,
-         "Regularity index", "match with its own shifts and reversal", "", ""},
+         "Regularity index", "match with its own shifts and reversal", "",
+         "Skliar, O., Monge, R. E., Oviedo, G., & Medina, V. (2009)."},
     };
     return entries;
 }
