@@ -140,6 +140,11 @@ struct BaselineComparisonTable {
     int alternativeCount = 0;
     int baselineCount = 0;  // baseline sets (lines) of this N and k
     std::array<ComparisonRow, kAnalysisRowCount> rows;
+    // One answer for the whole set, right under the many comparisons of its rows: the share of
+    // the baseline's sets, in percent, whose most extreme compared score (by two-sided
+    // percentile) is at least as extreme as the set's most extreme one (BaselineComparison's
+    // overallPercent). None without baseline sets.
+    std::optional<double> overallPercent;
 };
 
 // The reason of an extended index row when the baseline is a results file.
