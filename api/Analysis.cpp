@@ -188,6 +188,7 @@ void fillScoreRows(BaselineComparisonTable& table, const SharedState& state,
     const std::optional<BaselineComparison> comparison =
         baseline.compare(state.ResponseCount, state.AlternativeCount, values);
     table.baselineCount = comparison ? comparison->count : 0;
+    if (comparison) table.overallPercent = comparison->overallPercent;
     for (int s = 0; s < kComparedScoreCount; ++s) {
         ComparisonRow& row = table.rows[s];
         row.value = values[s];

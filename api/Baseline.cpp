@@ -604,6 +604,129 @@ std::pair<std::size_t, std::size_t> Baseline::Column::rank(double value) const {
     return {below, wholeAtLeast(value, true) - below};
 }
 
+std::uint64_t Baseline::Column::distanceFromMiddle(double value) const {
+    if (m_count == 0) return 0;
+    auto [below, equal] = rank(value);
+    if (m_zerosCensored) {
+        if (value == 0)
+            below = m_count - m_zeros;
+        else if (value > 0)
+            below -= m_zeros;
+    }
+    const std::int64_t twice = 2 * static_cast<std::int64_t>(below) +
+                               static_cast<std::int64_t>(equal) -
+                               static_cast<std::int64_t>(m_count);
+    return static_cast<std::uint64_t>(twice < 0 ? -twice : twice);
+}
+
+namespace {
+
+// Each value's two-sided distance from the middle of its column, `values` in the order added and
+// `sorted` the same values ascending (whole numbers, or doubles), raised into `largest`.
+template <class Values, class Value>
+void RaiseDistances(const Values& values, std::vector<Value>& sorted, bool zerosCensored,
+                    std::atomic<std::uint32_t>* largest) {
+    const std::size_t count = sorted.size();
+    if constexpr (std::is_integral_v<Value>)
+        SortWholeNumbers(sorted.begin(), sorted.end());
+    else
+        std::sort(sorted.begin(), sorted.end());
+    std::size_t zeros = 0;
+    if (zerosCensored)
+        zeros = static_cast<std::size_t>(
+            std::upper_bound(sorted.begin(), sorted.end(), Value{0}) -
+            std::lower_bound(sorted.begin(), sorted.end(), Value{0}));
+    std::size_t i = 0;
+    values([&](Value v) {
+        const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), v);
+        std::size_t below = static_cast<std::size_t>(low - sorted.begin());
+        const std::size_t equal = static_cast<std::size_t>(high - low);
+        if (zerosCensored) {
+            if (v == 0)
+                below = count - zeros;
+            else if (v > 0)
+                below -= zeros;
+        }
+        const std::int64_t twice = 2 * static_cast<std::int64_t>(below) +
+                                   static_cast<std::int64_t>(equal) -
+                                   static_cast<std::int64_t>(count);
+        const auto distance = static_cast<std::uint32_t>(twice < 0 ? -twice : twice);
+        std::uint32_t seen = largest[i].load(std::memory_order_relaxed);
+        while (distance > seen &&
+               !largest[i].compare_exchange_weak(seen, distance, std::memory_order_relaxed)) {
+        }
+        ++i;
+    });
+}
+
+}  // namespace
+
+void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
+    // A sorted copy of the column to rank its values in: of its whole numbers where it holds
+    // them (their order is their values'; 2 or 4 bytes a line), else of its doubles.
+    if (m_count == 0) return;
+    if (m_decimals == kDoubles) {
+        std::vector<double> sorted = m_doubles;
+        RaiseDistances(
+            [&](auto&& each) {
+                for (const double v : m_doubles) each(v);
+            },
+            sorted, m_zerosCensored, largest);
+        return;
+    }
+    withBlocks([&](const auto& blocks) {
+        using Whole = typename std::remove_reference_t<decltype(blocks)>::value_type::value_type;
+        auto each = [&](auto&& visit) {
+            for (const auto& block : blocks)
+                for (const Whole w : block) visit(w);
+        };
+        std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+        std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+        each([&](Whole w) {
+            lowest = std::min<std::int64_t>(lowest, w);
+            highest = std::max<std::int64_t>(highest, w);
+        });
+        // Whole numbers of a narrow span (most scores: a few thousand steps) are ranked by their
+        // counts, a pass over the column each; others through a sorted copy.
+        if (highest - lowest < (std::int64_t{1} << 20)) {
+            std::vector<std::uint32_t> before(static_cast<std::size_t>(highest - lowest) + 2, 0);
+            each([&](Whole w) { ++before[static_cast<std::size_t>(w - lowest) + 1]; });
+            for (std::size_t v = 1; v < before.size(); ++v) before[v] += before[v - 1];
+            const std::size_t zeros =
+                m_zerosCensored && lowest <= 0 && highest >= 0
+                    ? before[static_cast<std::size_t>(-lowest) + 1] -
+                          before[static_cast<std::size_t>(-lowest)]
+                    : 0;
+            std::size_t i = 0;
+            each([&](Whole w) {
+                const std::size_t at = static_cast<std::size_t>(w - lowest);
+                std::size_t below = before[at];
+                const std::size_t equal = before[at + 1] - before[at];
+                if (m_zerosCensored) {
+                    if (w == 0)
+                        below = m_count - zeros;
+                    else if (w > 0)
+                        below -= zeros;
+                }
+                const std::int64_t twice = 2 * static_cast<std::int64_t>(below) +
+                                           static_cast<std::int64_t>(equal) -
+                                           static_cast<std::int64_t>(m_count);
+                const auto distance = static_cast<std::uint32_t>(twice < 0 ? -twice : twice);
+                std::uint32_t seen = largest[i].load(std::memory_order_relaxed);
+                while (distance > seen && !largest[i].compare_exchange_weak(
+                                              seen, distance, std::memory_order_relaxed)) {
+                }
+                ++i;
+            });
+            return;
+        }
+        std::vector<Whole> sorted;
+        sorted.reserve(m_count);
+        for (const auto& block : blocks) sorted.insert(sorted.end(), block.begin(), block.end());
+        RaiseDistances(each, sorted, m_zerosCensored, largest);
+    });
+}
+
 double Baseline::Column::percentile(double value) const {
     if (m_count == 0) return 0;
     auto [below, equal] = rank(value);
@@ -665,6 +788,27 @@ std::optional<double> ScoreDistribution::zScore(double value) const {
 }
 
 void Baseline::finish(int threads) {
+    // The reference of the overall value, from the lines in the order read, before the columns
+    // are sorted in their places.
+    // Columns on several threads at once, a few at most: each holds a sorted copy of its column.
+    for (auto& [key, group] : m_groups) {
+        const std::size_t lines = group.columns[0].size();
+        std::vector<std::atomic<std::uint32_t>> largest(lines);
+        std::atomic<int> nextColumn{0};
+        auto rankSome = [&] {
+            for (int c = nextColumn++; c < kComparedScoreCount; c = nextColumn++)
+                group.columns[static_cast<std::size_t>(c)].addDistances(largest.data());
+        };
+        const int rankers = lines < 4096 ? 1 : std::clamp(threads, 1, 4);
+        std::vector<std::thread> rankingThreads;
+        for (int t = 1; t < rankers; ++t) rankingThreads.emplace_back(rankSome);
+        rankSome();
+        for (std::thread& thread : rankingThreads) thread.join();
+        group.largestDistances.resize(lines);
+        for (std::size_t i = 0; i < lines; ++i)
+            group.largestDistances[i] = largest[i].load(std::memory_order_relaxed);
+        std::sort(group.largestDistances.begin(), group.largestDistances.end());
+    }
     std::vector<Column*> columns;
     for (auto& [key, group] : m_groups)
         for (Column& column : group.columns) columns.push_back(&column);
@@ -713,10 +857,26 @@ std::optional<BaselineComparison> Baseline::compare(int responseCount, int alter
     const Group& group = found->second;
     BaselineComparison comparison;
     comparison.count = static_cast<int>(group.columns[0].size());
+    std::uint64_t largest = 0;
     for (int s = 0; s < kComparedScoreCount; ++s) {
         comparison.percentile[s] = group.columns[s].percentile(values[s]);
         comparison.zScore[s] = group.columns[s].zScore(values[s]);
+        largest = std::max(largest, group.columns[s].distanceFromMiddle(values[s]));
     }
+    // A line's distances were taken among the lines themselves: among the others, as the set's
+    // among all of them, its percentile's distance from 50 is 50 / (count - 1) times its own
+    // distance, the set's 50 / count times the set's. A line is at least as extreme as the set
+    // when distance x count >= the set's distance x (count - 1): compared in whole numbers, so
+    // that ties stay ties.
+    const std::vector<std::uint32_t>& reference = group.largestDistances;
+    const std::uint64_t count = reference.size();
+    const std::size_t atLeast = static_cast<std::size_t>(
+        reference.end() -
+        std::partition_point(reference.begin(), reference.end(), [&](std::uint32_t d) {
+            return d * count < largest * (count - 1);
+        }));
+    comparison.overallPercent =
+        reference.empty() ? 0 : 100.0 * static_cast<double>(atLeast) / static_cast<double>(reference.size());
     return comparison;
 }
 
@@ -760,6 +920,8 @@ std::string BaselineJsonMembers(const BaselineComparison& comparison) {
     constexpr int kFirstPhi = kComparedScoreCount - (kMaxPhiOrder - 1);
     std::string out = "\"BaselineCount\":";
     out += std::to_string(comparison.count);
+    out += ",\"OverallPercentile\":";
+    out += ShortestDoubleText(comparison.overallPercent);
     auto object = [&](const char* name, auto text) {
         out += ",\"";
         out += name;
@@ -783,7 +945,7 @@ std::string BaselineJsonMembers(const BaselineComparison& comparison) {
 }
 
 std::vector<std::string> BaselineColumnNames() {
-    std::vector<std::string> names = {"BaselineCount"};
+    std::vector<std::string> names = {"BaselineCount", "Overall_pct"};
     for (const ComparedScore& score : ComparedScores()) {
         names.push_back(std::string(score.csvName) + "_pct");
         names.push_back(std::string(score.csvName) + "_z");
@@ -800,6 +962,8 @@ std::string BaselineCsvHeader() {
 std::string BaselineCsvColumns(const BaselineComparison& comparison) {
     std::string columns = ",";
     columns += std::to_string(comparison.count);
+    columns += ',';
+    columns += ShortestDoubleText(comparison.overallPercent);
     for (int s = 0; s < kComparedScoreCount; ++s) {
         columns += ',';
         columns += ShortestDoubleText(comparison.percentile[s]);
@@ -830,6 +994,8 @@ std::string BaselineTextSummary(const SharedState& state, const std::string& fil
     row("Responses (N)", IntegerText(state.ResponseCount));
     row("Alternatives (k)", IntegerText(state.AlternativeCount));
     row("Baseline lines", IntegerText(comparison.count));
+    row("Overall", fixedText(comparison.overallPercent, 1) +
+                       " % of the baseline as extreme on its most extreme score");
     row("", "score             pct       z");
     compared(0, "Redundancy R", FormatPattern(r.Redundancy, 4) + " %");
     compared(1, "RNG", FormatPattern(r.RngIndex, 4));

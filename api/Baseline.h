@@ -13,6 +13,7 @@
 // completed sets.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -73,6 +74,14 @@ struct BaselineComparison {
     // (value - mean) / standard deviation (divisor n - 1); none when the deviation is 0 or there
     // is only one line.
     std::array<std::optional<double>, kComparedScoreCount> zScore{};
+    // One answer for the whole set, right however many scores are compared: the share of the
+    // baseline lines, in percent, whose most extreme compared score is at least as extreme as
+    // the set's most extreme one. A score's extremeness is the distance of its percentile from
+    // 50 (two-sided), each line's percentile taken among the other lines, as the set's among
+    // all of them: the set is one more draw beside the lines. A set that is
+    // as random as the baseline gets a value below 5 in about 5 % of cases, where a single
+    // bold row among the eighteen is expected in more than half of them.
+    double overallPercent = 0;
 };
 
 // One set's compared values with its N and k, as a baseline is built from values in memory.
@@ -162,6 +171,15 @@ private:
         std::size_t wholeAtLeast(double value, bool above) const;
         // The values below `value` and those equal to it.
         std::pair<std::size_t, std::size_t> rank(double value) const;
+    public:
+        // How far `value` lies from the middle of the column, two-sided: |2 x below + equal -
+        // count|, in halves of a value (a percentile's distance from 50 is 50 / count times it),
+        // with the censored zeros' rule. Exact, so that equal distances tie exactly.
+        std::uint64_t distanceFromMiddle(double value) const;
+        // The same for every value in the order added, before finish(), for the overall value.
+        void addDistances(std::atomic<std::uint32_t>* largest) const;
+
+    private:
         template <class Visit>
         decltype(auto) withBlocks(Visit&& visit) const;
         template <class Visit>
@@ -185,15 +203,21 @@ private:
 
     struct Group {
         std::array<Column, kComparedScoreCount> columns;
+        // Each line's largest distanceFromMiddle over the compared scores (twice the count at most,
+    // so that 32 bits hold it for every baseline a file can have), ascending: the
+        // reference of the overall value.
+        std::vector<std::uint32_t> largestDistances;
         // The distributions as distribution() gives them, made when first asked for (a copy
         // makes its own).
         std::unique_ptr<std::once_flag> made = std::make_unique<std::once_flag>();
         mutable std::unique_ptr<std::array<ScoreDistribution, kComparedScoreCount>> scores;
 
         Group() { columns[kComparedCoupon].censorZeros(); }
-        Group(const Group& other) : columns(other.columns) {}
+        Group(const Group& other)
+            : columns(other.columns), largestDistances(other.largestDistances) {}
         Group& operator=(const Group& other) {
             columns = other.columns;
+            largestDistances = other.largestDistances;
             made = std::make_unique<std::once_flag>();
             scores.reset();
             return *this;

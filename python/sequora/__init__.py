@@ -114,6 +114,7 @@ _COMPARED_ATTRIBUTES = {
 }
 
 _FREQUENCY_COLUMN = re.compile(r"Frequency\d+")
+_RESULTS_COUNT_COLUMN = re.compile(r"(Frequency|Difference|RepetitionDistance)")
 
 
 class Scores:
@@ -479,7 +480,14 @@ def compare(scores, baseline):
     the set's own too; the percentile is the share below plus half the share equal, in percent;
     the z-score uses the deviation with divisor n - 1 and is NaN (None in dicts) when that is 0.
 
-    Returns the columns ``BaselineCount``, ``R_pct``, ``R_z``, ... (a DataFrame or list of
+    ``Overall_pct`` answers for the whole set, right however many scores are compared: the share
+    of the baseline's sets, in percent, whose most extreme score (by two-sided percentile) is at
+    least as extreme as this set's; below 5 for about 5 % of sets as random as the baseline,
+    where some single score lies outside the baseline's middle 95 % for about half of them.
+
+    Returns, after every column of a DataFrame of scores that is no score (its id under its own
+    name, groups, conditions; ``id`` for other forms), the columns ``BaselineCount``,
+    ``Overall_pct``, ``R_pct``, ``R_z``, ... (a DataFrame or list of
     dicts with a first column ``id``, or one dict for one Scores object). Raises
     :class:`SequenceError` for a set whose N and k no baseline line has.
     """
@@ -497,12 +505,26 @@ def compare(scores, baseline):
     if error is not None:
         index, text = error
         raise SequenceError(text, index, None if single else ids[index])
-    counts, percentiles, z_scores = result
+    counts, overall, percentiles, z_scores = result
     compared = _sequora.compared_score_names()
     columns = {} if single else {"id": ids}
+    pandas = _pandas()
+    if pandas is not None and isinstance(scores, pandas.DataFrame):
+        # Every column of the scores that is no score: the id under its own name, groups,
+        # conditions; as R's rng_baseline keeps them.
+        score_columns = {c for c, _ in _sequora.door_columns(True)}
+        score_columns.add("SampleSize")
+        columns = {
+            name: scores[name].to_numpy()
+            for name in scores.columns
+            if name not in score_columns and not _RESULTS_COUNT_COLUMN.match(str(name))
+        }
     for name in _sequora.baseline_column_names():
         if name == "BaselineCount":
             columns[name] = counts
+            continue
+        if name == "Overall_pct":
+            columns[name] = overall
             continue
         score_name, kind = name.rsplit("_", 1)
         table = percentiles if kind == "pct" else z_scores

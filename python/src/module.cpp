@@ -895,6 +895,8 @@ public:
         const auto ks = k.unchecked<1>();
         const auto values = stored.unchecked<2>();
         py::array_t<long long> counts(rows);
+        py::array_t<double> overall(rows);
+        auto o = overall.mutable_unchecked<1>();
         py::array_t<double> percentiles({rows, static_cast<py::ssize_t>(kComparedScoreCount)});
         py::array_t<double> zScores({rows, static_cast<py::ssize_t>(kComparedScoreCount)});
         auto c = counts.mutable_unchecked<1>();
@@ -909,12 +911,13 @@ public:
                 return py::make_tuple(py::none(),
                                       py::make_tuple(row, NoBaselineLineText(setN, setK, m_name)));
             c(row) = comparison->count;
+            o(row) = comparison->overallPercent;
             for (int s = 0; s < kComparedScoreCount; ++s) {
                 p(row, s) = comparison->percentile[static_cast<std::size_t>(s)];
                 z(row, s) = comparison->zScore[static_cast<std::size_t>(s)].value_or(kNaN);
             }
         }
-        return py::make_tuple(py::make_tuple(counts, percentiles, zScores), py::none());
+        return py::make_tuple(py::make_tuple(counts, overall, percentiles, zScores), py::none());
     }
 
     std::string skippedLinesText() const { return SkippedLinesText(m_baseline, m_name); }

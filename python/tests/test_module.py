@@ -348,7 +348,7 @@ def test_compare_gives_the_scorers_baseline_columns(scorer, baseline_file, tmp_p
             else:
                 assert value == pytest.approx(float(cell), abs=0.5 * 10 ** -_decimals(cell)), name
             compared += 1
-    assert compared == 6 * 37
+    assert compared == 6 * 38  # BaselineCount, Overall_pct, each score's percentile and z
     one = sequora.compare(sequora.score(participants[2], DIGITS), baseline_file)
     assert one == {k: v for k, v in from_file.iloc[2].to_dict().items() if k != "id"}
     rows = sequora.compare(list(scores.to_dict("records")), [sequora.score(s, DIGITS) for s in sequora.random_sets(100, DIGITS, 200, seed=3)])
@@ -472,3 +472,13 @@ def test_a_coupon_never_completed_is_missing_and_ranks_above_every_completed_one
     compared = sequora.compare(short.iloc[[0]], baseline)
     assert list(compared["Coupon_pct"]) == [50.0] and np.isnan(compared.loc[0, "Coupon_z"])
     assert sequora.compare(one, baseline)["Coupon_pct"] == 50.0
+
+
+def test_compare_keeps_the_columns_that_are_no_scores_and_answers_for_the_whole_set():
+    long = pandas.DataFrame({"who": np.repeat(["p1", "p2"], 100), "response": np.concatenate(sequora.random_sets(100, DIGITS, 2, seed=8))})
+    scores = sequora.score_many(long, DIGITS, response="response", id="who")
+    scores["group"] = ["control", "load"]
+    baseline = sequora.score_many(sequora.random_sets(100, DIGITS, 300, seed=7), DIGITS, extended=False)
+    compared = sequora.compare(scores, baseline)
+    assert list(compared.columns[:4]) == ["who", "group", "BaselineCount", "Overall_pct"]
+    assert all(0 <= v <= 100 for v in compared["Overall_pct"])

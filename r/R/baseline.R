@@ -20,7 +20,10 @@
 #'   lines that are not results lines are skipped with one warning.
 #' @return A data.frame with every column of `scores` that is no score (its id under its own
 #'   name, grouping columns, conditions), the `N` and `k` of each sequence, `BaselineCount` (the
-#'   baseline sets used) and, for each compared score, `<score>_pct`
+#'   baseline sets used), `Overall_pct` (the share of the baseline's sets, in percent, whose most
+#'   extreme score, by two-sided percentile, is at least as extreme as this set's: one answer for
+#'   the whole set, right however many scores are compared, below 5 for about 5 % of sets as
+#'   random as the baseline) and, for each compared score, `<score>_pct`
 #'   and `<score>_z`, the CSV columns of `--baseline`. A sequence without any baseline set of its
 #'   N and k has `BaselineCount` 0 and `NA` values, with a warning in the program's words.
 #' @examples

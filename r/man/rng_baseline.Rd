@@ -18,7 +18,10 @@ lines that are not results lines are skipped with one warning.}
 \value{
 A data.frame with every column of \code{scores} that is no score (its id under its own
 name, grouping columns, conditions), the \code{N} and \code{k} of each sequence, \code{BaselineCount} (the
-baseline sets used) and, for each compared score, \verb{<score>_pct}
+baseline sets used), \code{Overall_pct} (the share of the baseline's sets, in percent, whose most
+extreme score, by two-sided percentile, is at least as extreme as this set's: one answer for
+the whole set, right however many scores are compared, below 5 for about 5 \% of sets as
+random as the baseline) and, for each compared score, \verb{<score>_pct}
 and \verb{<score>_z}, the CSV columns of \code{--baseline}. A sequence without any baseline set of its
 N and k has \code{BaselineCount} 0 and \code{NA} values, with a warning in the program's words.
 }

@@ -399,6 +399,7 @@ extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP 
     const std::vector<BaselineEntry> sets = entriesOf(n, k, values, cpp11::as_cpp<bool>(stored));
     const R_xlen_t count = static_cast<R_xlen_t>(sets.size());
     cpp11::writable::integers used(count);
+    cpp11::writable::doubles overall(count);
     std::vector<cpp11::writable::doubles> columns;
     columns.reserve(2 * kComparedScoreCount);  // never copied: REAL() of each stays valid
     for (int c = 0; c < 2 * kComparedScoreCount; ++c) columns.emplace_back(count);
@@ -407,6 +408,7 @@ extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP 
         const auto comparison =
             baseline->compare(set.responseCount, set.alternativeCount, set.values);
         used[i] = comparison ? comparison->count : 0;
+        overall[i] = comparison ? comparison->overallPercent : NA_REAL;
         if (!comparison)
             warnings.push_back(NoBaselineLineText(set.responseCount, set.alternativeCount, name));
         for (int s = 0; s < kComparedScoreCount; ++s) {
@@ -419,6 +421,8 @@ extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP 
     cpp11::writable::strings names;
     out.push_back(used);
     names.push_back("BaselineCount");
+    out.push_back(overall);
+    names.push_back("Overall_pct");
     for (int s = 0; s < kComparedScoreCount; ++s) {
         const std::string score = ComparedScores()[s].csvName;
         out.push_back(columns[2 * s]);

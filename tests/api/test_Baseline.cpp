@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "api/Baseline.h"
 #include "api/ResultsFileLines.h"
+#include "api/Scoring.h"
 
 namespace sequora {
 namespace {
@@ -220,6 +223,70 @@ TEST(BaselineCoupon, ANeverCompletedCouponRanksAboveEveryCompletedOne) {
     EXPECT_EQ(coupon->deviation, 5.0);
     // Other scores keep their plain rule: a 0 ranks below the rest.
     EXPECT_EQ(compared(0).percentile[0], 50.0);
+}
+
+}  // namespace
+}  // namespace sequora
+
+namespace sequora {
+namespace {
+
+std::vector<BaselineEntry> ScoredRandomSets(int sets, std::uint64_t seed) {
+    std::vector<std::string> digits;
+    for (int d = 0; d <= 9; ++d) digits.push_back(std::to_string(d));
+    SequenceScorer scorer(digits);
+    std::vector<BaselineEntry> entries;
+    for (const std::vector<std::int16_t>& set : RandomSets(10, 50, sets, seed)) {
+        EXPECT_FALSE(scorer.scoreCodes(set).has_value());
+        entries.push_back({50, 10, ComparedValuesOf(scorer.state())});
+    }
+    return entries;
+}
+
+// The overall value is right under the eighteen comparisons: pseudo-random sets against an
+// independent baseline get one below 5 in about 5 % of cases, while far more of them have some
+// row outside the middle 95 % of the baseline.
+TEST(BaselineOverall, IsBelowFivePercentForAboutFivePercentOfRandomSets) {
+    const Baseline baseline = Baseline::FromValues(ScoredRandomSets(2000, 11));
+    int belowFive = 0, anyRowFar = 0;
+    const std::vector<BaselineEntry> sets = ScoredRandomSets(4000, 12);
+    for (const BaselineEntry& set : sets) {
+        const BaselineComparison c = *baseline.compare(50, 10, set.values);
+        belowFive += c.overallPercent < 5;
+        bool far = false;
+        for (const double p : c.percentile) far = far || p < 2.5 || p > 97.5;
+        anyRowFar += far;
+    }
+    const double share = 100.0 * belowFive / static_cast<double>(sets.size());
+    const double rowShare = 100.0 * anyRowFar / static_cast<double>(sets.size());
+    RecordProperty("overall_below_5_percent", std::to_string(share));
+    RecordProperty("some_row_outside_middle_95_percent", std::to_string(rowShare));
+    EXPECT_GT(share, 3.5);
+    EXPECT_LT(share, 6.5);
+    EXPECT_GT(rowShare, 25.0);
+    std::printf("overall < 5: %.2f %% of %zu sets; some row outside the middle 95 %%: %.2f %%\n",
+                share, sets.size(), rowShare);
+}
+
+// The overall value follows the set's most extreme score: of two sets, the one whose most
+// extreme percentile lies further from 50 never gets the larger overall value; a set in the
+// middle of every score gets 100.
+TEST(BaselineOverall, FollowsTheMostExtremeScore) {
+    const Baseline baseline = Baseline::FromValues(ScoredRandomSets(300, 5));
+    std::vector<std::pair<double, double>> extremeAndOverall;
+    for (const BaselineEntry& set : ScoredRandomSets(300, 6)) {
+        const BaselineComparison c = *baseline.compare(50, 10, set.values);
+        double extreme = 0;
+        for (const double p : c.percentile) extreme = std::max(extreme, std::fabs(p - 50));
+        extremeAndOverall.emplace_back(extreme, c.overallPercent);
+    }
+    std::sort(extremeAndOverall.begin(), extremeAndOverall.end());
+    for (std::size_t i = 1; i < extremeAndOverall.size(); ++i)
+        EXPECT_LE(extremeAndOverall[i].second, extremeAndOverall[i - 1].second + 1e-9);
+    ComparedValues middle{};
+    for (int s = 0; s < kComparedScoreCount; ++s)
+        middle[s] = baseline.distribution(50, 10, s)->sorted[150];
+    EXPECT_GT(baseline.compare(50, 10, middle)->overallPercent, 90.0);
 }
 
 }  // namespace

@@ -165,7 +165,9 @@ TEST_F(BaselineTest, JsonAndTextCarryTheComparison) {
     const std::string set = file("set.txt", "1 2 1 1 2 2 1 2 1 2");
     ASSERT_EQ(run({"--range", "1", "2", "--baseline", baseline, "--format", "json", set}), 0);
     const std::string json = m_out.str();
-    EXPECT_NE(json.find(",\"BaselineCount\":4,\"Percentile\":{\"Redundancy\":50,\"RngIndex\":50,"
+    // The set's TPI lies below every one of the four baseline lines; two of the lines are as
+    // extreme among the other three on their most extreme score: the overall value is 50.
+    EXPECT_NE(json.find(",\"BaselineCount\":4,\"OverallPercentile\":50,\"Percentile\":{\"Redundancy\":50,\"RngIndex\":50,"
                         "\"NullScoreQuotient\":"),
               std::string::npos)
         << json;

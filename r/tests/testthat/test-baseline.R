@@ -14,7 +14,7 @@ test_that("rng_baseline gives the scorer's --baseline columns", {
   expect_identical(from_results, from_file)
   expect_identical(from_file$id, csv$file)
   columns <- names(csv)[grepl("_(pct|z)$", names(csv))]
-  expect_length(columns, 36L)
+  expect_length(columns, 37L)  # Overall_pct, then each score's percentile and z
   expect_identical(names(from_file), c("id", "N", "k", "BaselineCount", columns))
   expect_identical(as.character(from_file$BaselineCount), csv$BaselineCount)
   for (column in columns) {
