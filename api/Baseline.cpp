@@ -791,7 +791,8 @@ void Baseline::finish(int threads) {
     // The reference of the overall value, from the lines in the order read, before the columns
     // are sorted in their places.
     // Columns on several threads at once, a few at most: each holds a sorted copy of its column.
-    for (auto& [key, group] : m_groups) {
+    for (auto& entry : m_groups) {
+        Group& group = entry.second;  // a name the lambda below can take (not a binding)
         const std::size_t lines = group.columns[0].size();
         std::vector<std::atomic<std::uint32_t>> largest(lines);
         std::atomic<int> nextColumn{0};
