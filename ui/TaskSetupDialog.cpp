@@ -17,6 +17,7 @@
 
 #include "files/ItemFile.h"
 #include "task/KeyMap.h"
+#include "ui/TaskTone.h"
 #include "ui/WindowControls.h"
 #include "ui/platform/Text.h"
 
@@ -83,8 +84,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     cboSignal->setCurrentIndex(static_cast<int>(options.signal));
     auto* signalRow = new QHBoxLayout;
     signalRow->addWidget(cboSignal);
-    if (!ToneAvailable()) {
-        auto* note = new QLabel(QStringLiteral("(no sound in this build: the flash paces)"));
+    if (const QString reason = ToneUnavailableNote(); !reason.isEmpty()) {
+        auto* note = new QLabel(QStringLiteral("(%1: the flash paces)").arg(reason));
         note->setEnabled(false);
         signalRow->addWidget(note, 1);
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "ui/TaskTone.h"
 #include "ui/WindowControls.h"
 #include "ui/platform/Text.h"
 
@@ -145,11 +146,12 @@ void TaskWindow::createPages() {
 
     keyMap = named(new QWidget, "keyMap");
     layout->addWidget(keyMap, 0, Qt::AlignHCenter);
-    const bool flashOnly = m_options.signal == PacingSignal::Flash;
-    lblSound = named(new QLabel(flashOnly || ToneAvailable()
-                                    ? QString()
-                                    : QStringLiteral("Sound skipped: this build has no audio "
-                                                     "output, the flash paces the beats.")),
+    if (m_options.signal != PacingSignal::Flash) m_tone = new TaskTone(this);
+    lblSound = named(new QLabel(m_tone && !m_tone->ready()
+                                    ? QStringLiteral("Sound skipped: %1; the flash paces the "
+                                                     "beats.")
+                                          .arg(m_tone->note())
+                                    : QString()),
                      "lblSound");
     lblSound->setFont(Sized(14));
     lblSound->setAlignment(Qt::AlignCenter);
@@ -240,7 +242,9 @@ void TaskWindow::wake() {
 }
 
 void TaskWindow::present(const task::PacedSession::Step& step) {
-    if (m_options.signal != PacingSignal::Tone || !ToneAvailable()) {
+    // The tone first: its way to the ear (the audio system's buffers) is the longer one.
+    const bool toned = m_tone && m_tone->play();
+    if (m_options.signal != PacingSignal::Tone || !toned) {
         lamp->setLit(true);
         m_flashTimer->start(std::min(120, m_options.settings.paceMs / 4));
     }

@@ -9,6 +9,11 @@
 // The beats are woken by a precise one-shot timer set from the session's schedule for each beat
 // anew (never an interval timer): it wakes up to 2 ms early and waits out the rest, so a beat is
 // presented within a fraction of a millisecond of its onset when the event loop is free.
+//
+// With a tone in the pacing signal the tone is prepared as the window opens (TaskTone) and
+// started at each onset, before the flash. Where it cannot sound (no audio output device, a
+// build without sound) lblSound says that it is skipped and the flash paces every beat, also
+// when the signal is the tone alone.
 
 #include <QWidget>
 
@@ -25,6 +30,8 @@ class QStackedWidget;
 class QTimer;
 
 namespace sequora::ui {
+
+class TaskTone;
 
 // The circle that flashes at each beat.
 class BeatLamp : public QWidget {
@@ -97,6 +104,7 @@ private:
     task::EventClock m_eventClock;
     QTimer* m_wakeTimer = nullptr;
     QTimer* m_flashTimer = nullptr;
+    TaskTone* m_tone = nullptr;  // none when the signal is the flash alone
     std::vector<Presentation> m_presentations;
     bool m_asking = false;
 };
