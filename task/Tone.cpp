@@ -14,9 +14,9 @@ std::vector<float> ToneSamples(const ToneShape& shape) {
     if (count == 0) return samples;
     // The ramp spans sample 0 (silence) to sample `ramp` (full amplitude), and mirrored at the
     // end, so that the last sample is silent too.
-    const long ramp = std::clamp<long>(
-        std::lround(static_cast<double>(shape.sampleRate) * shape.rampMs / 1000.0), 1,
-        std::max<long>(1, (count - 1) / 2));
+    const long ramp =
+        std::clamp<long>(std::lround(static_cast<double>(shape.sampleRate) * shape.rampMs / 1000.0),
+                         1, std::max<long>(1, (count - 1) / 2));
     const double step = 2 * std::numbers::pi * shape.frequencyHz / shape.sampleRate;
     for (long n = 0; n < count; ++n) {
         const long edge = std::min(n, count - 1 - n);

@@ -6,6 +6,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QMediaDevices>
 
 #include <cmath>
@@ -57,15 +58,25 @@ const QString kNoFormat = QStringLiteral("the audio output takes no format the t
 
 }  // namespace
 
+// The sink is handed to the event loop to be deleted: deleting one makes Qt's audio backend
+// run the event loop on the spot, which would deliver events to a session window in the middle
+// of its own destruction. Until then it belongs to the application, so it is never leaked; the
+// tone it reads is its child and goes with it.
 struct TaskTone::Output {
-    Output(const QAudioDevice& device, const QAudioFormat& format, QByteArray pcm)
-        : bytes(std::move(pcm)), sink(device, format) {
-        buffer.setBuffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
+    Output(const QAudioDevice& device, const QAudioFormat& format, const QByteArray& pcm)
+        : sink(new QAudioSink(device, format, QCoreApplication::instance())),
+          buffer(new QBuffer(sink)) {
+        buffer->setData(pcm);
+        buffer->open(QIODevice::ReadOnly);
     }
-    QByteArray bytes;
-    QBuffer buffer;
-    QAudioSink sink;
+    ~Output() {
+        sink->stop();
+        sink->deleteLater();
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    QAudioSink* sink;
+    QBuffer* buffer;
 };
 
 TaskTone::TaskTone(QObject* parent) : QObject(parent) {
@@ -88,10 +99,10 @@ TaskTone::~TaskTone() = default;
 
 bool TaskTone::play() {
     if (!m_output) return false;
-    QAudioSink& sink = m_output->sink;
+    QAudioSink& sink = *m_output->sink;
     if (sink.state() != QAudio::StoppedState) sink.stop();
-    m_output->buffer.seek(0);
-    sink.start(&m_output->buffer);
+    m_output->buffer->seek(0);
+    sink.start(m_output->buffer);
     return sink.state() != QAudio::StoppedState;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The tone of a paced task's beats. It is made once, when the session window opens (the
 // samples of task::ToneSamples in the output device's own format, on an audio sink of that
-// device), so that a beat only starts it. Without an audio output device, and in a build
-// without Qt Multimedia (ui/TaskToneSilent.cpp), there is no tone: ready() is false, note()
-// says why, and the window paces with the flash.
+// device), so that a beat only starts it. Starting opens a stream on the audio server (about a
+// millisecond); Qt Multimedia 6.4 then hands the tone over at its next 20 ms tick, so the tone
+// sounds a steady 20 ms plus the output's own latency after the start. Without an audio output
+// device, and in a build without Qt Multimedia (ui/TaskToneSilent.cpp), there is no tone: ready()
+// is false, note() says why, and the window paces with the flash.
 
 #include <QObject>
 #include <QString>

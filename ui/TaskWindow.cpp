@@ -242,13 +242,24 @@ void TaskWindow::wake() {
 }
 
 void TaskWindow::present(const task::PacedSession::Step& step) {
-    // The tone first: its way to the ear (the audio system's buffers) is the longer one.
-    const bool toned = m_tone && m_tone->play();
-    if (m_options.signal != PacingSignal::Tone || !toned) {
+    Presentation shown{m_session->onset(step.beat), 0};
+    const auto flash = [&] {
         lamp->setLit(true);
         m_flashTimer->start(std::min(120, m_options.settings.paceMs / 4));
+        shown.flashed = true;
+        shown.presented = m_clock.now();
+    };
+    const bool toneReady = m_tone && m_tone->ready();
+    if (m_options.signal != PacingSignal::Tone || !toneReady) flash();
+    if (toneReady) {
+        if (m_tone->play()) {
+            shown.toneStarted = m_clock.now();
+            if (!shown.flashed) shown.presented = shown.toneStarted;
+        } else if (!shown.flashed) {
+            flash();  // the tone alone, and it would not start
+        }
     }
-    m_presentations.push_back({m_session->onset(step.beat), m_clock.now()});
+    m_presentations.push_back(shown);
     lblPractice->setText(step.practice ? QStringLiteral("Practice") : QString());
 }
 

@@ -41,7 +41,8 @@ TEST_P(BeatTone, RisesAndFallsWithoutAClick) {
     EXPECT_EQ(s.back(), 0.0f);
 
     // No step between two samples is larger than the full-amplitude sine's own steepest one.
-    const double steepest = shape.amplitude * 2 * std::numbers::pi * shape.frequencyHz / shape.sampleRate;
+    const double steepest =
+        shape.amplitude * 2 * std::numbers::pi * shape.frequencyHz / shape.sampleRate;
     for (std::size_t i = 1; i < s.size(); ++i)
         ASSERT_LE(std::fabs(s[i] - s[i - 1]), steepest * 1.0001) << "sample " << i;
 

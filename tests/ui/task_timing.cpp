@@ -71,10 +71,9 @@ int main(int argc, char** argv) {
     s.practiceBeats = 0;
     s.outputFolder = folder.path().toStdString();
     options.instructions = QStringLiteral("benchmark");
-    options.signal = signal == QLatin1String("flash") ? sequora::ui::PacingSignal::Flash
-                     : signal == QLatin1String("tone")
-                         ? sequora::ui::PacingSignal::Tone
-                         : sequora::ui::PacingSignal::ToneAndFlash;
+    options.signal = signal == QLatin1String("flash")  ? sequora::ui::PacingSignal::Flash
+                     : signal == QLatin1String("tone") ? sequora::ui::PacingSignal::Tone
+                                                       : sequora::ui::PacingSignal::ToneAndFlash;
     options.fullScreen = false;
 
     sequora::task::SteadyClock clock;
@@ -116,8 +115,12 @@ int main(int argc, char** argv) {
     loop.exec();
 
     std::vector<double> schedule;
-    for (const auto& p : window.presentations())
+    std::vector<double> tone;
+    for (const auto& p : window.presentations()) {
         schedule.push_back(static_cast<double>(p.presented - p.scheduled) / kMs);
+        if (p.toneStarted >= 0)
+            tone.push_back(static_cast<double>(p.toneStarted - p.scheduled) / kMs);
+    }
     std::vector<double> response;
     int missed = 0;
     for (const auto& b : session.beats()) {
@@ -148,9 +151,16 @@ int main(int argc, char** argv) {
                                                  : QStringLiteral(", ") + sound),
                 n, missed);
     std::printf(
-        "schedule error (presentation - onset): median %.3f ms, 99th percentile %.3f ms, "
-        "max %.3f ms\n",
+        "schedule error (presented - onset): median %.3f ms, 99th percentile %.3f ms, max %.3f "
+        "ms\n",
         sched.median, sched.p99, sched.max);
+    if (!tone.empty()) {
+        const Summary started = Summarise(tone);
+        std::printf(
+            "tone started (start - onset, %zu beats): median %.3f ms, 99th percentile %.3f ms, "
+            "max %.3f ms\n",
+            tone.size(), started.median, started.p99, started.max);
+    }
     std::printf(
         "drift: median error of the last %zu beats - first %zu: %+.3f ms; scheduled span "
         "%.3f ms for %zu x %d ms\n",

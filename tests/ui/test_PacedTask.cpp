@@ -23,6 +23,7 @@
 #include "tests/ui/WindowFixtures.h"
 #include "ui/PacedTask.h"
 #include "ui/TaskSetupDialog.h"
+#include "ui/TaskTone.h"
 #include "ui/TaskWindow.h"
 #include "ui/WindowControls.h"
 
@@ -303,6 +304,49 @@ TEST_F(PacedTaskTest, ButtonsRespondAndTheSessionGoesOnAfterAPause) {
               std::string(kHeader) + "P02,1,0,green,300,0,\r\nP02,2," +
                   std::to_string(resumed / kMs) + ",red,150,0,\r\n");
     EXPECT_EQ(readFile(out() + "/P02-20270102-120000.txt"), "green\tred\t\r\n");
+}
+
+// Each signal on this machine: where the tone cannot sound (no audio output device here and in
+// CI, or a build without sound) the window says so and the flash paces every beat, also when the
+// tone alone was asked for; where it can, the tone starts at every beat.
+TEST_F(PacedTaskTest, TheFlashPacesWhereTheToneCannotSound) {
+    QDir().mkpath(out());
+    const QString reason = ToneUnavailableNote();
+    const std::pair<PacingSignal, const char*> cases[] = {
+        {PacingSignal::Tone, "Tone"},
+        {PacingSignal::ToneAndFlash, "ToneAndFlash"},
+        {PacingSignal::Flash, "Flash"}};
+    for (const auto& [signal, name] : cases) {
+        SCOPED_TRACE(name);
+        TaskOptions options;
+        options.settings.participant = name;
+        options.settings.alternatives = {"a", "b"};
+        options.settings.keys = *task::AssignKeys(options.settings.alternatives);
+        options.settings.responses = 2;
+        options.settings.paceMs = task::kMinPaceMs;
+        options.settings.outputFolder = pathBytes(out());
+        options.signal = signal;
+        options.fullScreen = false;
+        task::SteadyClock clock;
+        TaskWindow session(options, dialogs, clock, QStringLiteral("20270103-100000"));
+        bool ended = false;
+        QObject::connect(&session, &TaskWindow::ended, [&ended] { ended = true; });
+        session.show();
+        const bool toneSounds = signal != PacingSignal::Flash && reason.isEmpty();
+        EXPECT_EQ(
+            session.lblSound->text(),
+            signal == PacingSignal::Flash || reason.isEmpty()
+                ? QString()
+                : QStringLiteral("Sound skipped: %1; the flash paces the beats.").arg(reason));
+        QTest::keyClick(&session, Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return ended; }, 3000));
+        ASSERT_EQ(session.presentations().size(), 2u);
+        for (const auto& p : session.presentations()) {
+            EXPECT_EQ(p.flashed, signal != PacingSignal::Tone || !toneSounds);
+            EXPECT_EQ(p.toneStarted >= 0, toneSounds);
+        }
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // End to end with real key events at a slow pace: practice, responses, an invalid key, a
