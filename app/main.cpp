@@ -59,8 +59,12 @@ int main(int argc, char** argv) {
         QStringLiteral("output-dir"),
         QStringLiteral("The folder for the session's files and its recovery file."),
         QStringLiteral("DIR"));
+    const QCommandLineOption resultsOption(
+        QStringLiteral("results"),
+        QStringLiteral("The results file the session's scores are appended to (\"\" for none)."),
+        QStringLiteral("FILE"));
     options.addOptions({taskOption, participantOption, alternativesOption, responsesOption,
-                        paceOption, practiceOption, outputOption});
+                        paceOption, practiceOption, outputOption, resultsOption});
 
     // --help and --version are answered without opening the display, so that they work on a
     // terminal without one. Options the parser does not know may be the windowing system's own
@@ -105,9 +109,11 @@ int main(int argc, char** argv) {
     if (options.isSet(alternativesOption))
         taskValues.alternativesFile = options.value(alternativesOption);
     if (options.isSet(outputOption)) taskValues.outputFolder = options.value(outputOption);
+    if (options.isSet(resultsOption)) taskValues.resultsFile = options.value(resultsOption);
     if (!options.isSet(taskOption) &&
         (taskValues.participant || taskValues.alternativesFile || taskValues.responses ||
-         taskValues.paceMs || taskValues.practiceBeats || taskValues.outputFolder)) {
+         taskValues.paceMs || taskValues.practiceBeats || taskValues.outputFolder ||
+         taskValues.resultsFile)) {
         std::fprintf(stderr, "sequora: the values of the paced task go with --task\n");
         return 2;
     }

@@ -4,14 +4,16 @@
 
 SEQUORA_PACKAGES=(
   cmake g++ ninja-build ccache
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   dpkg-dev file desktop-file-utils appstream man-db
   poppler-utils locales
 )
-# The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate, appstreamcli and
-# man; the number box tests make a German locale with localedef from the sources in locales.
+# qt6-multimedia-dev gives the paced task its beat tone (a build without it paces with the flash
+# alone). The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate,
+# appstreamcli and man; the number box tests make a German locale with localedef from the
+# sources in locales.
 # Taking screenshots for the user guide needs a virtual display and a way to drive it.
 SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Running the measures' tests on emulated older processors needs the user-mode emulator.

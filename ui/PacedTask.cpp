@@ -7,8 +7,11 @@
 
 #include "files/GridChecks.h"
 #include "files/ItemFile.h"
+#include "files/ResultsFile.h"
+#include "run/CalculationRun.h"
 #include "task/KeyMap.h"
 #include "task/PacedSession.h"
+#include "ui/ResultsControls.h"
 #include "ui/SaveQuestion.h"
 #include "ui/TaskSetupDialog.h"
 #include "ui/TaskWindow.h"
@@ -69,6 +72,10 @@ bool PacedTask::runWith(const TaskStartValues& values) {
         options.settings.practiceBeats = *values.practiceBeats;
     }
     if (values.outputFolder) options.settings.outputFolder = pathBytes(*values.outputFolder);
+    if (values.resultsFile)
+        options.resultsFile = values.resultsFile->isEmpty()
+                                  ? QString()
+                                  : QFileInfo(*values.resultsFile).absoluteFilePath();
     if (!values.complete()) {
         showSetup(options);
         return true;
@@ -134,9 +141,12 @@ void PacedTask::start(const TaskOptions& options) {
         shown, m_dialogs, *m_clock,
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     const std::vector<std::string> alternatives = options.settings.alternatives;
+    const QString resultsFile = options.resultsFile;
     connect(m_window.get(), &TaskWindow::ended, this,
-            [this, alternatives](const task::SessionFiles& files) {
-                if (!files.responseSet.empty()) loadIntoGrid(alternatives, files.responseSet);
+            [this, alternatives, resultsFile](const task::SessionFiles& files) {
+                if (files.responseSet.empty()) return;
+                loadIntoGrid(alternatives, files.responseSet);
+                if (!resultsFile.isEmpty()) appendResults(resultsFile);
             });
     if (m_fullScreen) {
         // The screen's size first: without a window manager (a lab's kiosk session) a request
@@ -166,6 +176,14 @@ void PacedTask::loadIntoGrid(const std::vector<std::string>& alternatives,
     }
     m_main.LoadResponses(fromPathBytes(responseSet));
     emit sessionLoaded();
+}
+
+void PacedTask::appendResults(const QString& resultsFile) {
+    // Scored on a copy: the grid's set stays as it was loaded, and what the Analysis menu works
+    // on stays the set that Calculate last scored.
+    SharedState scored = m_state;
+    if (RunCalculationCommand(scored, m_main.display()) != CalculationOutcome::Calculated) return;
+    SaveResults(scored, pathBytes(resultsFile), 1, m_main.display(), userDecimalMark());
 }
 
 }  // namespace sequora::ui

@@ -4,7 +4,11 @@
 // when the start-up gave every value), then an unfinished session found in the output folder
 // is offered for recovery, then the session window. At the end the session's response set is
 // loaded into the main window's grid (with the session's alternatives, when they are not the
-// current ones), ready for Calculate.
+// current ones), ready for Calculate. With a results file in the options, the set is then scored
+// as Calculate scores it and its results line appended with SaveResults, whose message (saved,
+// or why not) shows as after "Print to file..."; the grid, the scores of the last Calculate and
+// the Analysis menu stay as they were. A recovered session's set is loaded, never appended: the
+// results file belongs to the session being set up.
 //
 // Dialogs and message boxes go through `dialogs`; the set-up dialog is opened without a modal
 // loop of its own (setupDialog() while it is up), so a test fills it in and presses its buttons.
@@ -37,6 +41,7 @@ struct TaskStartValues {
     std::optional<int> paceMs;
     std::optional<int> practiceBeats;
     std::optional<QString> outputFolder;
+    std::optional<QString> resultsFile;  // empty for none; not needed for a complete start
     bool complete() const {
         return participant && alternativesFile && responses && paceMs && practiceBeats &&
                outputFolder;
@@ -76,6 +81,7 @@ private:
     // True when the recovery offer leaves the way to a new session open.
     bool offerRecovery(const std::string& folder);
     void loadIntoGrid(const std::vector<std::string>& alternatives, const std::string& responseSet);
+    void appendResults(const QString& resultsFile);
 
     frmMain& m_main;
     SharedState& m_state;

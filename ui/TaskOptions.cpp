@@ -42,8 +42,6 @@ QString DefaultInstructions(int practiceBeats) {
     return text;
 }
 
-bool ToneAvailable() { return false; }
-
 QStringList CurrentAlternatives(const SharedState& state) {
     QStringList alternatives;
     if (!state.AlternativesDefined) return alternatives;
@@ -81,6 +79,7 @@ TaskOptions LoadTaskOptions(QSettings& s, const SharedState& state) {
     o.signal =
         static_cast<PacingSignal>(std::clamp(s.value(QStringLiteral("signal"), 0).toInt(), 0, 2));
     o.onScreenButtons = s.value(QStringLiteral("onScreenButtons"), false).toBool();
+    o.resultsFile = s.value(QStringLiteral("resultsFile")).toString();
     o.instructions = s.value(QStringLiteral("instructions")).toString();
     if (o.instructions.isEmpty()) o.instructions = DefaultInstructions(o.settings.practiceBeats);
     s.endGroup();
@@ -104,6 +103,7 @@ void SaveTaskOptions(QSettings& s, const TaskOptions& o) {
     s.setValue(QStringLiteral("outputFolder"), fromPathBytes(o.settings.outputFolder));
     s.setValue(QStringLiteral("signal"), static_cast<int>(o.signal));
     s.setValue(QStringLiteral("onScreenButtons"), o.onScreenButtons);
+    s.setValue(QStringLiteral("resultsFile"), o.resultsFile);
     // The default instructions follow the practice beats: only a changed text is kept.
     s.setValue(QStringLiteral("instructions"),
                o.instructions == DefaultInstructions(o.settings.practiceBeats) ? QString()

@@ -17,6 +17,7 @@
 
 #include "files/ItemFile.h"
 #include "task/KeyMap.h"
+#include "ui/TaskTone.h"
 #include "ui/WindowControls.h"
 #include "ui/platform/Text.h"
 
@@ -83,8 +84,8 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     cboSignal->setCurrentIndex(static_cast<int>(options.signal));
     auto* signalRow = new QHBoxLayout;
     signalRow->addWidget(cboSignal);
-    if (!ToneAvailable()) {
-        auto* note = new QLabel(QStringLiteral("(no sound in this build: the flash paces)"));
+    if (const QString reason = ToneUnavailableNote(); !reason.isEmpty()) {
+        auto* note = new QLabel(QStringLiteral("(%1: the flash paces)").arg(reason));
         note->setEnabled(false);
         signalRow->addWidget(note, 1);
     }
@@ -116,6 +117,16 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     outputRow->addWidget(cmdOutput);
     addRow(form, QStringLiteral("&Output folder:"), outputRow, txtOutput);
 
+    auto* resultsRow = new QHBoxLayout;
+    txtResults = named(new QLineEdit(options.resultsFile), "txtResults");
+    txtResults->setPlaceholderText(QStringLiteral("none"));
+    txtResults->setToolTip(
+        QStringLiteral("The session's scores are appended to this results file; empty for none"));
+    cmdResults = plainButton(QStringLiteral("Bro&wse..."), this, "cmdResults");
+    resultsRow->addWidget(txtResults, 1);
+    resultsRow->addWidget(cmdResults);
+    addRow(form, QStringLiteral("Results fi&le:"), resultsRow, txtResults);
+
     auto* buttons = new QDialogButtonBox;
     cmdOK =
         named(buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole), "cmdOK");
@@ -132,6 +143,7 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(cmdAlternatives, &QPushButton::clicked, this, &TaskSetupDialog::cmdAlternatives_Click);
     connect(cmdOutput, &QPushButton::clicked, this, &TaskSetupDialog::cmdOutput_Click);
+    connect(cmdResults, &QPushButton::clicked, this, &TaskSetupDialog::cmdResults_Click);
     connect(cmdDefaultInstructions, &QPushButton::clicked, this,
             [this] { txtInstructions->setPlainText(DefaultInstructions(spnPractice->value())); });
 }
@@ -192,6 +204,12 @@ void TaskSetupDialog::cmdOutput_Click() {
     if (!folder.isEmpty()) txtOutput->setText(folder);
 }
 
+void TaskSetupDialog::cmdResults_Click() {
+    QString last = txtResults->text().trimmed();
+    if (const std::optional<QString> name = chooseFile(m_dialogs, resultsFileRequest(), last))
+        txtResults->setText(*name);
+}
+
 TaskOptions TaskSetupDialog::options() const {
     TaskOptions o = m_options;
     o.settings.participant = toBytes(txtParticipant->text().trimmed());
@@ -210,6 +228,7 @@ TaskOptions TaskSetupDialog::options() const {
     o.signal = static_cast<PacingSignal>(cboSignal->currentIndex());
     o.onScreenButtons = chkButtons->isChecked();
     o.instructions = txtInstructions->toPlainText();
+    o.resultsFile = txtResults->text().trimmed();
     return o;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The set-up of a paced task session: participant, alternatives and their keys, number of
-// responses, pace, pacing signal, practice beats, instructions, what a missed beat does and the
-// output folder. It starts from the options it is given (the last ones used) and gives them back
+// responses, pace, pacing signal, practice beats, instructions, what a missed beat does, the
+// output folder and the results file the session's results line is appended to (empty: none). It starts from the options it is given (the last ones used) and gives them back
 // changed; OK checks them first and says through `dialogs` what cannot run, keeping the dialog
 // open.
 
@@ -50,6 +50,8 @@ public:
     QPushButton* cmdDefaultInstructions = nullptr;
     QLineEdit* txtOutput = nullptr;
     QPushButton* cmdOutput = nullptr;
+    QLineEdit* txtResults = nullptr;
+    QPushButton* cmdResults = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
@@ -58,6 +60,8 @@ public:
 private:
     void cmdAlternatives_Click();
     void cmdOutput_Click();
+    // The results file's save dialog (through `dialogs`), as "Print to file..." shows it.
+    void cmdResults_Click();
     void showKeys();
 
     Dialogs& m_dialogs;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "ui/TaskTone.h"
 #include "ui/WindowControls.h"
 #include "ui/platform/Text.h"
 
@@ -145,11 +146,12 @@ void TaskWindow::createPages() {
 
     keyMap = named(new QWidget, "keyMap");
     layout->addWidget(keyMap, 0, Qt::AlignHCenter);
-    const bool flashOnly = m_options.signal == PacingSignal::Flash;
-    lblSound = named(new QLabel(flashOnly || ToneAvailable()
-                                    ? QString()
-                                    : QStringLiteral("Sound skipped: this build has no audio "
-                                                     "output, the flash paces the beats.")),
+    if (m_options.signal != PacingSignal::Flash) m_tone = new TaskTone(this);
+    lblSound = named(new QLabel(m_tone && !m_tone->ready()
+                                    ? QStringLiteral("Sound skipped: %1; the flash paces the "
+                                                     "beats.")
+                                          .arg(m_tone->note())
+                                    : QString()),
                      "lblSound");
     lblSound->setFont(Sized(14));
     lblSound->setAlignment(Qt::AlignCenter);
@@ -240,11 +242,24 @@ void TaskWindow::wake() {
 }
 
 void TaskWindow::present(const task::PacedSession::Step& step) {
-    if (m_options.signal != PacingSignal::Tone || !ToneAvailable()) {
+    Presentation shown{m_session->onset(step.beat), 0};
+    const auto flash = [&] {
         lamp->setLit(true);
         m_flashTimer->start(std::min(120, m_options.settings.paceMs / 4));
+        shown.flashed = true;
+        shown.presented = m_clock.now();
+    };
+    const bool toneReady = m_tone && m_tone->ready();
+    if (m_options.signal != PacingSignal::Tone || !toneReady) flash();
+    if (toneReady) {
+        if (m_tone->play()) {
+            shown.toneStarted = m_clock.now();
+            if (!shown.flashed) shown.presented = shown.toneStarted;
+        } else if (!shown.flashed) {
+            flash();  // the tone alone, and it would not start
+        }
     }
-    m_presentations.push_back({m_session->onset(step.beat), m_clock.now()});
+    m_presentations.push_back(shown);
     lblPractice->setText(step.practice ? QStringLiteral("Practice") : QString());
 }
 

@@ -9,6 +9,12 @@
 // The beats are woken by a precise one-shot timer set from the session's schedule for each beat
 // anew (never an interval timer): it wakes up to 2 ms early and waits out the rest, so a beat is
 // presented within a fraction of a millisecond of its onset when the event loop is free.
+//
+// With a tone in the pacing signal the tone is prepared as the window opens (TaskTone) and
+// started at each onset, right after the flash: starting it opens a stream on the audio server,
+// about a millisecond that would otherwise delay the flash. Where it cannot sound (no audio output
+// device, a build without sound) lblSound says that it is skipped and the flash paces every beat,
+// also when the signal is the tone alone.
 
 #include <QWidget>
 
@@ -25,6 +31,8 @@ class QStackedWidget;
 class QTimer;
 
 namespace sequora::ui {
+
+class TaskTone;
 
 // The circle that flashes at each beat.
 class BeatLamp : public QWidget {
@@ -53,10 +61,13 @@ public:
     task::PacedSession& session() { return *m_session; }
     const TaskOptions& options() const { return m_options; }
 
-    // When each beat was presented and when it was due, for the timing benchmark.
+    // When each beat was due, when it was presented (the flash shown, or the tone started when
+    // it sounds alone) and when its tone was started, for the tests and the timing benchmark.
     struct Presentation {
         task::Nanoseconds scheduled;
         task::Nanoseconds presented;
+        bool flashed = false;
+        task::Nanoseconds toneStarted = -1;  // -1: no tone
     };
     const std::vector<Presentation>& presentations() const { return m_presentations; }
 
@@ -97,6 +108,7 @@ private:
     task::EventClock m_eventClock;
     QTimer* m_wakeTimer = nullptr;
     QTimer* m_flashTimer = nullptr;
+    TaskTone* m_tone = nullptr;  // none when the signal is the flash alone
     std::vector<Presentation> m_presentations;
     bool m_asking = false;
 };

@@ -2,8 +2,9 @@
 // scheduled onset, whether that error grows over the session (drift), and how far each response
 // time is from the true one, with synthetic key events.
 //
-//   ui_task_timing [beats] [pace ms]     (default 500 beats at 250 ms; headless unless
-//                                         QT_QPA_PLATFORM or DISPLAY says otherwise)
+//   ui_task_timing [beats] [pace ms] [both|flash|tone]
+//       (default 500 beats at 250 ms with tone and flash; headless unless QT_QPA_PLATFORM or
+//       DISPLAY says otherwise)
 //
 // A key is "pressed" at a random moment of every beat (a precise timer fires then). Its event
 // carries a timestamp in whole milliseconds of a window-system clock of its own origin, as real
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int beats = argc > 1 ? std::atoi(argv[1]) : 500;
     const int pace = argc > 2 ? std::atoi(argv[2]) : 250;
+    const QString signal = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("both");
 
     QTemporaryDir folder;
     sequora::ui::TaskOptions options;
@@ -68,7 +71,9 @@ int main(int argc, char** argv) {
     s.practiceBeats = 0;
     s.outputFolder = folder.path().toStdString();
     options.instructions = QStringLiteral("benchmark");
-    options.signal = sequora::ui::PacingSignal::Flash;
+    options.signal = signal == QLatin1String("flash")  ? sequora::ui::PacingSignal::Flash
+                     : signal == QLatin1String("tone") ? sequora::ui::PacingSignal::Tone
+                                                       : sequora::ui::PacingSignal::ToneAndFlash;
     options.fullScreen = false;
 
     sequora::task::SteadyClock clock;
@@ -110,8 +115,12 @@ int main(int argc, char** argv) {
     loop.exec();
 
     std::vector<double> schedule;
-    for (const auto& p : window.presentations())
+    std::vector<double> tone;
+    for (const auto& p : window.presentations()) {
         schedule.push_back(static_cast<double>(p.presented - p.scheduled) / kMs);
+        if (p.toneStarted >= 0)
+            tone.push_back(static_cast<double>(p.toneStarted - p.scheduled) / kMs);
+    }
     std::vector<double> response;
     int missed = 0;
     for (const auto& b : session.beats()) {
@@ -133,12 +142,25 @@ int main(int argc, char** argv) {
     const double drift = Summarise(last).median - Summarise(first).median;
     const auto& ps = window.presentations();
     const double span = static_cast<double>(ps.back().scheduled - ps.front().scheduled) / kMs;
-    std::printf("%d beats at %d ms (%zu presented, %d without a response)\n", beats, pace, n,
-                missed);
+    const QString sound = window.lblSound->text();
+    std::printf("%d beats at %d ms, signal %s%s (%zu presented, %d without a response)\n", beats,
+                pace, qPrintable(signal),
+                options.signal == sequora::ui::PacingSignal::Flash
+                    ? ""
+                    : qPrintable(sound.isEmpty() ? QStringLiteral(", tone played")
+                                                 : QStringLiteral(", ") + sound),
+                n, missed);
     std::printf(
-        "schedule error (presentation - onset): median %.3f ms, 99th percentile %.3f ms, "
-        "max %.3f ms\n",
+        "schedule error (presented - onset): median %.3f ms, 99th percentile %.3f ms, max %.3f "
+        "ms\n",
         sched.median, sched.p99, sched.max);
+    if (!tone.empty()) {
+        const Summary started = Summarise(tone);
+        std::printf(
+            "tone started (start - onset, %zu beats): median %.3f ms, 99th percentile %.3f ms, "
+            "max %.3f ms\n",
+            tone.size(), started.median, started.p99, started.max);
+    }
     std::printf(
         "drift: median error of the last %zu beats - first %zu: %+.3f ms; scheduled span "
         "%.3f ms for %zu x %d ms\n",

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -13,11 +14,16 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <sstream>
+
+#include "cli/Scorer.h"
+
 #include "task/KeyMap.h"
 #include "task/PacedSession.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/PacedTask.h"
 #include "ui/TaskSetupDialog.h"
+#include "ui/TaskTone.h"
 #include "ui/TaskWindow.h"
 #include "ui/WindowControls.h"
 
@@ -97,6 +103,12 @@ TEST_F(PacedTaskTest, SetUpStartsFromTheCurrentAlternativesAndRemembersItsValues
     setup->spnPractice->setValue(0);
     setup->cboMissed->setCurrentIndex(1);
     setup->tblKeys->item(0, 1)->setText(QStringLiteral("q"));  // 0 on the key q
+    EXPECT_EQ(setup->txtResults->text(), QString()) << "no results file unless one is chosen";
+    dialogs.pickFile(path("study.txt"));
+    QTest::mouseClick(setup->cmdResults, Qt::LeftButton);
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Save to Result File"));
+    EXPECT_EQ(setup->txtResults->text(), path("study.txt"));
     QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
     EXPECT_FALSE(setup->isVisible());
     TaskWindow* session = window->pacedTask->window();
@@ -117,6 +129,7 @@ TEST_F(PacedTaskTest, SetUpStartsFromTheCurrentAlternativesAndRemembersItsValues
     EXPECT_EQ(setup->cboMissed->currentIndex(), 1);
     EXPECT_EQ(setup->tblKeys->item(0, 1)->text(), QStringLiteral("q"));
     EXPECT_EQ(setup->txtOutput->text(), out());
+    EXPECT_EQ(setup->txtResults->text(), path("study.txt"));
     setup->reject();
 }
 
@@ -160,6 +173,64 @@ TEST_F(PacedTaskTest, ResponseTimeComesFromTheEventsTimestamp) {
     EXPECT_TRUE(outFiles(QStringLiteral("*.recovery")).isEmpty());
     EXPECT_EQ(gridRow(2), (QStringList{QStringLiteral("4"), QString()}));
     EXPECT_EQ(state.AlternativeCount, 10) << "the session's alternatives became the window's";
+}
+
+// A session with a results file: once its set is in the grid it is scored and its line
+// appended, byte for byte what the scorer writes for the session's response set file, with the
+// message of "Print to file..."; a results file that cannot be written says why, and the set is
+// in the grid all the same. The scores of the last Calculate (the Analysis menu) are untouched.
+TEST_F(PacedTaskTest, TheSessionsResultsLineIsAppendedOnceItsSetIsInTheGrid) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QDir().mkpath(out());
+    writeFile(path("results.txt"), "an earlier line\t\r\n");
+    struct Case {
+        QString resultsFile;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {path("results.txt"), {"Results saved successfully."}},
+        {path("missing/results.txt"), {"No such file or directory  2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resultsFile.toStdString());
+        dialogs.clear();
+        task::ManualClock clock(1000 * kMs);
+        window->pacedTask->setClock(clock);
+        TaskStartValues values = allValues(10, 1000, 0);
+        values.resultsFile = c.resultsFile;
+        ASSERT_TRUE(window->pacedTask->runWith(values));
+        TaskWindow* session = window->pacedTask->window();
+        ASSERT_NE(session, nullptr);
+        QTest::keyClick(session, Qt::Key_Space);
+        int beat = 0;
+        for (const char* key : {"3", "3", "8", "0", "5"}) {
+            clock.set(session->session().onset(beat++) + 300 * kMs);
+            // No timestamp: the key counts at its delivery, on the test's clock.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (key[0] - '0'), Qt::NoModifier,
+                            QString::fromLatin1(key));
+            QApplication::sendEvent(session, &press);
+        }
+        clock.set(session->session().onset(beat) - 200 * kMs);
+        dialogs.answer(Answer::Yes);
+        QTest::keyClick(session, Qt::Key_Escape);
+
+        EXPECT_EQ(messageTexts(), c.messages);
+        EXPECT_EQ(gridRow(6), (QStringList{"3", "3", "8", "0", "5", QString()}));
+        EXPECT_FALSE(window->mnuCompare->isEnabled()) << "no Calculate was made";
+        const QStringList sets = outFiles(QStringLiteral("P01-*[0-9].txt"));
+        ASSERT_FALSE(sets.isEmpty());
+        session->hide();
+        if (c.messages[0] != "Results saved successfully.") continue;
+        std::ostringstream line;
+        std::ostringstream err;
+        ASSERT_EQ(cli::RunScorer({"--alternatives", path("digits.txt").toStdString(),
+                                  (out() + '/' + sets.back()).toStdString()},
+                                 line, err),
+                  0)
+            << err.str();
+        EXPECT_EQ(readFile(c.resultsFile), "an earlier line\t\r\n" + line.str());
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(PacedTaskTest, AnUnfinishedSessionIsOfferedAndLoaded) {
@@ -233,6 +304,49 @@ TEST_F(PacedTaskTest, ButtonsRespondAndTheSessionGoesOnAfterAPause) {
               std::string(kHeader) + "P02,1,0,green,300,0,\r\nP02,2," +
                   std::to_string(resumed / kMs) + ",red,150,0,\r\n");
     EXPECT_EQ(readFile(out() + "/P02-20270102-120000.txt"), "green\tred\t\r\n");
+}
+
+// Each signal on this machine: where the tone cannot sound (no audio output device here and in
+// CI, or a build without sound) the window says so and the flash paces every beat, also when the
+// tone alone was asked for; where it can, the tone starts at every beat.
+TEST_F(PacedTaskTest, TheFlashPacesWhereTheToneCannotSound) {
+    QDir().mkpath(out());
+    const QString reason = ToneUnavailableNote();
+    const std::pair<PacingSignal, const char*> cases[] = {
+        {PacingSignal::Tone, "Tone"},
+        {PacingSignal::ToneAndFlash, "ToneAndFlash"},
+        {PacingSignal::Flash, "Flash"}};
+    for (const auto& [signal, name] : cases) {
+        SCOPED_TRACE(name);
+        TaskOptions options;
+        options.settings.participant = name;
+        options.settings.alternatives = {"a", "b"};
+        options.settings.keys = *task::AssignKeys(options.settings.alternatives);
+        options.settings.responses = 2;
+        options.settings.paceMs = task::kMinPaceMs;
+        options.settings.outputFolder = pathBytes(out());
+        options.signal = signal;
+        options.fullScreen = false;
+        task::SteadyClock clock;
+        TaskWindow session(options, dialogs, clock, QStringLiteral("20270103-100000"));
+        bool ended = false;
+        QObject::connect(&session, &TaskWindow::ended, [&ended] { ended = true; });
+        session.show();
+        const bool toneSounds = signal != PacingSignal::Flash && reason.isEmpty();
+        EXPECT_EQ(
+            session.lblSound->text(),
+            signal == PacingSignal::Flash || reason.isEmpty()
+                ? QString()
+                : QStringLiteral("Sound skipped: %1; the flash paces the beats.").arg(reason));
+        QTest::keyClick(&session, Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return ended; }, 3000));
+        ASSERT_EQ(session.presentations().size(), 2u);
+        for (const auto& p : session.presentations()) {
+            EXPECT_EQ(p.flashed, signal != PacingSignal::Tone || !toneSounds);
+            EXPECT_EQ(p.toneStarted >= 0, toneSounds);
+        }
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // End to end with real key events at a slow pace: practice, responses, an invalid key, a
