@@ -81,7 +81,14 @@ ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCoun
     r.RepetitionGapMean = stored[10];
     r.RepetitionGapMedian = stored[11];
     for (int order = 2; order <= kMaxPhiOrder; ++order) r.PhiIndex[order] = stored[10 + order];
-    return ComparedValuesOf(state);
+    ComparedValues values = ComparedValuesOf(state);
+    // A score that is no finite number has no rounded text: it stays what it is, so that a
+    // baseline leaves its set out rather than comparing it as the text's 0.
+    for (int s = 0; s < kComparedScoreCount; ++s)
+        if (!std::isfinite(stored[static_cast<std::size_t>(s)]) && s != 9)
+            values[static_cast<std::size_t>(s)] = stored[static_cast<std::size_t>(s)];
+    if (!std::isfinite(stored[7] + stored[8])) values[9] = stored[7] + stored[8];
+    return values;
 }
 
 namespace {
@@ -830,7 +837,14 @@ Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
     Baseline baseline;
     ParsedLine parsed;
     parsed.kind = ParsedLine::Kind::Values;
+    long row = 0;
     for (const BaselineEntry& entry : entries) {
+        ++row;
+        if (!std::all_of(entry.values.begin(), entry.values.end(),
+                         [](double v) { return std::isfinite(v); })) {
+            if (baseline.m_setsLeftOut++ == 0) baseline.m_firstLeftOut = row;
+            continue;
+        }
         parsed.n = entry.responseCount;
         parsed.k = entry.alternativeCount;
         parsed.values = entry.values;
@@ -897,6 +911,16 @@ const ScoreDistribution* Baseline::distribution(int responseCount, int alternati
 std::string NoBaselineLineText(int responseCount, int alternativeCount, const std::string& file) {
     return "no baseline line with N = " + std::to_string(responseCount) +
            " and k = " + std::to_string(alternativeCount) + " in " + file;
+}
+
+std::string SetsLeftOutText(const Baseline& baseline, const std::string& name) {
+    const long left = baseline.setsLeftOut();
+    if (left == 0) return "";
+    return name + ": " + std::to_string(left) +
+           (left == 1 ? " set with a score that is no finite number was left out, its row "
+                      : " sets with a score that is no finite number were left out, the first "
+                        "its row ") +
+           std::to_string(baseline.firstSetLeftOut());
 }
 
 std::string SkippedLinesText(const Baseline& baseline, const std::string& file) {

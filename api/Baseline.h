@@ -134,6 +134,10 @@ public:
     const ScoreDistribution* distribution(int responseCount, int alternativeCount, int score) const;
 
     long skippedLines() const { return m_skippedLines; }
+    // Sets of FromValues left out for a compared value that is no finite number (NaN, an
+    // infinity: an edited file read elsewhere, a data frame), which would compare as nothing.
+    long setsLeftOut() const { return m_setsLeftOut; }
+    long firstSetLeftOut() const { return m_firstLeftOut; }  // its place among the entries, from 1
     long overLongLines() const { return m_overLongLines; }
     long linesRead() const { return m_linesRead; }
 
@@ -232,12 +236,18 @@ private:
 
     std::map<std::pair<int, int>, Group> m_groups;  // by (N, k)
     long m_skippedLines = 0;
+    long m_setsLeftOut = 0;
+    long m_firstLeftOut = 0;
     long m_overLongLines = 0;
     long m_linesRead = 0;
 };
 
 // The message of a set whose N and k no baseline line has.
 std::string NoBaselineLineText(int responseCount, int alternativeCount, const std::string& file);
+
+// The warning about sets of values left out ("the baseline: 2 sets with a score that is no finite
+// number were left out, the first its row 3"); empty when none was.
+std::string SetsLeftOutText(const Baseline& baseline, const std::string& name);
 
 // The warning about skipped lines; empty when none was skipped.
 std::string SkippedLinesText(const Baseline& baseline, const std::string& file);

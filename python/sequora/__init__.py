@@ -426,16 +426,18 @@ def _rows(scores):
             values = np.column_stack(
                 [np.asarray(scores[name], dtype=np.float64) for name in compared]
             ) if len(scores) else np.zeros((0, len(compared)))
-            return ids, n, np.broadcast_to(np.asarray(k, dtype=np.int64), n.shape).copy(), _censored(values), single
+            complete = np.asarray(scores["CouponComplete"], dtype=bool) if "CouponComplete" in scores.columns else None
+            return ids, n, np.broadcast_to(np.asarray(k, dtype=np.int64), n.shape).copy(), _censored(values, complete), single
         stored = list(scores)
         ids = []
         for position, row in enumerate(stored):
             ids.append(row.get("id", position) if isinstance(row, Mapping) else position)
-    n, k, values = [], [], []
+    n, k, values, complete = [], [], [], []
     for row in stored:
         if isinstance(row, Scores):
             n.append(row.n)
             k.append(row.k)
+            complete.append(row.coupon_complete)
             values.append(
                 [
                     getattr(row, _COMPARED_ATTRIBUTES[name])
@@ -452,18 +454,21 @@ def _rows(scores):
                 n.append(row["SampleSize"])
                 k.append(sum(1 for c in row if _FREQUENCY_COLUMN.fullmatch(str(c))))
             values.append([row[name] for name in compared])
+            complete.append(row.get("CouponComplete", True))
         else:
             raise TypeError("scores must be Scores, dicts of score_many or a DataFrame of them")
     values = np.asarray(values, dtype=np.float64).reshape(len(stored), len(compared))
-    return ids, np.asarray(n, dtype=np.int64), np.asarray(k, dtype=np.int64), _censored(values), single
+    return ids, np.asarray(n, dtype=np.int64), np.asarray(k, dtype=np.int64), _censored(values, np.asarray(complete, dtype=bool)), single
 
 
-def _censored(values):
-    """The compared values with a coupon never completed (missing in score_many and Scores) as
-    the results line holds it, 0, which the engine ranks as never completed."""
+def _censored(values, complete):
+    """The compared values with a coupon never completed (missing in score_many and Scores, with
+    CouponComplete false) as the results line holds it, 0, which the engine ranks as never
+    completed. Any other missing value stays missing: a baseline leaves its set out."""
     coupon = _sequora.compared_score_names().index("Coupon")
     values = np.array(values, dtype=np.float64)
-    values[np.isnan(values[:, coupon]), coupon] = 0.0
+    if complete is not None and len(values):
+        values[np.isnan(values[:, coupon]) & ~complete, coupon] = 0.0
     return values
 
 
@@ -500,6 +505,9 @@ def compare(scores, baseline):
     else:
         _, n, k, values, _ = _rows(baseline)
         base = _sequora.Baseline.from_values(n, k, values, "the baseline")
+        left_out = base.skipped_lines_text()
+        if left_out:
+            warnings.warn(left_out, stacklevel=2)
     ids, n, k, values, single = _rows(scores)
     result, error = base.compare(n, k, values)
     if error is not None:

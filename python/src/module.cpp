@@ -920,7 +920,10 @@ public:
         return py::make_tuple(py::make_tuple(counts, overall, percentiles, zScores), py::none());
     }
 
-    std::string skippedLinesText() const { return SkippedLinesText(m_baseline, m_name); }
+    std::string skippedLinesText() const {
+        const std::string left = SetsLeftOutText(m_baseline, m_name);
+        return left.empty() ? SkippedLinesText(m_baseline, m_name) : left;
+    }
     long linesRead() const { return m_baseline.linesRead(); }
 
 private:

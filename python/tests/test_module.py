@@ -482,3 +482,13 @@ def test_compare_keeps_the_columns_that_are_no_scores_and_answers_for_the_whole_
     compared = sequora.compare(scores, baseline)
     assert list(compared.columns[:4]) == ["who", "group", "BaselineCount", "Overall_pct"]
     assert all(0 <= v <= 100 for v in compared["Overall_pct"])
+
+
+def test_a_baseline_set_whose_score_is_no_finite_number_is_left_out_with_a_warning():
+    baseline = sequora.score_many(sequora.random_sets(100, DIGITS, 50, seed=7), DIGITS, extended=False)
+    baseline.loc[2, "RNG"] = np.inf
+    baseline.loc[4, "R"] = np.nan
+    scores = sequora.score_many(sequora.random_sets(100, DIGITS, 1, seed=9), DIGITS, extended=False)
+    with pytest.warns(UserWarning, match="2 sets with a score that is no finite number were left out, the first its row 3"):
+        compared = sequora.compare(scores, baseline)
+    assert list(compared["BaselineCount"]) == [48]

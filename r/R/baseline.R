@@ -41,7 +41,7 @@ rng_baseline <- function(scores, baseline) {
   if (is.character(baseline) && length(baseline) == 1L && !is.na(baseline)) {
     file <- path.expand(baseline)
   } else {
-    base <- compared_columns(baseline, "baseline")
+    base <- compared_columns(baseline, "baseline", missing_allowed = TRUE)
   }
   out <- .Call(sequora_baseline, set$N, set$k, set$values, set$stored,
                base$N, base$k, base$values, base$stored, file)
@@ -57,7 +57,7 @@ rng_baseline <- function(scores, baseline) {
 
 # N, k and the compared score columns of a data.frame of rng_scores() (stored scores) or of
 # read_results_file() (the values of results lines).
-compared_columns <- function(frame, what) {
+compared_columns <- function(frame, what, missing_allowed = FALSE) {
   if (!is.data.frame(frame))
     stop(sprintf("'%s' must be a data.frame of rng_scores() or read_results_file()", what),
          call. = FALSE)
@@ -80,7 +80,9 @@ compared_columns <- function(frame, what) {
   coupon <- match("Coupon", names)
   if (stored && "CouponComplete" %in% names(frame))
     values[[coupon]][!frame$CouponComplete & is.na(values[[coupon]])] <- 0
-  if (anyNA(N) || anyNA(k) || any(vapply(values, anyNA, logical(1))))
+  # A baseline set with a missing or infinite score is left out by the engine, with a warning
+  # that names its row; a set to compare needs every score.
+  if (anyNA(N) || anyNA(k) || (!missing_allowed && any(vapply(values, anyNA, logical(1)))))
     stop(sprintf("'%s' holds NA in a compared column", what), call. = FALSE)
   list(N = as.integer(N), k = as.integer(k), values = values, stored = stored)
 }

@@ -395,6 +395,8 @@ extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP 
     } else {
         baseline = Baseline::FromValues(
             entriesOf(baseN, baseK, baseValues, cpp11::as_cpp<bool>(baseStored)));
+        const std::string left = SetsLeftOutText(*baseline, name);
+        if (!left.empty()) warnings.push_back(left);
     }
     const std::vector<BaselineEntry> sets = entriesOf(n, k, values, cpp11::as_cpp<bool>(stored));
     const R_xlen_t count = static_cast<R_xlen_t>(sets.size());

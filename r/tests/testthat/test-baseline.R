@@ -61,3 +61,14 @@ test_that("a coupon never completed is missing, and ranks above every completed 
   expect_identical(compared$Coupon_pct, 50)
   expect_true(is.na(compared$Coupon_z))
 })
+
+test_that("a baseline set whose score is no finite number is left out with a warning", {
+  baseline <- rng_scores(rng_random(100, 0:9, 50, seed = 7), 0:9, extended = FALSE)
+  baseline$RNG[3] <- Inf
+  baseline$R[5] <- NA
+  scores <- rng_scores(rng_random(100, 0:9, 1, seed = 9), 0:9, extended = FALSE)
+  expect_warning(compared <- rng_baseline(scores, baseline),
+                 "2 sets with a score that is no finite number were left out, the first its row 3",
+                 fixed = TRUE)
+  expect_identical(compared$BaselineCount, 48L)
+})
