@@ -139,8 +139,8 @@ std::vector<std::vector<std::int16_t>> RandomSets(int alternativeCount, int size
 
 namespace {
 
-// Each line of a results file as numbers, or skipped.
-void addRecord(ResultsFileRecords& out, std::string_view line, int alternativeCount) {
+// Each line of a results file as numbers, or skipped; `number` is the line's place in the file.
+void addRecord(ResultsFileRecords& out, std::string_view line, int alternativeCount, long number) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (TrimmedBlanks(line).empty()) return;
     const long fields = CountTabs(line);
@@ -155,8 +155,12 @@ void addRecord(ResultsFileRecords& out, std::string_view line, int alternativeCo
     std::size_t at = 0;
     for (long f = 0; f < fields; ++f) {
         const std::size_t tab = line.find('\t', at);
-        record.fields.push_back(ResultsFieldNumber(line.substr(at, tab - at))
-                                    .value_or(std::numeric_limits<double>::quiet_NaN()));
+        const std::optional<double> value = ResultsFieldNumber(line.substr(at, tab - at));
+        if (!value && out.unreadFields++ == 0) {
+            out.firstUnreadLine = number;
+            out.firstUnreadField = static_cast<int>(f) + 1;
+        }
+        record.fields.push_back(value.value_or(std::numeric_limits<double>::quiet_NaN()));
         at = tab + 1;
     }
     out.records.push_back(std::move(record));
@@ -167,8 +171,10 @@ void addRecord(ResultsFileRecords& out, std::string_view line, int alternativeCo
 ResultsFileRecords ReadResultsFile(const std::string& path, int alternativeCount) {
     ResultsFileRecords out;
     ResultsFileLines seen;
+    long lines = 0;
     const std::optional<FileError> failure = ReadResultsFileLines(
-        path, [&](std::string_view line) { addRecord(out, line, alternativeCount); }, seen);
+        path, [&](std::string_view line) { addRecord(out, line, alternativeCount, ++lines); },
+        seen);
     if (failure) {
         out.error = failure;
         return out;
@@ -184,6 +190,23 @@ std::string SkippedResultsLinesText(const std::string& path, long skipped, int a
                                      : " lines that are not results lines");
     if (alternativeCount > 0) text += " of " + std::to_string(alternativeCount) + " alternatives";
     return text;
+}
+
+std::string UnreadFieldsText(const std::string& path, const ResultsFileRecords& records) {
+    if (records.unreadFields == 0) return {};
+    std::string field = std::to_string(records.firstUnreadField);
+    // The field's name, from a record of the file (every record kept has its k's fields).
+    for (const ResultsRecord& record : records.records) {
+        const std::vector<std::string> names = ResultsFieldNames(record.alternativeCount);
+        if (records.firstUnreadField <= static_cast<int>(names.size()))
+            field += " (" + names[static_cast<std::size_t>(records.firstUnreadField - 1)] + ")";
+        break;
+    }
+    return path + ": " + std::to_string(records.unreadFields) +
+           (records.unreadFields == 1 ? " field is no number and was read as missing, field "
+                                      : " fields are no number and were read as missing, the "
+                                        "first field ") +
+           field + " of line " + std::to_string(records.firstUnreadLine);
 }
 
 }  // namespace sequora

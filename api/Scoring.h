@@ -113,12 +113,21 @@ struct ResultsFileRecords {
     // Lines that are not whole results lines (a field count other than 40 + 3k for a k from 2 to
     // 150, a torn last line without its line end) or whose k is not the one asked for.
     long skippedLines = 0;
+    // Fields of the records kept that are no number, read as NaN: their count, and the first
+    // of them (its line from 1, among all the file's lines, and its field from 1).
+    long unreadFields = 0;
+    long firstUnreadLine = 0;
+    int firstUnreadField = 0;
     std::optional<FileError> error;  // the file could not be read (FileErrorText words it)
 };
 
 // Reads every line of a results file (blank lines are passed over). With alternativeCount above
 // 0, only lines of that k are kept; the others are skipped.
 ResultsFileRecords ReadResultsFile(const std::string& path, int alternativeCount = 0);
+
+// The warning of a door about fields it could not read as numbers: "x.txt: 2 fields are no number
+// and were read as missing, the first field 3 (RNG) of line 7"; "" when there is none.
+std::string UnreadFieldsText(const std::string& path, const ResultsFileRecords& records);
 
 // The warning of a door about the lines it skipped: "x.txt: skipped 2 lines that are not results
 // lines of 10 alternatives" (of any k when alternativeCount is 0); "" when none was skipped.

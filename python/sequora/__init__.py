@@ -548,7 +548,8 @@ def read_results_file(path, alternatives):
     One row per line, with the fields of the line under the scorer's CSV names (``SampleSize``,
     ``R``, ..., ``Frequency1`` ..., ``Phi7``) as the lines hold them: rounded to their decimals,
     read as floats. Lines that are no whole results line of k alternatives (a torn
-    last line, the lines of other alternatives) are dropped with one warning. Raises OSError
+    last line, the lines of other alternatives) are dropped with one warning; a field that is no
+    number (an edited file) is read as NaN, with one warning that names the first. Raises OSError
     when the file cannot be read.
     """
     if isinstance(alternatives, (str, bytes)):
@@ -560,9 +561,9 @@ def read_results_file(path, alternatives):
     if not 2 <= k <= _sequora.max_alternatives:
         raise ValueError(f"k must be from 2 to {_sequora.max_alternatives}")
     path = os.fspath(path)
-    matrix, skipped = _sequora.read_results_file(path, k)
-    if skipped is not None:
-        warnings.warn(skipped, stacklevel=2)
+    matrix, notes = _sequora.read_results_file(path, k)
+    for note in notes:
+        warnings.warn(note, stacklevel=2)
     names = _sequora.results_field_names(k)
     return _table({name: matrix[:, j] for j, name in enumerate(names)}, frame=True)
 

@@ -956,8 +956,11 @@ py::tuple ReadResults(const std::string& path, int k) {
     for (const ResultsRecord& record : records.records) {
         cells = std::copy(record.fields.begin(), record.fields.end(), cells);
     }
-    const std::string warning = SkippedResultsLinesText(path, records.skippedLines, k);
-    return py::make_tuple(matrix, warning.empty() ? py::object(py::none()) : py::object(py::str(warning)));
+    py::list notes;
+    for (const std::string& note : {SkippedResultsLinesText(path, records.skippedLines, k),
+                                    UnreadFieldsText(path, records)})
+        if (!note.empty()) notes.append(note);
+    return py::make_tuple(matrix, notes);
 }
 
 // The items of a response set file as the program reads them, with the message of a truncated

@@ -492,3 +492,15 @@ def test_a_baseline_set_whose_score_is_no_finite_number_is_left_out_with_a_warni
     with pytest.warns(UserWarning, match="2 sets with a score that is no finite number were left out, the first its row 3"):
         compared = sequora.compare(scores, baseline)
     assert list(compared["BaselineCount"]) == [48]
+
+
+def test_read_results_file_warns_about_a_field_that_is_no_number(baseline_file, tmp_path):
+    lines = baseline_file.read_bytes().split(b"\r\n")
+    fields = lines[1].split(b"\t")
+    fields[2] = b"x.y"
+    lines[1] = b"\t".join(fields)
+    edited = tmp_path / "edited.txt"
+    edited.write_bytes(b"\r\n".join(lines))
+    with pytest.warns(UserWarning, match=r"1 field is no number and was read as missing, field 3 \(RNG\) of line 2"):
+        frame = sequora.read_results_file(edited, DIGITS)
+    assert np.isnan(frame.loc[1, "RNG"])

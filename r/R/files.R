@@ -10,7 +10,8 @@
 #'
 #' Only lines of `length(alternatives)` alternatives (40 + 3k fields) are kept. A line cut short
 #' by a crash while it was written, lines of other alternatives and other text are dropped with
-#' one warning.
+#' one warning. A field that is no number (an edited file) is `NA`, with one warning that names
+#' the first such field and its line.
 #'
 #' @param path The results file.
 #' @param alternatives The response alternatives of the sets (only their number is used).
@@ -27,6 +28,7 @@ read_results_file <- function(path, alternatives) {
     stop("'alternatives' must be the 2 to 150 alternatives of the sets", call. = FALSE)
   out <- .Call(sequora_read_results, path, k)
   if (out$skipped > 0) warning(out$warning, call. = FALSE)
+  if (nzchar(out$unread)) warning(out$unread, call. = FALSE)
   frame <- as_data_frame(out$columns)
   class(frame) <- c("sequora_results", "data.frame")
   frame

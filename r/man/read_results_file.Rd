@@ -26,7 +26,8 @@ rounds them; a decimal comma reads as a point.
 \details{
 Only lines of \code{length(alternatives)} alternatives (40 + 3k fields) are kept. A line cut short
 by a crash while it was written, lines of other alternatives and other text are dropped with
-one warning.
+one warning. A field that is no number (an edited file) is \code{NA}, with one warning that names
+the first such field and its line.
 }
 \examples{
 lines <- system.file("extdata", "digits.results.txt", package = "sequora")

@@ -467,7 +467,8 @@ extern "C" SEXP sequora_read_results(SEXP path, SEXP alternativeCount) {
     columns.names() = textVector(names);
     return cpp11::writable::list(
         {"columns"_nm = columns, "skipped"_nm = static_cast<double>(read.skippedLines),
-         "warning"_nm = SkippedResultsLinesText(file, read.skippedLines, k)});
+         "warning"_nm = SkippedResultsLinesText(file, read.skippedLines, k),
+         "unread"_nm = UnreadFieldsText(file, read)});
     END_CPP11
 }
 

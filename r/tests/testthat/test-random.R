@@ -41,3 +41,17 @@ test_that("a torn last line and lines of other alternatives are dropped with one
   expect_error(read_results_file(file.path(tempdir(), "none.txt"), 0:9),
                "Cannot open '.*none.txt': No such file or directory")
 })
+
+test_that("read_results_file warns about a field that is no number", {
+  lines <- readLines(expected("baseline-lines.txt"))
+  fields <- strsplit(lines[2], "\t", fixed = TRUE)[[1L]]
+  fields[3] <- "x.y"
+  lines[2] <- paste0(paste(fields, collapse = "\t"), "\t")
+  file <- tempfile()
+  on.exit(unlink(file))
+  writeBin(charToRaw(paste0(paste(lines, collapse = "\r\n"), "\r\n")), file)
+  expect_warning(results <- read_results_file(file, 0:9),
+                 "1 field is no number and was read as missing, field 3 (RNG) of line 2",
+                 fixed = TRUE)
+  expect_true(is.na(results$RNG[2]))
+})
