@@ -78,6 +78,16 @@ std::optional<std::string> FileSplitsAlternativesWarning(
     return std::nullopt;
 }
 
+std::string MissingResponsesText(long sequences, const std::string& sequence, int position) {
+    if (sequences == 1)
+        return "1 sequence not scored: " + sequence + " holds a missing response (at position " +
+               std::to_string(position) + ")";
+    return std::to_string(sequences) + " sequences not scored: " + sequence + " and " +
+           std::to_string(sequences - 1) +
+           " more hold missing responses (the first at position " + std::to_string(position) +
+           ")";
+}
+
 std::string EmptyResponseText(int position) { return Position("Response", position) + " is empty"; }
 
 std::string NotAnAlternativeText(int position, std::string_view response) {

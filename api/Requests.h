@@ -55,6 +55,12 @@ std::optional<std::string> UnusedAlternativesWarning(const std::vector<std::stri
 std::optional<std::string> FileSplitsAlternativesWarning(
     const std::vector<std::string>& alternatives);
 
+// The warning of a door about sequences it did not score for a missing response (NA, NaN, None),
+// whose rows it gives as missing: "1 sequence not scored: sequence 'p2' holds a missing response
+// (at position 3)", "4 sequences not scored: sequence 'p2' and 3 more hold missing responses (the
+// first at position 3)". `sequence` is the door's name of the first ("sequence 'p2'").
+std::string MissingResponsesText(long sequences, const std::string& sequence, int position);
+
 // The texts of refused responses, for texts (the value quoted) and for codes 1..k.
 std::string EmptyResponseText(int position);                                // "Response 2 is empty"
 std::string NotAnAlternativeText(int position, std::string_view response);  // `Response 2 ("x") is not one of the alternatives`

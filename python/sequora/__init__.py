@@ -232,12 +232,26 @@ def _table(columns, frame, copy=True):
     return [dict(zip(names, row)) for row in zip(*lists)]
 
 
-def _score_columns(matrix, extended):
-    """The columns of score_many's matrix, named and typed as the score catalogue has them."""
+def _score_columns(matrix, extended, nullable=False):
+    """The columns of score_many's matrix, named and typed as the score catalogue has them; with
+    ``nullable`` (rows of sequences not scored, all NaN) counts and flags in pandas' nullable
+    types, or as objects with None without pandas."""
+    pandas = _pandas() if nullable else None
     columns = {}
     for j, (name, kind) in enumerate(_sequora.door_columns(extended)):
         column = matrix[:, j]
-        if kind == "count":
+        if kind in ("count", "flag") and nullable:
+            missing = np.isnan(column)
+            if pandas is not None:
+                values = pandas.array(np.where(missing, 0, column).astype(np.int64), dtype="Int64")
+                if kind == "flag":
+                    values = values.astype("boolean")
+                values[missing] = pandas.NA
+                column = values
+            else:
+                column = np.array([None if m else (bool(v) if kind == "flag" else int(v))
+                                   for v, m in zip(column, missing)], dtype=object)
+        elif kind == "count":
             column = column.astype(np.int64)
         elif kind == "flag":
             column = column != 0
@@ -348,8 +362,10 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     every core), each with its own scorer: the rows and their values are the same for any
     number of workers.
 
-    Raises :class:`SequenceError` (a ValueError) with the program's message, the index and the
-    id of the first sequence the program refuses; nothing is returned then.
+    A sequence holding a missing response (None, NaN, pandas.NA) is not scored: its row is
+    missing (N and the counts in pandas' nullable types), with one warning that names the first
+    such sequence. Raises :class:`SequenceError` (a ValueError) with the engine's message, the
+    index and the id of the first sequence the engine refuses; nothing is returned then.
     """
     alternatives = _alternatives(alternatives)
     workers = _count(workers, "workers", 1)
@@ -362,11 +378,16 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     elif id is not None or order is not None:
         raise TypeError("id and order name columns of a DataFrame given with response")
     ids, sequences = _ids_and_sequences(sequences, ids)
-    matrix, error, notes = _sequora.score_many(
+    matrix, error, notes, missing = _sequora.score_many(
         sequences, alternatives, bool(extended), bool(regularity), workers, bool(codes)
     )
     for note in notes:
         warnings.warn(note, stacklevel=2)
+    if missing is not None:
+        count, index, position = missing
+        first_id = ids[index] if ids is not None and index < len(ids) else None
+        name = f"sequence {index}" if first_id is None else f"sequence {index} (id {first_id!r})"
+        warnings.warn(_sequora.missing_text(count, name, position), stacklevel=2)
     if error is not None:
         index, kind, text = error
         id = ids[index] if ids is not None and index < len(ids) else None
@@ -380,7 +401,7 @@ def score_many(sequences, alternatives, extended=True, ids=None, workers=1, regu
     columns = {id_name: ids if ids is not None else np.arange(count)}
     if id_column is not None:
         columns[id_name] = id_column.reset_index(drop=True)  # the column's own type
-    columns.update(_score_columns(matrix, bool(extended)))
+    columns.update(_score_columns(matrix, bool(extended), nullable=missing is not None))
     return _table(columns, frame=True, copy=False)
 
 

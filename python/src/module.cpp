@@ -233,6 +233,14 @@ struct CodeRows {
     const char* row(std::size_t r) const { return data + r * stride; }
 };
 
+// A missing response as Python and pandas write it: None, a float NaN (numpy's too), pandas.NA.
+bool IsMissing(PyObject* item) {
+    if (item == Py_None) return true;
+    if (PyFloat_Check(item)) return std::isnan(PyFloat_AS_DOUBLE(item));
+    const std::string type = Py_TYPE(item)->tp_name;
+    return type == "NAType" || type == "NaTType";
+}
+
 // A batch of sequences converted while the GIL is held: texts copied into one buffer and codes
 // into another, so that the batch holds no Python object and can be scored, and freed, on any
 // thread without the GIL (and whatever another Python thread does to the caller's lists then).
@@ -241,7 +249,11 @@ struct Batch {
         bool codes = false;
         std::size_t offset = 0;  // into codes, or into ends (the entry's first text)
         std::size_t count = 0;
+        int missingAt = 0;  // from 1: the first missing response (None, NaN); 0 for none
     };
+
+    // The place (from 1) of the first missing response of a sequence of the batch, or 0.
+    int missingAt(std::size_t e) const { return rows ? 0 : entries[e].missingAt; }
     std::size_t first = 0;  // the call's index of the batch's first sequence
     // Or rows first .. first + rowCount - 1 of a two-dimensional array of codes (row-major; the
     // call keeps the array), converted by the thread that scores them.
@@ -280,13 +292,16 @@ struct Batch {
                 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
                 const Doubles values = Doubles::ensure(array);
                 const auto read = values.unchecked<1>();
-                for (py::ssize_t i = 0; i < values.size(); ++i)
+                for (py::ssize_t i = 0; i < values.size(); ++i) {
+                    if (std::isnan(read(i))) {
+                        entries.push_back(Entry{false, 0, 0, static_cast<int>(i) + 1});
+                        return std::nullopt;
+                    }
                     if (!(std::isfinite(read(i)) && read(i) == std::floor(read(i))))
                         return "response " + std::to_string(i + 1) +
-                               (std::isnan(read(i))
-                                    ? std::string(" is missing (NaN)")
-                                    : " must be a whole number, not " +
-                                          py::str(py::float_(read(i))).cast<std::string>());
+                               " must be a whole number, not " +
+                               py::str(py::float_(read(i))).cast<std::string>();
+                }
                 converted = array.attr("astype")("int64").attr("tolist")();
             } else {
                 converted = array.attr("tolist")();
@@ -321,6 +336,10 @@ struct Batch {
                 if (!isInt) {
                     codes.resize(entries.back().offset);
                     entries.pop_back();
+                    if (IsMissing(item[i])) {
+                        entries.push_back(Entry{false, 0, 0, static_cast<int>(i) + 1});
+                        return std::nullopt;
+                    }
                     return "response " + std::to_string(i + 1) + " must be an int code, not " +
                            TypeNameOf(item[i]);
                 }
@@ -344,6 +363,10 @@ struct Batch {
             if (!text) {
                 ends.resize(entry.offset);
                 bytes.resize(entry.offset == 0 ? 0 : ends.back());
+                if (IsMissing(item[i])) {
+                    entries.push_back(Entry{false, 0, 0, static_cast<int>(i) + 1});
+                    return std::nullopt;
+                }
                 return "response " + std::to_string(i + 1) + " must be a str or an int, not " +
                        TypeNameOf(item[i]);
             }
@@ -526,6 +549,9 @@ py::tuple Score(const py::object& responses, const py::sequence& alternatives, b
     Batch batch;
     if (std::optional<std::string> wrong = batch.add(responses, ints, asCodes))
         throw py::type_error(*wrong);
+    // One sequence with a missing response cannot be left out as score_many leaves it out.
+    if (const int at = batch.missingAt(0); at > 0)
+        throw py::value_error(MissingResponsesText(1, "the sequence", at));
     std::optional<Refusal> refusal;
     {
         py::gil_scoped_release release;
@@ -633,6 +659,11 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     auto scoreInto = [&](SequenceScorer& scorer, const Batch& batch, std::size_t e,
                          std::vector<std::string_view>& views, std::vector<std::int16_t>& rowCodes,
                          std::vector<double>& row, Seen& seen) {
+        // A sequence with a missing response is not scored: its row is missing, N too.
+        if (batch.missingAt(e) > 0) {
+            row.assign(columns, kNaN);
+            return std::optional<Refusal>();
+        }
         // The preferred lists fill no column.
         std::optional<Refusal> refusal =
             batch.score(scorer, e, CalculationScope{false}, views, rowCodes);
@@ -646,9 +677,19 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         return refusal;
     };
 
-    // The alternatives that occurred, and the responses scored, for the doors' warnings.
+    // The alternatives that occurred, and the responses scored, for the doors' warnings; the
+    // sequences not scored for a missing response (their count, and the first: its index and the
+    // response's place).
     Seen seenAll;
     long long responsesScored = 0;
+    struct {
+        long count = 0;
+        std::pair<std::size_t, int> first{0, 0};
+    } missing;
+    auto missingNote = [&]() -> py::object {
+        if (missing.count == 0) return py::none();
+        return py::make_tuple(missing.count, missing.first.first, missing.first.second);
+    };
     auto warnings = [&] {
         std::vector<bool> used(alternativeTexts.size() + 1);
         for (std::size_t a = 1; a < used.size(); ++a) used[a] = seenAll.test(a);
@@ -691,7 +732,11 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
                     }
                     std::copy(row.begin(), row.end(), staged.begin() + stagedCount * columns);
                     ++stagedCount;
-                    responsesScored += static_cast<long long>(row[0]);
+                    if (const int at = batch.missingAt(e); at > 0) {
+                        if (missing.count++ == 0) missing.first = {first + e, at};
+                    } else {
+                        responsesScored += static_cast<long long>(row[0]);
+                    }
                 }
                 flush();
             }
@@ -701,11 +746,11 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         if (refused)
             return py::make_tuple(py::none(),
                                   py::make_tuple(refused->first, "value", refused->second),
-                                  py::list());
+                                  py::list(), py::none());
         if (wrong)
             return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second),
-                                  py::list());
-        return py::make_tuple(matrix, py::none(), warnings());
+                                  py::list(), py::none());
+        return py::make_tuple(matrix, py::none(), warnings(), missingNote());
     }
 
     // Several workers: the engine's ordered scoring (api/ScoreStream.h), the sequences
@@ -773,7 +818,11 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
         std::copy(slot.row.begin(), slot.row.end(), staged.begin() + stagedCount * columns);
         if (++stagedCount == static_cast<std::size_t>(kOrderedBatch)) flush();
         seenAll |= slot.seen;
-        responsesScored += static_cast<long long>(slot.row[0]);
+        if (const int at = slot.sequence.missingAt(0); at > 0) {
+            if (missing.count++ == 0) missing.first = {slot.index, at};
+        } else {
+            responsesScored += static_cast<long long>(slot.row[0]);
+        }
         // Ctrl+C ends a long call: KeyboardInterrupt once the threads have stopped.
         if (++finished % 256 == 0) {
             py::gil_scoped_acquire gil;
@@ -799,11 +848,11 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     // stops at the latter, and every sequence before it is finished unless one is refused.
     if (refused)
         return py::make_tuple(py::none(), py::make_tuple(refused->first, "value", refused->second),
-                              py::list());
+                              py::list(), py::none());
     if (wrong)
         return py::make_tuple(py::none(), py::make_tuple(wrong->first, "type", wrong->second),
-                              py::list());
-    return py::make_tuple(matrix, py::none(), warnings());
+                              py::list(), py::none());
+    return py::make_tuple(matrix, py::none(), warnings(), missingNote());
 }
 
 // The sets of `sequora-score --random n --iterations iterations --seed seed`, each a list of the
@@ -1002,6 +1051,8 @@ PYBIND11_MODULE(_sequora, m) {
     });
     m.def("compared_score_names", &ComparedScoreNames);
     m.def("catalogue_tsv", &CatalogueTsv);
+    m.def("missing_text", &MissingResponsesText, py::arg("sequences"), py::arg("sequence"),
+          py::arg("position"));
     m.def("door_columns", [](bool extended) {
         // (name, kind) of each column of score_many, as the score catalogue has them.
         std::vector<std::pair<std::string, std::string>> out;

@@ -101,7 +101,6 @@ def test_every_container_of_the_same_responses_scores_alike(container):
 def test_a_response_array_that_is_no_sequence_of_whole_numbers_is_refused():
     for responses, text in [
         (np.array([1.0, 2.5]), "response 2 must be a whole number, not 2.5"),
-        (np.array([1.0, np.nan]), "response 2 is missing (NaN)"),
         (np.array([[1, 2], [3, 4]]), "responses must be one sequence, not an array of 2 dimensions"),
     ]:
         with pytest.raises(TypeError, match=text.replace("(", r"\(").replace(")", r"\)")):
@@ -112,12 +111,11 @@ def test_a_response_array_that_is_no_sequence_of_whole_numbers_is_refused():
     "responses,expected",
     [
         ([1, 2.0], "response 2 must be a str or an int, not float"),
-        ([1, None], "response 2 must be a str or an int, not NoneType"),
         ([True, 1], "response 1 must be a str or an int, not bool"),
         ("123", "responses must be a sequence of responses, not one str"),
         (5, "responses must be a sequence, not int"),
     ],
-    ids=["float", "none", "bool", "one-text", "no-sequence"],
+    ids=["float", "bool", "one-text", "no-sequence"],
 )
 def test_bad_arguments_are_python_exceptions(responses, expected):
     with pytest.raises(TypeError, match=expected):
@@ -504,3 +502,16 @@ def test_read_results_file_warns_about_a_field_that_is_no_number(baseline_file, 
     with pytest.warns(UserWarning, match=r"1 field is no number and was read as missing, field 3 \(RNG\) of line 2"):
         frame = sequora.read_results_file(edited, DIGITS)
     assert np.isnan(frame.loc[1, "RNG"])
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_a_sequence_with_a_missing_response_is_not_scored_the_others_are(workers):
+    sequences = {"a": [1, 5, 3, 9, 2], "b": [1, None, 2], "c": np.array([1.0, 2.0, np.nan]), "d": list(range(1, 10))}
+    with pytest.warns(UserWarning, match=r"2 sequences not scored: sequence 1 \(id 'b'\) and 1 more hold missing responses \(the first at position 2\)"):
+        frame = sequora.score_many(sequences, DIGITS, workers=workers)
+    assert list(frame["id"]) == ["a", "b", "c", "d"]
+    assert frame["N"].isna().tolist() == [False, True, True, False] and frame["N"].dtype == "Int64"
+    alone = sequora.score_many({"a": sequences["a"], "d": sequences["d"]}, DIGITS)
+    assert list(frame.loc[[0, 3], "RNG"]) == list(alone["RNG"])
+    with pytest.raises(ValueError, match=r"the sequence holds a missing response \(at position 2\)"):
+        sequora.score([1, float("nan"), 3], DIGITS)

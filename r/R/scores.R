@@ -53,7 +53,8 @@
 #'   engine refuses raises an error of class `sequora_refusal` with the engine's text
 #'   (`'Response 5 ("12") is not one of the alternatives'`, `"Response 3 is empty"`, `"You must
 #'   enter some responses"`, `"More than 1000 responses: the set was not scored"`) in `text`,
-#'   the sequence's `id` and `index`, and the `position` of the response at fault.
+#'   the sequence's `id` and `index`, and the `position` of the response at fault. A sequence
+#'   holding `NA` is not scored: its row is `NA`, with one warning that names it.
 #'   A warning says when alternatives seem not the sequences' own: one that occurs in no
 #'   sequence although they hold ten responses per alternative (`"alternative 0 occurs in no
 #'   sequence: are the alternatives right?"`: the digits 0 to 9 for responses of 1 to 9 change
@@ -89,13 +90,29 @@ rng_scores <- function(x, alternatives, extended = TRUE, regularity = extended, 
   check_flag(codes, "codes")
   sets <- as_sets(x, response, id, order)
   alts <- as_alternatives(alternatives)
-  coded <- code_sets(sets$sequences, sets$ids, alts, codes)
+  # A sequence holding NA is not scored: its row is NA, with one warning naming it; the others
+  # are scored as they are.
+  missing <- vapply(sets$sequences, function(set) is.atomic(set) && anyNA(set), logical(1))
+  scored <- sets$sequences[!missing]
+  coded <- code_sets(scored, sets$ids[!missing], alts, codes)
   out <- .Call(sequora_score, coded, alts$texts, attr(coded, "by_address"), extended,
                regularity, FALSE)
-  raise_refusal(out, sets$ids, sets$sequences, codes)
+  raise_refusal(out, sets$ids[!missing], scored, codes)
   give_warnings(attr(out, "warnings"))
+  if (any(missing)) {
+    which_missing <- which(missing)
+    first <- which_missing[1L]
+    warning(.Call(sequora_missing_text, length(which_missing),
+                  paste("sequence", id_text(sets$ids[[first]])),
+                  which(is.na(sets$sequences[[first]]))[1L]),
+            call. = FALSE)
+  }
   k <- length(alts$texts)
-  columns <- c(list(sets$ids, out$N, rep.int(k, length(out$N))), unname(out[-1L]))
+  # The scored rows in their places, NA rows for the sequences not scored.
+  rows <- cumsum(!missing)
+  rows[missing] <- NA
+  columns <- c(list(sets$ids, out$N[rows], rep.int(k, length(rows))),
+               lapply(unname(out[-1L]), function(column) column[rows]))
   names(columns) <- c(if (is.null(sets$id_name)) "id" else sets$id_name, door_columns(extended))
   as_data_frame(columns)
 }

@@ -78,7 +78,8 @@ field: the first modal repetition distance, negative when several distances shar
 an empty one (\code{"Alternative 3 is empty"}) or one repeated (\code{'Alternative 10 ("1") repeats alternative 1'}: equal alternatives would be counted twice in k). A sequence that the
 engine refuses raises an error of class \code{sequora_refusal} with the engine's text
 (\code{'Response 5 ("12") is not one of the alternatives'}, \code{"Response 3 is empty"}, \code{"You must enter some responses"}, \code{"More than 1000 responses: the set was not scored"}) in \code{text},
-the sequence's \code{id} and \code{index}, and the \code{position} of the response at fault.
+the sequence's \code{id} and \code{index}, and the \code{position} of the response at fault. A sequence
+holding \code{NA} is not scored: its row is \code{NA}, with one warning that names it.
 A warning says when alternatives seem not the sequences' own: one that occurs in no
 sequence although they hold ten responses per alternative (\code{"alternative 0 occurs in no sequence: are the alternatives right?"}: the digits 0 to 9 for responses of 1 to 9 change
 every score), or one that a response file could not hold as one item (\code{"B\\u00e4r"}).

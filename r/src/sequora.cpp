@@ -508,6 +508,14 @@ extern "C" SEXP sequora_shortest_text(SEXP values, SEXP asFloat) {
     END_CPP11
 }
 
+// The warning about the sequences not scored for a missing response.
+extern "C" SEXP sequora_missing_text(SEXP count, SEXP sequence, SEXP position) {
+    BEGIN_CPP11
+    return textVector(std::vector<std::string>{MissingResponsesText(
+        cpp11::as_cpp<int>(count), CHAR(STRING_ELT(sequence, 0)), cpp11::as_cpp<int>(position))});
+    END_CPP11
+}
+
 // The columns of rng_scores after `id`, as the score catalogue names them (the Python door's too).
 extern "C" SEXP sequora_door_columns(SEXP extended) {
     BEGIN_CPP11
@@ -544,6 +552,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"sequora_not_an_alternative", reinterpret_cast<DL_FUNC>(&sequora_not_an_alternative), 2},
     {"sequora_door_columns", reinterpret_cast<DL_FUNC>(&sequora_door_columns), 1},
     {"sequora_catalogue", reinterpret_cast<DL_FUNC>(&sequora_catalogue), 0},
+    {"sequora_missing_text", reinterpret_cast<DL_FUNC>(&sequora_missing_text), 3},
     {nullptr, nullptr, 0}};
 
 attribute_visible void R_init_sequora(DllInfo* dll) {

@@ -33,7 +33,7 @@ test_that("bad arguments stop with a message", {
   expect_error(rng_scores(1:3, 1:151), "More than 150 alternatives: at most 150 can be used")
   expect_error(rng_scores(1:3, c(1:9, 1)), 'Alternative 10 ("1") repeats alternative 1',
                fixed = TRUE)
-  expect_error(rng_scores(list(a = c(1, NA, 2)), 1:9), "sequence 'a' holds NA at position 2")
+
   expect_error(rng_scores(1:3, c(1, NA)), "without NA")
   expect_error(rng_scores(data.frame(x = 1:3), 1:9), "name its column of responses")
   expect_error(rng_scores(list(list(1)), 1:9), "not a vector")
@@ -82,4 +82,13 @@ test_that("alternatives that seem not the sequences' own are warned about", {
                  'alternative "B\u00e4r" would be read from a response file as more than one item',
                  fixed = TRUE)
   expect_no_warning(rng_scores(sets, 1:9))
+})
+
+test_that("a sequence holding NA is not scored, the others are", {
+  expect_warning(scores <- rng_scores(list(a = c(1, 5, 3, 9, 2), b = c(1, NA, 2), c = 1:9), 1:9),
+                 "1 sequence not scored: sequence 'b' holds a missing response (at position 2)",
+                 fixed = TRUE)
+  expect_identical(scores$id, c("a", "b", "c"))
+  expect_true(all(is.na(unlist(scores[2, -(1:3)]))))
+  expect_identical(scores[c(1, 3), -1], `row.names<-`(rng_scores(list(a = c(1, 5, 3, 9, 2), c = 1:9), 1:9)[, -1], c(1L, 3L)))
 })
