@@ -611,22 +611,33 @@ std::pair<std::size_t, std::size_t> Baseline::Column::rank(double value) const {
     return {below, wholeAtLeast(value, true) - below};
 }
 
-std::uint64_t Baseline::Column::distanceFromMiddle(double value) const {
-    if (m_count == 0) return 0;
-    auto [below, equal] = rank(value);
-    if (m_zerosCensored) {
-        if (value == 0)
-            below = m_count - m_zeros;
-        else if (value > 0)
-            below -= m_zeros;
+namespace {
+
+// The two-sided distance from the middle of a column of `count` values of one that has `below`
+// values below it and `equal` equal to it (itself among them where it is one of the column's),
+// |2 x below + equal - count|, by the censored zeros' rule where `zeros` counts them: a censored
+// zero (`sign` 0) ranks above every value reached, a value reached (`sign` 1) below them.
+std::uint32_t Distance(std::size_t below, std::size_t equal, std::size_t count, bool censored,
+                       std::size_t zeros, int sign) {
+    if (censored) {
+        if (sign == 0)
+            below = count - zeros;
+        else if (sign > 0)
+            below -= zeros;
     }
     const std::int64_t twice = 2 * static_cast<std::int64_t>(below) +
-                               static_cast<std::int64_t>(equal) -
-                               static_cast<std::int64_t>(m_count);
-    return static_cast<std::uint64_t>(twice < 0 ? -twice : twice);
+                               static_cast<std::int64_t>(equal) - static_cast<std::int64_t>(count);
+    return static_cast<std::uint32_t>(twice < 0 ? -twice : twice);
 }
 
-namespace {
+int SignOf(double value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
+
+// `cell` raised to `distance` where that is larger, whichever thread raises it.
+void RaiseTo(std::atomic<std::uint32_t>& cell, std::uint32_t distance) {
+    std::uint32_t seen = cell.load(std::memory_order_relaxed);
+    while (distance > seen && !cell.compare_exchange_weak(seen, distance, std::memory_order_relaxed)) {
+    }
+}
 
 // Each value's two-sided distance from the middle of its column, `values` in the order added and
 // `sorted` the same values ascending (whole numbers, or doubles), raised into `largest`.
@@ -646,27 +657,20 @@ void RaiseDistances(const Values& values, std::vector<Value>& sorted, bool zeros
     std::size_t i = 0;
     values([&](Value v) {
         const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), v);
-        std::size_t below = static_cast<std::size_t>(low - sorted.begin());
-        const std::size_t equal = static_cast<std::size_t>(high - low);
-        if (zerosCensored) {
-            if (v == 0)
-                below = count - zeros;
-            else if (v > 0)
-                below -= zeros;
-        }
-        const std::int64_t twice = 2 * static_cast<std::int64_t>(below) +
-                                   static_cast<std::int64_t>(equal) -
-                                   static_cast<std::int64_t>(count);
-        const auto distance = static_cast<std::uint32_t>(twice < 0 ? -twice : twice);
-        std::uint32_t seen = largest[i].load(std::memory_order_relaxed);
-        while (distance > seen &&
-               !largest[i].compare_exchange_weak(seen, distance, std::memory_order_relaxed)) {
-        }
-        ++i;
+        RaiseTo(largest[i++],
+                Distance(static_cast<std::size_t>(low - sorted.begin()),
+                         static_cast<std::size_t>(high - low), count, zerosCensored, zeros,
+                         SignOf(static_cast<double>(v))));
     });
 }
 
 }  // namespace
+
+std::uint64_t Baseline::Column::distanceFromMiddle(double value) const {
+    if (m_count == 0) return 0;
+    const auto [below, equal] = rank(value);
+    return Distance(below, equal, m_count, m_zerosCensored, m_zeros, SignOf(value));
+}
 
 void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
     // A sorted copy of the column to rank its values in: of its whole numbers where it holds
@@ -707,23 +711,9 @@ void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
             std::size_t i = 0;
             each([&](Whole w) {
                 const std::size_t at = static_cast<std::size_t>(w - lowest);
-                std::size_t below = before[at];
-                const std::size_t equal = before[at + 1] - before[at];
-                if (m_zerosCensored) {
-                    if (w == 0)
-                        below = m_count - zeros;
-                    else if (w > 0)
-                        below -= zeros;
-                }
-                const std::int64_t twice = 2 * static_cast<std::int64_t>(below) +
-                                           static_cast<std::int64_t>(equal) -
-                                           static_cast<std::int64_t>(m_count);
-                const auto distance = static_cast<std::uint32_t>(twice < 0 ? -twice : twice);
-                std::uint32_t seen = largest[i].load(std::memory_order_relaxed);
-                while (distance > seen && !largest[i].compare_exchange_weak(
-                                              seen, distance, std::memory_order_relaxed)) {
-                }
-                ++i;
+                RaiseTo(largest[i++], Distance(before[at], before[at + 1] - before[at], m_count,
+                                               m_zerosCensored, zeros,
+                                               SignOf(static_cast<double>(w))));
             });
             return;
         }
