@@ -163,7 +163,9 @@ void frmCompare::createChart() {
     SSFrame2 = frame(SSPanel1, "SSFrame2", QStringLiteral("Random Sets"), left, kFrameTop,
                      kWidth - left - 120, kFrameHeight);
     Graph1 = named(new ChartView(SSFrame2), "Graph1");
-    placeInTwips(Graph1, 60, 240, kWidth - left - 240, kFrameHeight - 360);
+    placeInTwips(Graph1, 60, 240, kWidth - left - 240, kFrameHeight - 660);
+    baselineLabel = named(new ElidedLabel(QString(), SSFrame2), "baselineLabel");
+    placeInTwips(baselineLabel, 120, kFrameHeight - 375, kWidth - left - 360, kLineHeight);
 }
 
 void frmCompare::createButtons() {
@@ -255,7 +257,20 @@ void frmCompare::fillScoreList() {
 }
 
 void frmCompare::showSelected() {
-    if (List1->currentRow() >= 0) PlotBaseline(*Graph1, List1->currentRow());
+    const int row = List1->currentRow();
+    if (row < 0) return;
+    PlotBaseline(*Graph1, row);
+    const ComparisonRow& line = m_outcome.table.rows[static_cast<std::size_t>(row)];
+    if (line.baseline.count() == 0) {
+        baselineLabel->clear();
+        return;
+    }
+    // Means and deviations of counts need decimals that the counts themselves do not.
+    const int decimals = std::max(AnalysisIndices()[static_cast<std::size_t>(row)].decimals, 2);
+    baselineLabel->setText(
+        QStringLiteral("Random sets: mean %1, SD %2")
+            .arg(text(FixedText(line.baseline.mean, decimals, m_decimalMark)),
+                 text(FixedText(line.baseline.deviation, decimals, m_decimalMark))));
 }
 
 void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
@@ -263,26 +278,19 @@ void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
     const AnalysisIndex& index = AnalysisIndices()[static_cast<std::size_t>(row)];
     const QString name = QString::fromLatin1(index.title);
     const bool plotted = line.value && line.baseline.count() > 0;
+    // The name stands below the axis and is selected in the list: the title, in a narrow
+    // chart, keeps to the value and where it stands.
     QString title;
     if (!line.value)
-        title = name + QStringLiteral(": no value, ") + text(line.emptyReason);
+        title = QStringLiteral("No value: ") + text(line.emptyReason);
     else if (!plotted)
-        title = name + QStringLiteral(" ") + valueText(row) + QStringLiteral(": ") +
-                text(line.emptyReason);
+        title = valueText(row) + QStringLiteral(": ") + text(line.emptyReason);
     else
-        title = name + QStringLiteral(" ") + valueText(row) + QStringLiteral(": percentile ") +
+        title = valueText(row) + QStringLiteral(": percentile ") +
                 text(FixedText(line.percentile, 1, m_decimalMark));
     Graph1.setTitle(title);
     Graph1.setVerticalTitle(QStringLiteral("Random sets"));
-    QString axis = name;
-    if (line.baseline.count() > 0) {
-        // Means and deviations of counts need decimals that the counts themselves do not.
-        const int decimals = std::max(index.decimals, 2);
-        axis += QStringLiteral(" (mean %1, SD %2)")
-                    .arg(text(FixedText(line.baseline.mean, decimals, m_decimalMark)),
-                         text(FixedText(line.baseline.deviation, decimals, m_decimalMark)));
-    }
-    Graph1.setHorizontalTitle(axis);
+    Graph1.setHorizontalTitle(name);
     Graph1.setSeries(1);
     if (!plotted) {
         Graph1.setPointCount(0);

@@ -396,18 +396,16 @@ TEST(ComparisonWindow, HistogramOfOneScoreGoesThroughTheChartInOrder) {
     frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
     RecordingChart chart;
     window.PlotBaseline(chart, kComparedScoreCount + 1);
-    EXPECT_EQ(
-        chart.calls,
-        (QStringList{"title Repetitions 4: percentile 45.0", "vertical Random sets",
-                     "horizontal Repetitions (mean 4.50, SD 3.03)", "series 1", "points 5",
-                     "value 1 2", "label 1 0", "value 2 2", "label 2 2", "value 3 2", "label 3 4",
-                     "value 4 2", "label 4 6", "value 5 2", "label 5 8", "marker 2.75 4"}));
+    EXPECT_EQ(chart.calls,
+              (QStringList{"title 4: percentile 45.0", "vertical Random sets",
+                           "horizontal Repetitions", "series 1", "points 5", "value 1 2",
+                           "label 1 0", "value 2 2", "label 2 2", "value 3 2", "label 3 4",
+                           "value 4 2", "label 4 6", "value 5 2", "label 5 8", "marker 2.75 4"}));
 
     RecordingChart empty;
     window.PlotBaseline(empty, kAnalysisRowCount - 1);
-    EXPECT_EQ(empty.calls,
-              (QStringList{"title Regularity index: no value, N < k x k", "vertical Random sets",
-                           "horizontal Regularity index", "series 1", "points 0"}));
+    EXPECT_EQ(empty.calls, (QStringList{"title No value: N < k x k", "vertical Random sets",
+                                        "horizontal Regularity index", "series 1", "points 0"}));
 }
 
 TEST(ComparisonWindow, OpensOnTheScoreFurthestFromChanceWithItsLineMarked) {
@@ -426,13 +424,13 @@ TEST(ComparisonWindow, OpensOnTheScoreFurthestFromChanceWithItsLineMarked) {
     EXPECT_LE(window.height(), screen.height() - 50);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
-    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("Repetitions 4: percentile 45.0"));
+    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("4: percentile 45.0"));
+    EXPECT_EQ(window.baselineLabel->text(), QStringLiteral("Random sets: mean 4.50, SD 3.03"));
     EXPECT_EQ(window.List1->item(kAnalysisRowCount - 1)->text().split(QLatin1Char('\t'))[1],
               QStringLiteral("(N < k x k)"));
     // A title is drawn as it reads, not as markup.
     window.List1->setCurrentRow(kAnalysisRowCount - 1);
-    EXPECT_EQ(window.Graph1->chart()->title(),
-              QStringLiteral("Regularity index: no value, N &lt; k x k"));
+    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("No value: N &lt; k x k"));
     QTest::keyClick(window.List1, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
     window.show();
@@ -473,7 +471,7 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
     // The censored coupon has no place on the histogram's axis: no marker.
     RecordingChart chart;
     window.PlotBaseline(chart, 6);
-    EXPECT_EQ(chart.title, QStringLiteral("Coupon not completed within 50: percentile 100.0"));
+    EXPECT_EQ(chart.title, QStringLiteral("not completed within 50: percentile 100.0"));
     EXPECT_FALSE(chart.marker.has_value());
 }
 
