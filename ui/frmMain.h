@@ -97,7 +97,8 @@ public:
     void cmdGenerate_Click();
     // The analysis of the last calculated set: the dialog of the random sets, then the comparison
     // window; the extended indices window. Both work on the set as it was calculated (a copy kept
-    // by the calculation), whatever the grid holds since.
+    // by the calculation, named by m_analysedSet), whatever edits the grid holds since; both are
+    // modal, so the grid's set cannot change under them.
     void mnuCompare_Click();
     void mnuExtended_Click();
 
