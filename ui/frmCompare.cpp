@@ -35,13 +35,13 @@ constexpr int kLineHeight = 255;
 constexpr int kFrameTop = 870;
 constexpr int kButtonTop = kPanelHeight - 435;
 constexpr int kFrameHeight = kButtonTop - 120 - kFrameTop;
-constexpr int kListFrameWidth = 7740;
+constexpr int kListFrameWidth = 8040;
 // Where the columns of List1 start, in twips inside its frame; the headings stand there.
 constexpr int kScoreColumn = 180;
 constexpr int kValueColumn = 2160;
-constexpr int kPercentileColumn = 3960;
-constexpr int kZColumn = 4620;
-constexpr int kReadingColumn = 5280;
+constexpr int kPercentileColumn = 4200;
+constexpr int kZColumn = 4800;
+constexpr int kReadingColumn = 5460;
 constexpr int kListTop = 540;
 constexpr int kLegendHeight = 840;
 constexpr int kListHeight = kFrameHeight - kListTop - kLegendHeight - 120;
@@ -56,6 +56,15 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
 }
 
 QString text(const std::string& bytes) { return toQString(bytes); }
+
+// The coupons of a baseline that were completed: its zeros are the sets that never were.
+std::vector<double> completedCoupons(const std::vector<double>& values) {
+    std::vector<double> completed;
+    completed.reserve(values.size());
+    for (double v : values)
+        if (v != 0) completed.push_back(v);
+    return completed;
+}
 
 // The smallest of 1, 2, 5, 10, 20, 50... that leaves at most 12 labels for `points` bins.
 int roundLabelSpacing(int points) {
@@ -163,9 +172,12 @@ void frmCompare::createChart() {
     SSFrame2 = frame(SSPanel1, "SSFrame2", QStringLiteral("Random Sets"), left, kFrameTop,
                      kWidth - left - 120, kFrameHeight);
     Graph1 = named(new ChartView(SSFrame2), "Graph1");
-    placeInTwips(Graph1, 60, 240, kWidth - left - 240, kFrameHeight - 660);
-    baselineLabel = named(new ElidedLabel(QString(), SSFrame2), "baselineLabel");
-    placeInTwips(baselineLabel, 120, kFrameHeight - 375, kWidth - left - 360, kLineHeight);
+    placeInTwips(Graph1, 60, 240, kWidth - left - 240, kFrameHeight - 840);
+    baselineLabel = named(new QLabel(SSFrame2), "baselineLabel");
+    baselineLabel->setTextFormat(Qt::PlainText);
+    baselineLabel->setWordWrap(true);
+    baselineLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeInTwips(baselineLabel, 120, kFrameHeight - 570, kWidth - left - 360, 2 * kLineHeight);
 }
 
 void frmCompare::createButtons() {
@@ -218,7 +230,7 @@ QString frmCompare::readingText(int row) const {
     // A coupon never completed lies beyond every completed set, on neither side of the reading:
     // some alternative was never given, which is no "more even" set.
     if (row == kCouponRow && line.value && *line.value == 0)
-        return QStringLiteral("beyond every completed set");
+        return QStringLiteral("above all completed");
     const bool high = line.percentile && *line.percentile > 50;
     switch (direction) {
         case LessRandom::Higher:
@@ -267,10 +279,15 @@ void frmCompare::showSelected() {
     }
     // Means and deviations of counts need decimals that the counts themselves do not.
     const int decimals = std::max(AnalysisIndices()[static_cast<std::size_t>(row)].decimals, 2);
-    baselineLabel->setText(
-        QStringLiteral("Random sets: mean %1, SD %2")
-            .arg(text(FixedText(line.baseline.mean, decimals, m_decimalMark)),
-                 text(FixedText(line.baseline.deviation, decimals, m_decimalMark))));
+    QString summary = QStringLiteral("Random sets: mean %1, SD %2")
+                          .arg(text(FixedText(line.baseline.mean, decimals, m_decimalMark)),
+                               text(FixedText(line.baseline.deviation, decimals, m_decimalMark)));
+    if (row == kCouponRow) {
+        const std::size_t open =
+            line.baseline.sorted.size() - completedCoupons(line.baseline.sorted).size();
+        if (open > 0) summary += QStringLiteral("; %1 not completed").arg(QString::number(open));
+    }
+    baselineLabel->setText(summary);
 }
 
 void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
@@ -278,16 +295,15 @@ void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
     const AnalysisIndex& index = AnalysisIndices()[static_cast<std::size_t>(row)];
     const QString name = QString::fromLatin1(index.title);
     const bool plotted = line.value && line.baseline.count() > 0;
-    // The name stands below the axis and is selected in the list: the title, in a narrow
-    // chart, keeps to the value and where it stands.
+    // The name stands below the axis and the value beside the marker: the title, in a narrow
+    // chart, keeps to where the value stands.
     QString title;
     if (!line.value)
         title = QStringLiteral("No value: ") + text(line.emptyReason);
     else if (!plotted)
         title = valueText(row) + QStringLiteral(": ") + text(line.emptyReason);
     else
-        title = valueText(row) + QStringLiteral(": percentile ") +
-                text(FixedText(line.percentile, 1, m_decimalMark));
+        title = QStringLiteral("Percentile ") + text(FixedText(line.percentile, 1, m_decimalMark));
     Graph1.setTitle(title);
     Graph1.setVerticalTitle(QStringLiteral("Random sets"));
     Graph1.setHorizontalTitle(name);
@@ -297,9 +313,19 @@ void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
         return;
     }
     const bool censored = row == kCouponRow && *line.value == 0;
-    // A coupon never completed has no place on the axis: the histogram is the baseline's alone.
-    const Histogram histogram =
-        HistogramOf(line.baseline, censored ? line.baseline.sorted.back() : *line.value);
+    // The coupons never completed (the baseline's zeros) lie beyond every completed one, at no
+    // place on the axis: the histogram is of the completed ones, and a set's own coupon never
+    // completed has no marker.
+    const std::vector<double>& values = line.baseline.sorted;
+    const std::vector<double> completed = completedCoupons(values);
+    if (row == kCouponRow && completed.empty()) {
+        Graph1.setPointCount(0);
+        return;
+    }
+    const ScoreDistribution drawn =
+        row == kCouponRow ? ScoreDistribution::Of(completed) : ScoreDistribution{};
+    const ScoreDistribution& shown = row == kCouponRow ? drawn : line.baseline;
+    const Histogram histogram = HistogramOf(shown, censored ? shown.sorted.back() : *line.value);
     const int points = static_cast<int>(histogram.counts.size());
     Graph1.setPointCount(points);
     // Every m-th bin labelled, m of 1, 2, 5, 10...: the labels are then round numbers of the

@@ -11,7 +11,7 @@
 // which side is the less random one. The one furthest of all is selected when the window opens.
 // A coupon never completed reads "not completed within N". Selecting a line draws the
 // baseline's histogram of that score in Graph1, with the set's value as a marked line and its
-// percentile in the chart's title, and the baseline's mean and deviation below the chart.
+// percentile as the chart's title, and the baseline's mean and deviation below the chart.
 //
 // "Save Baseline..." appends the drawn sets' results lines to a results file (the save dialog and
 // messages of "Print to file..."); it is disabled for a baseline read from a file. "Export..."
@@ -71,7 +71,7 @@ public:
     QLabel* Label2 = nullptr;         // what bold means, and what was not compared
     QGroupBox* SSFrame2 = nullptr;    // "Random Sets"
     ChartView* Graph1 = nullptr;
-    ElidedLabel* baselineLabel = nullptr;  // the selected score's baseline mean and deviation
+    QLabel* baselineLabel = nullptr;  // the selected score's baseline mean and deviation
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdExport = nullptr;
     QPushButton* cmdSaveChart = nullptr;

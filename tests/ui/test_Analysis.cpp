@@ -4,13 +4,17 @@
 // the extended indices window.
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <map>
+#include <numeric>
 #include <sstream>
 
 #include "WindowFixtures.h"
@@ -397,7 +401,7 @@ TEST(ComparisonWindow, HistogramOfOneScoreGoesThroughTheChartInOrder) {
     RecordingChart chart;
     window.PlotBaseline(chart, kComparedScoreCount + 1);
     EXPECT_EQ(chart.calls,
-              (QStringList{"title 4: percentile 45.0", "vertical Random sets",
+              (QStringList{"title Percentile 45.0", "vertical Random sets",
                            "horizontal Repetitions", "series 1", "points 5", "value 1 2",
                            "label 1 0", "value 2 2", "label 2 2", "value 3 2", "label 3 4",
                            "value 4 2", "label 4 6", "value 5 2", "label 5 8", "marker 2.75 4"}));
@@ -424,7 +428,7 @@ TEST(ComparisonWindow, OpensOnTheScoreFurthestFromChanceWithItsLineMarked) {
     EXPECT_LE(window.height(), screen.height() - 50);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
-    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("4: percentile 45.0"));
+    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("Percentile 45.0"));
     EXPECT_EQ(window.baselineLabel->text(), QStringLiteral("Random sets: mean 4.50, SD 3.03"));
     EXPECT_EQ(window.List1->item(kAnalysisRowCount - 1)->text().split(QLatin1Char('\t'))[1],
               QStringLiteral("(N < k x k)"));
@@ -442,8 +446,8 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
     ComparisonOutcome outcome = handMadeOutcome();
     outcome.table.overallPercent = 12.34;
     ComparisonRow& coupon = outcome.table.rows[6];
-    coupon.value = 0;  // never completed within N = 50
-    coupon.baseline = ScoreDistribution::Of({20, 22, 25, 30});
+    coupon.value = 0;                                              // never completed within N = 50
+    coupon.baseline = ScoreDistribution::Of({0, 20, 22, 25, 30});  // one never completed
     coupon.percentile = 100;
     ComparisonRow& rng = outcome.table.rows[1];  // less random when higher
     rng.value = 0.9;
@@ -462,7 +466,7 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
                              "most extreme score"));
     const auto cells = [&](int row) { return window.List1->item(row)->text().split('\t'); };
     EXPECT_EQ(cells(6), (QStringList{"Coupon", "not completed within 50", "100.0", "",
-                                     "beyond every completed set"}));
+                                     "above all completed"}));
     EXPECT_EQ(cells(1)[4], QStringLiteral("less random than chance"));
     EXPECT_EQ(cells(0)[4], QStringLiteral("more even than chance"));
     EXPECT_TRUE(window.List1->item(0)->font().bold());
@@ -471,8 +475,12 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
     // The censored coupon has no place on the histogram's axis: no marker.
     RecordingChart chart;
     window.PlotBaseline(chart, 6);
-    EXPECT_EQ(chart.title, QStringLiteral("not completed within 50: percentile 100.0"));
+    EXPECT_EQ(chart.title, QStringLiteral("Percentile 100.0"));
     EXPECT_FALSE(chart.marker.has_value());
+    // The random set that never completed its coupon is counted apart, not drawn at 0.
+    EXPECT_EQ(std::accumulate(chart.points.values.begin(), chart.points.values.end(), 0), 4);
+    window.List1->setCurrentRow(6);
+    EXPECT_TRUE(window.baselineLabel->text().endsWith(QStringLiteral("; 1 not completed")));
 }
 
 // Up to 60 bins in a chart a third of a small window wide: every 5th bin at most carries a
@@ -502,6 +510,29 @@ TEST(ComparisonWindow, HistogramLabelsStayApartAtManySets) {
             EXPECT_FALSE(labels[i].box.intersects(labels[i - 1].box)) << i;
         }
     }
+}
+
+TEST(ComparisonWindow, SaveChartWritesThePngOfTheHistogramShown) {
+    QTemporaryDir folder;
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    const QString name = QDir(folder.path()).filePath(QStringLiteral("chart"));
+    dialogs.pickFile(name);  // ".png" is added
+    window.cmdSaveChart->click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].fileName, QStringLiteral("p01-Repetitions.png"));
+    QImage image(name + QStringLiteral(".png"), "PNG");
+    EXPECT_EQ(image.size(), window.Graph1->grab().size());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Chart saved successfully.");
+    // A folder that does not exist: the system's word, and no file.
+    dialogs.pickFile(QDir(folder.path()).filePath(QStringLiteral("missing/chart.png")));
+    window.cmdSaveChart->click();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].title, "Error");
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("missing/chart.png"))));
 }
 
 TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {
