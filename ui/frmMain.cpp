@@ -339,9 +339,12 @@ void frmMain::mnuOpenResp_Click() {
 void frmMain::LoadResponses(const QString& Filename) {
     const LoadResult result = sequora::LoadResponses(m_state, pathBytes(Filename), *m_display);
     m_editing->showLoadedList(result);
-    // Whatever part of the file was read, the grid holds another set than the one calculated.
-    keepCalculatedSet(false);
-    m_responseFile = result.completed() ? Filename : QString();
+    // Whatever part of the file was read, the grid holds another set than the one calculated; a
+    // file refused before its list was touched leaves the grid, and the menu, as they were.
+    if (result.listReplaced()) {
+        keepCalculatedSet(false);
+        m_responseFile = result.completed() ? Filename : QString();
+    }
     if (result.completed())
         Label2->setText(fromPathBytes(ResponsesLoadedCaption(pathBytes(Filename))));
     if (result.message) m_dialogs.message(*result.message);

@@ -183,6 +183,8 @@ TEST_F(AnalysisTest, MenuStandsBetweenEditAndAboutAndFollowsTheCalculation) {
     window->LoadResponses(path("other.txt"));
     EXPECT_FALSE(analysisEnabled());
     calculate();
+    window->LoadResponses(path("missing.txt"));  // refused: the grid keeps its set
+    EXPECT_TRUE(analysisEnabled());
     state.Responses[3] = "x";  // refused: "Response  3 is not valid"
     window->editing().showList();
     window->cmdCalculate->click();
@@ -195,6 +197,36 @@ TEST_F(AnalysisTest, MenuStandsBetweenEditAndAboutAndFollowsTheCalculation) {
     dialogs.pickFile(path("runs.txt"));
     window->MultiRandom();
     EXPECT_TRUE(analysisEnabled());
+}
+
+// The set's name: the file it was opened from while unchanged, "unsaved set" once edited.
+TEST_F(AnalysisTest, TheWindowsNameTheFileTheSetCameFromUntilItIsEdited) {
+    acceptDigits();
+    writeFile(path("p07.txt"), "1\t2\t3\t4\r\n");
+    window->LoadResponses(path("p07.txt"));
+    const auto extendedTitle = [this] {
+        QString title;
+        whenModal([&](QWidget* modal) {
+            title = modal->windowTitle();
+            modal->close();
+        });
+        window->mnuExtended->trigger();
+        return title;
+    };
+    whenModal([](QWidget* results) { results->close(); });
+    window->cmdCalculate->click();
+    const QString opened = extendedTitle();
+    EXPECT_TRUE(
+        opened.startsWith(QStringLiteral("Extended Indices: p07.txt, N = 4, k = 10, calculated ")))
+        << opened.toStdString();
+    EXPECT_TRUE(
+        QDateTime::fromString(opened.right(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+    QTest::keyClicks(window->Text1, QStringLiteral("5"));  // an edit of the first cell
+    QTest::keyClick(window->Text1, Qt::Key_Return);
+    ASSERT_TRUE(state.ResponsesChanged);
+    whenModal([](QWidget* results) { results->close(); });
+    window->cmdCalculate->click();
+    EXPECT_TRUE(extendedTitle().startsWith(QStringLiteral("Extended Indices: unsaved set, N = 4")));
 }
 
 TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
