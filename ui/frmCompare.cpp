@@ -195,9 +195,11 @@ void frmCompare::createButtons() {
 
 void frmCompare::createStatusPanels() {
     Status = named(new StatusPanel(this), "Status");
-    placeInTwips(Status, 0, kPanelHeight, 7935, kStatusHeight);
+    // The two panels meet below the edge between the list and the chart.
+    constexpr int edge = 120 + kListFrameWidth + 60;
+    placeInTwips(Status, 0, kPanelHeight, edge - 45, kStatusHeight);
     Percent = named(new ProgressPanel(this), "Percent");
-    placeInTwips(Percent, 7980, kPanelHeight, kWidth - 7980, kStatusHeight);
+    placeInTwips(Percent, edge, kPanelHeight, kWidth - edge, kStatusHeight);
     m_display = std::make_unique<PanelDisplay>(Status, Percent, m_dialogs);
 }
 
