@@ -33,12 +33,13 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb build/release/app/sequora >"$work/sequora.log" 2>&1 &
 pids+=($!)
 
-# The visible window whose title is exactly $1 (xdotool's own search ignores case), waited for.
+# The visible window whose whole title matches the pattern $1 (xdotool's own search ignores
+# case; the analysis windows' titles end in the set they describe), waited for.
 window() {
   local id
   for _ in $(seq 100); do
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-      [ "$(xdotool getwindowname "$id")" = "$1" ] && echo "$id" && return 0
+      [[ "$(xdotool getwindowname "$id")" =~ ^$1$ ]] && echo "$id" && return 0
     done
     sleep 0.1
   done
@@ -93,7 +94,7 @@ sleep 0.5
 # The Analysis menu: the extended indices of the set, then its comparison with 1000 random sets
 # of a fixed seed, so that the picture is the same at every run.
 keys "$main" alt+n e
-extended=$(window "Extended Indices")
+extended=$(window "Extended Indices: .*")
 sleep 0.5
 shoot "$extended" extended-window.png
 keys "$extended" Escape
@@ -107,6 +108,6 @@ xdotool type --delay 5 "1"
 sleep 0.3
 shoot "$compare" compare-dialog.png
 keys "$compare" Return
-comparison=$(window "Comparison with Random Sets")
+comparison=$(window "Comparison with Random Sets: .*")
 sleep 1
 shoot "$comparison" comparison-window.png

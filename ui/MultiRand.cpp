@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 #include "core/SharedState.h"
 #include "generation/MultiRandom.h"
+#include "ui/WholeNumberText.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowStyle.h"
 #include "ui/platform/Dialogs.h"
@@ -50,6 +53,14 @@ MultiRand::MultiRand(SharedState& state, Dialogs& dialogs, QWidget* parent)
 }
 
 void MultiRand::SSCommand1_Click() {
+    for (const auto& [box, field] :
+         {std::pair{txtSampleSize, "Sample Size"}, std::pair{txtIterations, "Iterations"}}) {
+        if (const std::optional<Message> refusal = NotAWholeNumber(box->text(), field)) {
+            m_dialogs.message(*refusal);
+            box->setFocus();
+            return;
+        }
+    }
     if (const std::optional<Message> refusal = AcceptMultiRandDialog(
             m_state, toBytes(txtSampleSize->text()), toBytes(txtIterations->text()))) {
         m_dialogs.message(*refusal);

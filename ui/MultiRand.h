@@ -2,7 +2,8 @@
 // The multi-random run's dialog: the sample size and the number of iterations of the run.
 //
 // A fresh dialog is made for every run, so both boxes start empty. Its OK button (SSCommand1)
-// reads the leading number of each box (0 when there is none), rounded half to even, into
+// refuses a box that holds neither blanks nor a whole number ("1.000", "1,5": NotAWholeNumber),
+// then reads the leading number of each box (0 when there is none), rounded half to even, into
 // MultiRandomSampleSize and MultiRandomIterations and closes the dialog; a value outside the
 // 16-bit range is refused with a message (through `dialogs`) and the dialog stays open with
 // neither setting changed. There is no Cancel button: the close box closes the dialog and leaves

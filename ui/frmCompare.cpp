@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 
 #include "api/Analysis.h"
 #include "core/NumberText.h"
@@ -24,21 +26,27 @@ namespace sequora::ui {
 
 namespace {
 
-constexpr int kWidth = 13860;
-constexpr int kPanelHeight = 8625;
+// 780 x 540 pixels with the status line: the window fits on an 800 x 600 screen with its frame.
+constexpr int kWidth = 11700;
+constexpr int kPanelHeight = 7770;
 constexpr int kStatusHeight = 330;
+// The three lines above the frames: the set, the baseline, the overall value.
+constexpr int kLineHeight = 255;
+constexpr int kFrameTop = 870;
+constexpr int kButtonTop = kPanelHeight - 435;
+constexpr int kFrameHeight = kButtonTop - 120 - kFrameTop;
+constexpr int kListFrameWidth = 8220;
 // Where the columns of List1 start, in twips inside its frame; the headings stand there.
 constexpr int kScoreColumn = 180;
 constexpr int kValueColumn = 2400;
-constexpr int kMeanColumn = 3360;
-constexpr int kDeviationColumn = 4260;
-constexpr int kPercentileColumn = 5160;
-constexpr int kZColumn = 5700;
-constexpr int kDirectionColumn = 6300;
-// The frames of the list and of the chart, and the rows of 32 lines of the list's font.
-constexpr int kFrameTop = 420;
-constexpr int kFrameHeight = 7650;
-constexpr int kListHeight = 6600;
+constexpr int kPercentileColumn = 4500;
+constexpr int kZColumn = 5040;
+constexpr int kReadingColumn = 5640;
+constexpr int kListTop = 540;
+constexpr int kLegendHeight = 840;
+constexpr int kListHeight = kFrameHeight - kListTop - kLegendHeight - 120;
+// The coupon's cell in the rows (ComparedScores() order).
+constexpr int kCouponRow = 6;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int left, int top,
                     int width) {
@@ -49,10 +57,27 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
 
 QString text(const std::string& bytes) { return toQString(bytes); }
 
+// The coupons of a baseline that were completed: its zeros are the sets that never were.
+std::vector<double> completedCoupons(const std::vector<double>& values) {
+    std::vector<double> completed;
+    completed.reserve(values.size());
+    for (double v : values)
+        if (v != 0) completed.push_back(v);
+    return completed;
+}
+
+// The smallest of 1, 2, 5, 10, 20, 50... that leaves at most 12 labels for `points` bins.
+int roundLabelSpacing(int points) {
+    for (int scale = 1;; scale *= 10)
+        for (int step : {1, 2, 5})
+            if (points <= 12 * step * scale) return step * scale;
+}
+
 }  // namespace
 
-frmCompare::frmCompare(ComparisonOutcome outcome, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_outcome(std::move(outcome)), m_dialogs(dialogs) {
+frmCompare::frmCompare(ComparisonOutcome outcome, AnalysedSet set, Dialogs& dialogs,
+                       QWidget* parent)
+    : QDialog(parent), m_outcome(std::move(outcome)), m_set(std::move(set)), m_dialogs(dialogs) {
     setUpWindow();
     createScoreList();
     createChart();
@@ -67,7 +92,7 @@ frmCompare::~frmCompare() = default;
 
 void frmCompare::setUpWindow() {
     setObjectName(QStringLiteral("frmCompare"));
-    setWindowTitle(QStringLiteral("Comparison with Random Sets"));
+    setWindowTitle(QStringLiteral("Comparison with Random Sets: ") + m_set.description());
     setResultsWindowLook(this);
     fixSizeInTwips(this, kWidth, kPanelHeight + kStatusHeight);
     m_decimalMark = userDecimalMark();
@@ -93,68 +118,136 @@ void frmCompare::setUpWindow() {
             source += QStringLiteral(" (%1 lines that are not results lines skipped)")
                           .arg(m_outcome.skippedLines);
     }
+    setLabel =
+        named(new ElidedLabel(QStringLiteral("Set: ") + m_set.description(), SSPanel1), "setLabel");
+    placeInTwips(setLabel, 120, 60, kWidth - 240, kLineHeight);
+    QFont bold = setLabel->font();
+    bold.setBold(true);
+    setLabel->setFont(bold);
     Label1 = named(new ElidedLabel(source, SSPanel1), "Label1");
-    placeInTwips(Label1, 120, 120, kWidth - 240, 255);
+    placeInTwips(Label1, 120, 60 + kLineHeight, kWidth - 240, kLineHeight);
+    overallLabel = named(new QLabel(SSPanel1), "overallLabel");
+    overallLabel->setTextFormat(Qt::PlainText);
+    placeInTwips(overallLabel, 120, 60 + 2 * kLineHeight, kWidth - 240, kLineHeight);
+    if (table.overallPercent) {
+        overallLabel->setText(
+            QStringLiteral("Overall: %1 % of the random sets are at least as extreme on their "
+                           "most extreme score")
+                .arg(text(FixedText(table.overallPercent, 1, m_decimalMark))));
+        overallLabel->setFont(bold);
+    } else {
+        overallLabel->hide();
+    }
 }
 
 void frmCompare::createScoreList() {
-    SSFrame1 =
-        frame(SSPanel1, "SSFrame1", QStringLiteral("Scores"), 120, kFrameTop, 7440, kFrameHeight);
+    SSFrame1 = frame(SSPanel1, "SSFrame1", QStringLiteral("Scores"), 120, kFrameTop,
+                     kListFrameWidth, kFrameHeight);
     caption(SSFrame1, QStringLiteral("Score"), kScoreColumn, 300);
     caption(SSFrame1, QStringLiteral("Value"), kValueColumn, 300);
-    caption(SSFrame1, QStringLiteral("Mean"), kMeanColumn, 300);
-    caption(SSFrame1, QStringLiteral("SD"), kDeviationColumn, 300);
     caption(SSFrame1, QStringLiteral("Pct"), kPercentileColumn, 300);
     caption(SSFrame1, QStringLiteral("z"), kZColumn, 300);
-    caption(SSFrame1, QStringLiteral("Less random"), kDirectionColumn, 300);
-    List1 = columnList(SSFrame1, "List1", 120, 540, 7200, kListHeight,
-                       {kScoreColumn, kValueColumn, kMeanColumn, kDeviationColumn,
-                        kPercentileColumn, kZColumn, kDirectionColumn});
+    caption(SSFrame1, QStringLiteral("Reading"), kReadingColumn, 300);
+    List1 = columnList(SSFrame1, "List1", 120, kListTop, kListFrameWidth - 240, kListHeight,
+                       {kScoreColumn, kValueColumn, kPercentileColumn, kZColumn, kReadingColumn});
     setListBackground(List1, Qt::white);
-    QString legend = QStringLiteral(
-        "Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of the "
-        "random sets.");
+    QString legend =
+        QStringLiteral(
+            "Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of the random sets; "
+            "Reading says on which side. With %1 rows about one bold row is expected by chance "
+            "alone "
+            "(random sets have 1.5 on average): judge the whole set by the overall value.")
+            .arg(kAnalysisRowCount);
     if (!m_outcome.drawn)
-        legend += QStringLiteral("\nThe extended indices are not in a results file: not compared.");
+        legend += QStringLiteral(" The extended indices are not in a results file: not compared.");
     Label2 = named(new QLabel(legend, SSFrame1), "Label2");
     Label2->setTextFormat(Qt::PlainText);
-    placeInTwips(Label2, 120, 540 + kListHeight + 60, 7200, 390);
+    Label2->setWordWrap(true);
+    placeInTwips(Label2, 120, kListTop + kListHeight + 60, kListFrameWidth - 240, kLegendHeight);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void frmCompare::createChart() {
-    SSFrame2 = frame(SSPanel1, "SSFrame2", QStringLiteral("Random Sets"), 7680, kFrameTop,
-                     kWidth - 7800, kFrameHeight);
+    constexpr int left = 120 + kListFrameWidth + 120;
+    SSFrame2 = frame(SSPanel1, "SSFrame2", QStringLiteral("Random Sets"), left, kFrameTop,
+                     kWidth - left - 120, kFrameHeight);
     Graph1 = named(new ChartView(SSFrame2), "Graph1");
-    placeInTwips(Graph1, 60, 240, kWidth - 7920, kFrameHeight - 360);
+    placeInTwips(Graph1, 60, 240, kWidth - left - 240, kFrameHeight - 840);
+    baselineLabel = named(new QLabel(SSFrame2), "baselineLabel");
+    baselineLabel->setTextFormat(Qt::PlainText);
+    baselineLabel->setWordWrap(true);
+    baselineLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeInTwips(baselineLabel, 120, kFrameHeight - 570, kWidth - left - 360, 2 * kLineHeight);
 }
 
 void frmCompare::createButtons() {
-    cmdSave = button(SSPanel1, "cmdSave", QStringLiteral("Save Baseline..."), 120,
-                     kFrameTop + kFrameHeight + 120, 1455);
-    cmdExport = button(SSPanel1, "cmdExport", QStringLiteral("Export..."), 1695,
-                       kFrameTop + kFrameHeight + 120, 1095);
+    cmdSave =
+        button(SSPanel1, "cmdSave", QStringLiteral("Save Baseline..."), 120, kButtonTop, 1455);
+    cmdExport = button(SSPanel1, "cmdExport", QStringLiteral("Export..."), 1695, kButtonTop, 1095);
+    cmdSaveChart = button(SSPanel1, "cmdSaveChart", QStringLiteral("Save Chart..."),
+                          120 + kListFrameWidth + 120, kButtonTop, 1455);
     // A baseline read from a file is in a file already.
     cmdSave->setEnabled(m_outcome.drawn);
     connect(cmdSave, &QPushButton::clicked, this, &frmCompare::cmdSave_Click);
     connect(cmdExport, &QPushButton::clicked, this, &frmCompare::cmdExport_Click);
+    connect(cmdSaveChart, &QPushButton::clicked, this, &frmCompare::cmdSaveChart_Click);
 }
 
 void frmCompare::createStatusPanels() {
     Status = named(new StatusPanel(this), "Status");
-    placeInTwips(Status, 0, kPanelHeight, 8235, kStatusHeight);
+    // The two panels meet below the edge between the list and the chart.
+    constexpr int edge = 120 + kListFrameWidth + 60;
+    placeInTwips(Status, 0, kPanelHeight, edge - 45, kStatusHeight);
     Percent = named(new ProgressPanel(this), "Percent");
-    placeInTwips(Percent, 8280, kPanelHeight, kWidth - 8280, kStatusHeight);
+    placeInTwips(Percent, edge, kPanelHeight, kWidth - edge, kStatusHeight);
     m_display = std::make_unique<PanelDisplay>(Status, Percent, m_dialogs);
 }
 
 QString frmCompare::valueText(int row) const {
     const ComparisonRow& line = m_outcome.table.rows[static_cast<std::size_t>(row)];
     if (!line.value) return QStringLiteral("(%1)").arg(text(line.emptyReason));
-    // A coupon of 0 collected no complete set, as the results window shows it.
-    if (row == 6 && *line.value == 0)
-        return integerText(m_outcome.table.responseCount) + QStringLiteral(" +");
+    // The results line stores 0 for a coupon that never collected every alternative: it is no
+    // number, only "more than N", and the engine ranks it so.
+    if (row == kCouponRow && *line.value == 0)
+        return QStringLiteral("not completed within ") + integerText(m_outcome.table.responseCount);
     return text(FixedText(line.value, AnalysisIndices()[row].decimals, m_decimalMark));
+}
+
+QString frmCompare::readingText(int row) const {
+    const ComparisonRow& line = m_outcome.table.rows[static_cast<std::size_t>(row)];
+    const LessRandom direction = AnalysisIndices()[static_cast<std::size_t>(row)].lessRandom;
+    if (!FarFromChance(line)) {
+        switch (direction) {
+            case LessRandom::Higher:
+                return QStringLiteral("less random if higher");
+            case LessRandom::Lower:
+                return QStringLiteral("less random if lower");
+            case LessRandom::EitherWay:
+                return QStringLiteral("less random either way");
+            case LessRandom::None:
+                return QString();
+        }
+        return QString();
+    }
+    // A coupon never completed lies beyond every completed set, on neither side of the reading:
+    // some alternative was never given, which is no "more even" set.
+    if (row == kCouponRow && line.value && *line.value == 0)
+        return QStringLiteral("above all completed");
+    const bool high = line.percentile && *line.percentile > 50;
+    switch (direction) {
+        case LessRandom::Higher:
+            return high ? QStringLiteral("less random than chance")
+                        : QStringLiteral("more even than chance");
+        case LessRandom::Lower:
+            return high ? QStringLiteral("more even than chance")
+                        : QStringLiteral("less random than chance");
+        case LessRandom::EitherWay:
+            return QStringLiteral("less random than chance");
+        case LessRandom::None:
+            return high ? QStringLiteral("higher than chance")
+                        : QStringLiteral("lower than chance");
+    }
+    return QString();
 }
 
 void frmCompare::fillScoreList() {
@@ -162,19 +255,10 @@ void frmCompare::fillScoreList() {
     for (int row = 0; row < kAnalysisRowCount; ++row) {
         const ComparisonRow& line = m_outcome.table.rows[static_cast<std::size_t>(row)];
         const AnalysisIndex& index = AnalysisIndices()[static_cast<std::size_t>(row)];
-        // Means and deviations of counts need decimals that the counts themselves do not.
-        const int decimals = std::max(index.decimals, 2);
-        const bool hasBaseline = line.baseline.count() > 0;
-        QString item = QString::fromLatin1(index.title) + tab + valueText(row) + tab;
-        if (hasBaseline) {
-            item += text(FixedText(line.baseline.mean, decimals, m_decimalMark)) + tab;
-            item += text(FixedText(line.baseline.deviation, decimals, m_decimalMark));
-        } else {
-            item += tab;
-        }
-        item += tab + text(FixedText(line.percentile, 1, m_decimalMark)) + tab +
-                text(FixedText(line.zScore, 2, m_decimalMark)) + tab +
-                QString::fromLatin1(LessRandomText(index.lessRandom));
+        const QString item = QString::fromLatin1(index.title) + tab + valueText(row) + tab +
+                             text(FixedText(line.percentile, 1, m_decimalMark)) + tab +
+                             text(FixedText(line.zScore, 2, m_decimalMark)) + tab +
+                             readingText(row);
         auto* entry = new QListWidgetItem(item, List1);
         if (FarFromChance(line)) {
             QFont bold = List1->font();
@@ -187,7 +271,25 @@ void frmCompare::fillScoreList() {
 }
 
 void frmCompare::showSelected() {
-    if (List1->currentRow() >= 0) PlotBaseline(*Graph1, List1->currentRow());
+    const int row = List1->currentRow();
+    if (row < 0) return;
+    PlotBaseline(*Graph1, row);
+    const ComparisonRow& line = m_outcome.table.rows[static_cast<std::size_t>(row)];
+    if (line.baseline.count() == 0) {
+        baselineLabel->clear();
+        return;
+    }
+    // Means and deviations of counts need decimals that the counts themselves do not.
+    const int decimals = std::max(AnalysisIndices()[static_cast<std::size_t>(row)].decimals, 2);
+    QString summary = QStringLiteral("Random sets: mean %1, SD %2")
+                          .arg(text(FixedText(line.baseline.mean, decimals, m_decimalMark)),
+                               text(FixedText(line.baseline.deviation, decimals, m_decimalMark)));
+    if (row == kCouponRow) {
+        const std::size_t open =
+            line.baseline.sorted.size() - completedCoupons(line.baseline.sorted).size();
+        if (open > 0) summary += QStringLiteral("; %1 not completed").arg(QString::number(open));
+    }
+    baselineLabel->setText(summary);
 }
 
 void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
@@ -195,15 +297,15 @@ void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
     const AnalysisIndex& index = AnalysisIndices()[static_cast<std::size_t>(row)];
     const QString name = QString::fromLatin1(index.title);
     const bool plotted = line.value && line.baseline.count() > 0;
+    // The name stands below the axis and the value beside the marker: the title, in a narrow
+    // chart, keeps to where the value stands.
     QString title;
     if (!line.value)
-        title = name + QStringLiteral(": no value, ") + text(line.emptyReason);
+        title = QStringLiteral("No value: ") + text(line.emptyReason);
     else if (!plotted)
-        title = name + QStringLiteral(" ") + valueText(row) + QStringLiteral(": ") +
-                text(line.emptyReason);
+        title = valueText(row) + QStringLiteral(": ") + text(line.emptyReason);
     else
-        title = name + QStringLiteral(" ") + valueText(row) + QStringLiteral(": percentile ") +
-                text(FixedText(line.percentile, 1, m_decimalMark));
+        title = QStringLiteral("Percentile ") + text(FixedText(line.percentile, 1, m_decimalMark));
     Graph1.setTitle(title);
     Graph1.setVerticalTitle(QStringLiteral("Random sets"));
     Graph1.setHorizontalTitle(name);
@@ -212,16 +314,31 @@ void frmCompare::PlotBaseline(Chart& Graph1, int row) const {
         Graph1.setPointCount(0);
         return;
     }
-    const Histogram histogram = HistogramOf(line.baseline, *line.value);
+    const bool censored = row == kCouponRow && *line.value == 0;
+    // The coupons never completed (the baseline's zeros) lie beyond every completed one, at no
+    // place on the axis: the histogram is of the completed ones, and a set's own coupon never
+    // completed has no marker.
+    const std::vector<double>& values = line.baseline.sorted;
+    const std::vector<double> completed = completedCoupons(values);
+    if (row == kCouponRow && completed.empty()) {
+        Graph1.setPointCount(0);
+        return;
+    }
+    const ScoreDistribution drawn =
+        row == kCouponRow ? ScoreDistribution::Of(completed) : ScoreDistribution{};
+    const ScoreDistribution& shown = row == kCouponRow ? drawn : line.baseline;
+    const Histogram histogram = HistogramOf(shown, censored ? shown.sorted.back() : *line.value);
     const int points = static_cast<int>(histogram.counts.size());
     Graph1.setPointCount(points);
-    if (points > 26) Graph1.setLabelSpacing(points / 25);
+    // Every m-th bin labelled, m of 1, 2, 5, 10...: the labels are then round numbers of the
+    // bins' width; the chart labels fewer still where the window is too narrow for these.
+    if (points > 12) Graph1.setLabelSpacing(roundLabelSpacing(points));
     for (int i = 1; i <= points; ++i) {
         Graph1.setPointValue(i, histogram.counts[static_cast<std::size_t>(i - 1)]);
         Graph1.setPointLabel(i, text(FixedText(histogram.labelStart + (i - 1) * histogram.width,
                                                histogram.labelDecimals, m_decimalMark)));
     }
-    Graph1.setMarker(histogram.markedPoint, valueText(row));
+    if (!censored) Graph1.setMarker(histogram.markedPoint, valueText(row));
 }
 
 void frmCompare::cmdSave_Click() {
@@ -237,7 +354,16 @@ void frmCompare::cmdSave_Click() {
     m_display->showMessage(failure ? *failure : ResultsSavedMessage());
 }
 
+namespace {
+// A name typed without an extension gets the one of its file type.
+QString withExtension(const QString& name, const QString& extension) {
+    return QFileInfo(name).suffix().isEmpty() ? name + extension : name;
+}
+}  // namespace
+
 void frmCompare::cmdExport_Click() {
+    if (CommonDialog2.FileName.isEmpty())
+        CommonDialog2.FileName = m_set.exportName(QStringLiteral("-comparison.csv"));
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::save(QStringLiteral("Export Comparison"),
@@ -245,9 +371,32 @@ void frmCompare::cmdExport_Click() {
                    CommonDialog2.FileName);
     if (!name) return;
     const std::optional<FileError> error =
-        WriteFileAtomically(pathBytes(*name), ComparisonCsv(m_outcome.table));
+        WriteFileAtomically(pathBytes(withExtension(*name, QStringLiteral(".csv"))),
+                            WithSetColumns(ComparisonCsv(m_outcome.table), m_set));
     m_display->showMessage(ComparisonExportMessage(
         error ? std::optional<std::string>(error->description) : std::nullopt));
+}
+
+void frmCompare::cmdSaveChart_Click() {
+    const int row = std::max(0, List1->currentRow());
+    CommonDialog3.FileName =
+        m_set.exportName(QStringLiteral("-") + QString::fromLatin1(AnalysisIndices()[row].csvName) +
+                         QStringLiteral(".png"));
+    const std::optional<QString> name =
+        chooseFile(m_dialogs,
+                   FileDialogRequest::save(QStringLiteral("Save Chart"),
+                                           QStringLiteral("PNG images (*.png)|*.png"), kSaveFlags),
+                   CommonDialog3.FileName);
+    if (!name) return;
+    QSaveFile file(withExtension(*name, QStringLiteral(".png")));
+    const bool saved =
+        file.open(QIODevice::WriteOnly) && Graph1->grab().save(&file, "PNG") && file.commit();
+    if (saved) {
+        m_display->showMessage({"Chart saved successfully.", "Success", MessageIcon::Information});
+        return;
+    }
+    file.cancelWriting();
+    m_display->showMessage({toBytes(file.errorString()), "Error", MessageIcon::Warning});
 }
 
 }  // namespace sequora::ui

@@ -1,24 +1,30 @@
 #pragma once
 // The comparison window: the calculated set against its baseline of random sets, one line per
-// score (the single scores of the results line, then the extended indices): the set's value,
-// the baseline's mean and standard deviation, the percentile rank, the z-score and the direction
-// in which the score is less random than chance.
+// score (the single scores of the results line, then the extended indices): the set's value, the
+// percentile rank, the z-score and how to read it. The title and the first line name the set
+// (AnalysedSet), the second the baseline, the third the overall value where the engine gave one.
 //
 // The lines keep the order of the results line and of the scorer's columns, so that every
 // comparison reads alike and matches its export; the scores furthest from chance are drawn bold
-// (a percentile below 2.5 or above 97.5), and the one furthest of all is selected when the
-// window opens. Selecting a line draws the baseline's histogram of that score in Graph1, with the
-// set's value as a marked line and its percentile in the chart's title.
+// (a percentile below 2.5 or above 97.5) with the side they lie on in words, taken from the
+// catalogue's direction ("less random than chance", "more even than chance"); the other lines say
+// which side is the less random one. The one furthest of all is selected when the window opens.
+// A coupon never completed reads "not completed within N". Selecting a line draws the
+// baseline's histogram of that score in Graph1, with the set's value as a marked line and its
+// percentile as the chart's title, and the baseline's mean and deviation below the chart.
 //
 // "Save Baseline..." appends the drawn sets' results lines to a results file (the save dialog and
 // messages of "Print to file..."); it is disabled for a baseline read from a file. "Export..."
-// writes the comparison as CSV. Fixed size, centred; Escape closes the window. The window only
-// shows what the engine computed (ComparisonOutcome); it computes no score.
+// writes the comparison as CSV with the set's columns (WithSetColumns), ".csv" added to a name
+// without an extension. "Save Chart..." writes the histogram shown as a PNG image. Fixed size,
+// small enough for an 800 x 600 screen, centred; Escape closes the window. The window only shows
+// what the engine computed (ComparisonOutcome); it computes no score.
 
 #include <QDialog>
 
 #include <memory>
 
+#include "ui/AnalysedSet.h"
 #include "ui/CompareDialog.h"
 #include "ui/platform/Dialogs.h"
 
@@ -40,33 +46,40 @@ class StatusPanel;
 class frmCompare : public QDialog {
     Q_OBJECT
 public:
-    frmCompare(ComparisonOutcome outcome, Dialogs& dialogs, QWidget* parent);
+    frmCompare(ComparisonOutcome outcome, AnalysedSet set, Dialogs& dialogs, QWidget* parent);
     ~frmCompare() override;
 
     // The histogram of line `row` (0-based, as in List1) put into `Graph1`: the title, the axis
-    // titles, series 1, the number of bins, the label spacing (beyond 26 bins), each bin's count
-    // and label, then the marker at the set's value. A line without a value or without baseline
-    // values gives a chart of no points, with the reason in its title.
+    // titles, series 1, the number of bins, the label spacing (beyond 12 bins: every 2nd, 5th,
+    // 10th... bin, the chart thinning further in multiples of it where labels would still
+    // touch), each bin's count and label, then the marker at the set's value. A line without a
+    // value or without baseline values gives a chart of no points, with the reason in its title.
     void PlotBaseline(Chart& Graph1, int row) const;
 
     void cmdSave_Click();
     void cmdExport_Click();
+    void cmdSaveChart_Click();
 
     const ComparisonOutcome& outcome() const { return m_outcome; }
 
     Panel* SSPanel1 = nullptr;
-    ElidedLabel* Label1 = nullptr;  // what the set was compared with
-    QGroupBox* SSFrame1 = nullptr;  // "Scores"
-    QListWidget* List1 = nullptr;   // one line per score
-    QLabel* Label2 = nullptr;       // what bold means, and what was not compared
-    QGroupBox* SSFrame2 = nullptr;  // "Random Sets"
+    ElidedLabel* setLabel = nullptr;  // the set described
+    ElidedLabel* Label1 = nullptr;    // what the set was compared with
+    QLabel* overallLabel = nullptr;   // the overall value; hidden without one
+    QGroupBox* SSFrame1 = nullptr;    // "Scores"
+    QListWidget* List1 = nullptr;     // one line per score
+    QLabel* Label2 = nullptr;         // what bold means, and what was not compared
+    QGroupBox* SSFrame2 = nullptr;    // "Random Sets"
     ChartView* Graph1 = nullptr;
+    QLabel* baselineLabel = nullptr;  // the selected score's baseline mean and deviation
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdExport = nullptr;
+    QPushButton* cmdSaveChart = nullptr;
     StatusPanel* Status = nullptr;
     ProgressPanel* Percent = nullptr;
     CommonDialog CommonDialog1;  // the results file of Save Baseline
     CommonDialog CommonDialog2;  // the CSV file of Export
+    CommonDialog CommonDialog3;  // the image of Save Chart
 
 private:
     void setUpWindow();
@@ -77,8 +90,10 @@ private:
     void fillScoreList();
     void showSelected();
     QString valueText(int row) const;
+    QString readingText(int row) const;
 
     ComparisonOutcome m_outcome;
+    AnalysedSet m_set;
     Dialogs& m_dialogs;
     std::unique_ptr<PanelDisplay> m_display;
     char m_decimalMark = '.';

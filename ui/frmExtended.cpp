@@ -16,11 +16,16 @@ constexpr int kWidth = 8700;
 constexpr int kRowStep = 300;
 }  // namespace
 
-frmExtended::frmExtended(const SharedState& state, QWidget* parent) : QDialog(parent) {
+frmExtended::frmExtended(const SharedState& state, const AnalysedSet& set, QWidget* parent)
+    : QDialog(parent) {
     constexpr int frameHeight = 540 + kExtendedIndexCount * kRowStep + 120;
-    SSPanel1 = setUpDetailWindow(this, "frmExtended", QStringLiteral("Extended Indices"), kWidth,
-                                 180 + frameHeight + 240);
-    indexFrame = frame(SSPanel1, "indexFrame", QString(), 240, 180, kWidth - 480, frameHeight);
+    constexpr int frameTop = 540;
+    SSPanel1 = setUpDetailWindow(this, "frmExtended",
+                                 QStringLiteral("Extended Indices: ") + set.description(), kWidth,
+                                 frameTop + frameHeight + 240);
+    setLabel = caption(SSPanel1, set.description(), 240, 240);
+    setLabel->setObjectName(QStringLiteral("setLabel"));
+    indexFrame = frame(SSPanel1, "indexFrame", QString(), 240, frameTop, kWidth - 480, frameHeight);
     boldCaption(indexFrame, QStringLiteral("Index"), 240, 300);
     boldCaption(indexFrame, QStringLiteral("Value"), 2280, 300);
     boldCaption(indexFrame, QStringLiteral("Meaning"), 3660, 300);

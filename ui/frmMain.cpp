@@ -25,6 +25,7 @@
 #include "ui/PacedTask.h"
 #include "ui/PanelDisplay.h"
 #include "ui/ResultsControls.h"
+#include "ui/WholeNumberText.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowStyle.h"
 #include "ui/frmCompare.h"
@@ -227,6 +228,17 @@ void frmMain::loadState() {
 // ---------------------------------------------------------------------------------------------
 // The refresh after an alternatives set was accepted
 
+namespace {
+// The accepted alternatives, 1..k.
+std::vector<std::string> acceptedAlternatives(const SharedState& state) {
+    const std::size_t count = std::min<std::size_t>(
+        state.Alternatives.size(),
+        static_cast<std::size_t>(std::max<int>(0, state.AlternativeCount)) + 1);
+    return {state.Alternatives.begin(),
+            state.Alternatives.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+}  // namespace
+
 void frmMain::mnuSelect_Click() {
     {
         frmCreate window(m_state, m_dialogs, this);
@@ -238,7 +250,14 @@ void frmMain::mnuSelect_Click() {
 void frmMain::Timer1_Timer() {
     Timer1->stop();
     if (!m_state.AlternativesDefined) return;
-    keepCalculatedSet(false);  // the scores were of other alternatives
+    // Only another set of alternatives makes the calculated scores another set's: the window
+    // opened and closed without a change leaves the Analysis menu as it was.
+    std::vector<std::string> accepted = acceptedAlternatives(m_state);
+    if (accepted != m_shownAlternatives) {
+        keepCalculatedSet(false);  // the scores were of other alternatives
+        m_responseFile.clear();
+        m_shownAlternatives = std::move(accepted);
+    }
     UpdateGrid2();
     for (QAction* entry : {mnuOpenResp, mnuSaveResp, mnuCut, mnuCopy, mnuPaste, mnuDelete})
         entry->setEnabled(true);
@@ -320,6 +339,12 @@ void frmMain::mnuOpenResp_Click() {
 void frmMain::LoadResponses(const QString& Filename) {
     const LoadResult result = sequora::LoadResponses(m_state, pathBytes(Filename), *m_display);
     m_editing->showLoadedList(result);
+    // Whatever part of the file was read, the grid holds another set than the one calculated; a
+    // file refused before its list was touched leaves the grid, and the menu, as they were.
+    if (result.listReplaced()) {
+        keepCalculatedSet(false);
+        m_responseFile = result.completed() ? Filename : QString();
+    }
     if (result.completed())
         Label2->setText(fromPathBytes(ResponsesLoadedCaption(pathBytes(Filename))));
     if (result.message) m_dialogs.message(*result.message);
@@ -339,7 +364,10 @@ SaveOutcome frmMain::mnuSaveResp_Click() {
 
 bool frmMain::SaveResponses(const QString& Filename) {
     const SaveResult result = sequora::SaveResponses(m_state, pathBytes(Filename), *m_display);
-    if (result.saved) Label2->setText(fromPathBytes(ResponsesSavedCaption(pathBytes(Filename))));
+    if (result.saved) {
+        Label2->setText(fromPathBytes(ResponsesSavedCaption(pathBytes(Filename))));
+        m_responseFile = Filename;
+    }
     m_dialogs.message(result.message);
     return result.saved;
 }
@@ -381,6 +409,7 @@ void frmMain::cmdClear_Click() {
     ClearGrid1();
     Label2->setText(QStringLiteral("Responses"));
     m_state.ResponsesChanged = false;
+    m_responseFile.clear();
     keepCalculatedSet(false);
 }
 
@@ -399,6 +428,11 @@ void frmMain::cmdCalculate_Click() {
 }
 
 void frmMain::cmdGenerate_Click() {
+    if (const std::optional<Message> refusal = NotAWholeNumber(txtSize->text(), "Sample Size")) {
+        m_dialogs.message(*refusal);
+        txtSize->setFocus();
+        return;
+    }
     const std::string sizeText = toBytes(txtSize->text());
     const GenerateCheck check = CheckGenerateRequest(m_state, sizeText);
     if (!check.passed()) {
@@ -411,6 +445,8 @@ void frmMain::cmdGenerate_Click() {
     GenerateRandomNumbers(m_state, LeadingNumber(sizeText), m_random, *m_display);
     showGeneratedSet();
     m_state.ResponsesChanged = true;
+    m_responseFile.clear();
+    keepCalculatedSet(false);
 }
 
 void frmMain::showGeneratedSet() {
@@ -486,6 +522,7 @@ void frmMain::MultiRandom() {
     m_display->setBeforeMessage({});
     showNewest();
     // The last set scored is the calculated set, as after Calculate.
+    if (m_state.MultiRandomIterations >= 1) m_responseFile.clear();
     if (summary.setsScored > 0) keepCalculatedSet(true);
     QApplication::restoreOverrideCursor();
     m_multiRandomRunning = false;
@@ -500,10 +537,16 @@ void frmMain::MultiRandom() {
 // The analysis of the calculated set
 
 void frmMain::keepCalculatedSet(bool calculated) {
-    if (calculated)
+    if (calculated) {
         m_calculated = std::make_unique<SharedState>(m_state);
-    else
+        // An edited set is no longer the file's.
+        m_analysedSet = {m_state.ResponsesChanged ? QString() : m_responseFile,
+                         m_state.ResponseCount, m_state.AlternativeCount,
+                         QDateTime::currentDateTime()};
+    } else {
         m_calculated.reset();
+        m_analysedSet = {};
+    }
     mnuCompare->setEnabled(calculated);
     mnuExtended->setEnabled(calculated);
 }
@@ -516,13 +559,13 @@ void frmMain::mnuCompare_Click() {
         if (dialog.exec() == QDialog::Accepted) outcome = dialog.takeOutcome();
     }
     if (!outcome) return;
-    frmCompare window(std::move(*outcome), m_dialogs, this);
+    frmCompare window(std::move(*outcome), m_analysedSet, m_dialogs, this);
     window.exec();
 }
 
 void frmMain::mnuExtended_Click() {
     if (!m_calculated) return;
-    frmExtended window(*m_calculated, this);
+    frmExtended window(*m_calculated, m_analysedSet, this);
     window.exec();
 }
 

@@ -14,8 +14,11 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/SharedState.h"
+#include "ui/AnalysedSet.h"
 #include "ui/SaveQuestion.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/ElidedLabel.h"
@@ -94,7 +97,8 @@ public:
     void cmdGenerate_Click();
     // The analysis of the last calculated set: the dialog of the random sets, then the comparison
     // window; the extended indices window. Both work on the set as it was calculated (a copy kept
-    // by the calculation), whatever the grid holds since.
+    // by the calculation, named by m_analysedSet), whatever edits the grid holds since; both are
+    // modal, so the grid's set cannot change under them.
     void mnuCompare_Click();
     void mnuExtended_Click();
 
@@ -133,7 +137,9 @@ public:
     QMenu* mnuRun = nullptr;
     QAction* mnuMulti = nullptr;
     // "A&nalysis": enabled once a calculation was made (Calculate, or a multi-random run), disabled
-    // before, after Empty Grid and after a new alternatives set was accepted.
+    // before, and whenever the grid holds another set: Empty Grid, Generate, a response file
+    // opened, a changed alternatives set accepted (the alternatives window closed without a
+    // change leaves it as it was).
     QMenu* mnuAnalysis = nullptr;
     QAction* mnuCompare = nullptr;
     QAction* mnuExtended = nullptr;
@@ -177,10 +183,18 @@ private:
     bool m_multiRandomRunning = false;
     // A close of the window asked for while the multi-random run was under way.
     bool m_closeRequested = false;
+    // The alternatives as the last refresh after the alternatives window showed them (cell 0
+    // kept): a refresh with others drops the calculated set.
+    std::vector<std::string> m_shownAlternatives;
     // The name the results file dialog starts with: kept apart from CommonDialog1, so that the
     // run never offers the response file last opened or saved to append its scores to.
     QString m_resultsFileName;
     std::unique_ptr<SharedState> m_calculated;
+    // Which set m_calculated is, for the windows' titles and exports.
+    AnalysedSet m_analysedSet;
+    // The response file the grid's set was opened from or saved to; empty once the grid holds
+    // another set. Edits since are told by ResponsesChanged.
+    QString m_responseFile;
 };
 
 }  // namespace sequora::ui

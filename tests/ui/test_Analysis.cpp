@@ -4,13 +4,17 @@
 // the extended indices window.
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <map>
+#include <numeric>
 #include <sstream>
 
 #include "WindowFixtures.h"
@@ -19,6 +23,7 @@
 #include "cli/Scorer.h"
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
+#include "ui/AnalysedSet.h"
 #include "ui/CompareDialog.h"
 #include "ui/frmCompare.h"
 #include "ui/frmExtended.h"
@@ -161,9 +166,25 @@ TEST_F(AnalysisTest, MenuStandsBetweenEditAndAboutAndFollowsTheCalculation) {
     window->cmdClear->click();
     EXPECT_FALSE(analysisEnabled());
     calculate();
-    acceptDigits();  // a new alternatives set
+    acceptDigits();  // the alternatives window closed without a change
+    EXPECT_TRUE(analysisEnabled());
+    accept({"0", "1", "2", "3", "4", "5", "6", "7", "8", "x"});  // a new alternatives set
+    EXPECT_FALSE(analysisEnabled());
+    acceptDigits();
+    calculate();
+    // Another set in the grid: generated, or opened from a file.
+    window->txtSize->setText(QStringLiteral("100"));
+    state.ResponsesChanged = false;
+    window->cmdGenerate->click();
     EXPECT_FALSE(analysisEnabled());
     calculate();
+    writeFile(path("other.txt"), "1\t2\t3\r\n");
+    state.ResponsesChanged = false;
+    window->LoadResponses(path("other.txt"));
+    EXPECT_FALSE(analysisEnabled());
+    calculate();
+    window->LoadResponses(path("missing.txt"));  // refused: the grid keeps its set
+    EXPECT_TRUE(analysisEnabled());
     state.Responses[3] = "x";  // refused: "Response  3 is not valid"
     window->editing().showList();
     window->cmdCalculate->click();
@@ -176,6 +197,36 @@ TEST_F(AnalysisTest, MenuStandsBetweenEditAndAboutAndFollowsTheCalculation) {
     dialogs.pickFile(path("runs.txt"));
     window->MultiRandom();
     EXPECT_TRUE(analysisEnabled());
+}
+
+// The set's name: the file it was opened from while unchanged, "unsaved set" once edited.
+TEST_F(AnalysisTest, TheWindowsNameTheFileTheSetCameFromUntilItIsEdited) {
+    acceptDigits();
+    writeFile(path("p07.txt"), "1\t2\t3\t4\r\n");
+    window->LoadResponses(path("p07.txt"));
+    const auto extendedTitle = [this] {
+        QString title;
+        whenModal([&](QWidget* modal) {
+            title = modal->windowTitle();
+            modal->close();
+        });
+        window->mnuExtended->trigger();
+        return title;
+    };
+    whenModal([](QWidget* results) { results->close(); });
+    window->cmdCalculate->click();
+    const QString opened = extendedTitle();
+    EXPECT_TRUE(
+        opened.startsWith(QStringLiteral("Extended Indices: p07.txt, N = 4, k = 10, calculated ")))
+        << opened.toStdString();
+    EXPECT_TRUE(
+        QDateTime::fromString(opened.right(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+    QTest::keyClicks(window->Text1, QStringLiteral("5"));  // an edit of the first cell
+    QTest::keyClick(window->Text1, Qt::Key_Return);
+    ASSERT_TRUE(state.ResponsesChanged);
+    whenModal([](QWidget* results) { results->close(); });
+    window->cmdCalculate->click();
+    EXPECT_TRUE(extendedTitle().startsWith(QStringLiteral("Extended Indices: unsaved set, N = 4")));
 }
 
 TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
@@ -195,13 +246,18 @@ TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
     writeFile(path("baseline.txt"), seededScorerLines());
     expectScorersNumbers(table, baseline);
 
-    // The RNG line: name, value, mean, SD, percentile, z, direction.
+    // The lines: name, value, percentile, z, reading. The participant's RNG lies above every
+    // random set's, the side on which RNG is less random; its redundancy below every one, the
+    // side on which it is more even; the autocorrelation of lag 3 lies inside the middle 95 %.
     ASSERT_EQ(lines.size(), kAnalysisRowCount);
     const QStringList rng = lines[1].split(QLatin1Char('\t'));
-    ASSERT_EQ(rng.size(), 7);
+    ASSERT_EQ(rng.size(), 5);
     EXPECT_EQ(rng[0], QStringLiteral("RNG"));
-    EXPECT_EQ(rng[4], QString::fromStdString(FixedText(table.rows[1].percentile, 1)));
-    EXPECT_EQ(rng[6], QStringLiteral("higher"));
+    EXPECT_EQ(rng[2], QString::fromStdString(FixedText(table.rows[1].percentile, 1)));
+    EXPECT_EQ(rng[4], QStringLiteral("less random than chance"));
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t'))[4], QStringLiteral("more even than chance"));
+    EXPECT_EQ(lines[kComparedScoreCount + 8].split(QLatin1Char('\t'))[4],
+              QStringLiteral("less random either way"));
     // The extended indices are compared with the random sets' own.
     EXPECT_EQ(table.rows[kComparedScoreCount].baseline.count(), 100);
     EXPECT_TRUE(table.rows[kAnalysisRowCount - 1].percentile.has_value());
@@ -313,7 +369,7 @@ TEST_F(AnalysisTest, SaveBaselineAppendsTheScorersLinesAndExportWritesTheTable) 
     calculate();
     const QString results = path("baseline.txt");
     writeFile(results, "");
-    const QString csv = path("comparison.csv");
+    const QString csv = path("comparison");  // ".csv" is added
     BaselineComparisonTable table;
     compare([](CompareDialog& dialog) { draw(dialog, QStringLiteral("100"), QStringLiteral("5")); },
             [&](frmCompare& comparison) {
@@ -327,8 +383,20 @@ TEST_F(AnalysisTest, SaveBaselineAppendsTheScorersLinesAndExportWritesTheTable) 
             });
     ASSERT_TRUE(comparisonSeen);
     EXPECT_EQ(readFile(results), seededScorerLines());
-    EXPECT_EQ(readFile(csv), ComparisonCsv(table));
+    // The engine's table, each row followed by the set's columns.
+    const std::vector<std::string> engine = split(ComparisonCsv(table), '\n');
+    const std::vector<std::string> written = split(readFile(csv + ".csv"), '\n');
+    ASSERT_EQ(written.size(), engine.size());
+    EXPECT_EQ(written[0], engine[0] + ",Set,N,K,Calculated");
+    for (std::size_t i = 1; i + 1 < written.size(); ++i) {
+        ASSERT_EQ(written[i].rfind(engine[i] + ",unsaved set,100,10,", 0), 0u) << written[i];
+        EXPECT_TRUE(QDateTime::fromString(
+                        QString::fromStdString(written[i].substr(written[i].rfind(',') + 1)),
+                        QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                        .isValid());
+    }
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
+    EXPECT_EQ(dialogs.fileRequests[1].fileName, QStringLiteral("unsaved-set-comparison.csv"));
     EXPECT_EQ(dialogs.fileRequests[0], expectedResultsFileRequest());
     EXPECT_EQ(dialogs.fileRequests[1].title, QStringLiteral("Export Comparison"));
     EXPECT_TRUE(dialogs.fileRequests[1].confirmOverwrite);
@@ -354,44 +422,149 @@ ComparisonOutcome handMadeOutcome() {
     return outcome;
 }
 
+AnalysedSet handMadeSet() {
+    return {QStringLiteral("/data/p01.txt"), 50, 10,
+            QDateTime(QDate(2027, 1, 2), QTime(20, 31, 5))};
+}
+
 TEST(ComparisonWindow, HistogramOfOneScoreGoesThroughTheChartInOrder) {
     ScriptedDialogs dialogs;
-    frmCompare window(handMadeOutcome(), dialogs, nullptr);
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
     RecordingChart chart;
     window.PlotBaseline(chart, kComparedScoreCount + 1);
     EXPECT_EQ(chart.calls,
-              (QStringList{"title Repetitions 4: percentile 45.0", "vertical Random sets",
+              (QStringList{"title Percentile 45.0", "vertical Random sets",
                            "horizontal Repetitions", "series 1", "points 5", "value 1 2",
                            "label 1 0", "value 2 2", "label 2 2", "value 3 2", "label 3 4",
                            "value 4 2", "label 4 6", "value 5 2", "label 5 8", "marker 2.75 4"}));
 
     RecordingChart empty;
     window.PlotBaseline(empty, kAnalysisRowCount - 1);
-    EXPECT_EQ(empty.calls,
-              (QStringList{"title Regularity index: no value, N < k x k", "vertical Random sets",
-                           "horizontal Regularity index", "series 1", "points 0"}));
+    EXPECT_EQ(empty.calls, (QStringList{"title No value: N < k x k", "vertical Random sets",
+                                        "horizontal Regularity index", "series 1", "points 0"}));
 }
 
 TEST(ComparisonWindow, OpensOnTheScoreFurthestFromChanceWithItsLineMarked) {
     ScriptedDialogs dialogs;
-    frmCompare window(handMadeOutcome(), dialogs, nullptr);
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
     window.show();
     EXPECT_EQ(window.List1->currentRow(), kComparedScoreCount + 1);  // the only one compared
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Comparison with Random Sets"));
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("Comparison with Random Sets: p01.txt, N = 50, k = 10, calculated "
+                             "2027-01-02 20:31:05"));
+    EXPECT_EQ(window.setLabel->text(),
+              QStringLiteral("Set: p01.txt, N = 50, k = 10, calculated 2027-01-02 20:31:05"));
+    EXPECT_TRUE(window.overallLabel->isHidden());  // the hand-made table has none
+    const QRect screen(0, 0, 800, 600);
+    EXPECT_LE(window.width(), screen.width() - 16);
+    EXPECT_LE(window.height(), screen.height() - 50);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
-    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("Repetitions 4: percentile 45.0"));
+    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("Percentile 45.0"));
+    EXPECT_EQ(window.baselineLabel->text(), QStringLiteral("Random sets: mean 4.50, SD 3.03"));
     EXPECT_EQ(window.List1->item(kAnalysisRowCount - 1)->text().split(QLatin1Char('\t'))[1],
               QStringLiteral("(N < k x k)"));
     // A title is drawn as it reads, not as markup.
     window.List1->setCurrentRow(kAnalysisRowCount - 1);
-    EXPECT_EQ(window.Graph1->chart()->title(),
-              QStringLiteral("Regularity index: no value, N &lt; k x k"));
+    EXPECT_EQ(window.Graph1->chart()->title(), QStringLiteral("No value: N &lt; k x k"));
     QTest::keyClick(window.List1, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
     window.show();
     QTest::keyClick(window.Graph1, Qt::Key_Escape);  // from the chart too
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
+    ComparisonOutcome outcome = handMadeOutcome();
+    outcome.table.overallPercent = 12.34;
+    ComparisonRow& coupon = outcome.table.rows[6];
+    coupon.value = 0;                                              // never completed within N = 50
+    coupon.baseline = ScoreDistribution::Of({0, 20, 22, 25, 30});  // one never completed
+    coupon.percentile = 100;
+    ComparisonRow& rng = outcome.table.rows[1];  // less random when higher
+    rng.value = 0.9;
+    rng.baseline = ScoreDistribution::Of({0.1, 0.2, 0.3});
+    rng.percentile = 100;
+    rng.zScore = 8;
+    ComparisonRow& r = outcome.table.rows[0];  // less random when higher, and lies low
+    r.value = 0.01;
+    r.baseline = ScoreDistribution::Of({1, 2, 3});
+    r.percentile = 0;
+    ScriptedDialogs dialogs;
+    frmCompare window(std::move(outcome), handMadeSet(), dialogs, nullptr);
+    EXPECT_FALSE(window.overallLabel->isHidden());
+    EXPECT_EQ(window.overallLabel->text(),
+              QStringLiteral("Overall: 12.3 % of the random sets are at least as extreme on their "
+                             "most extreme score"));
+    const auto cells = [&](int row) { return window.List1->item(row)->text().split('\t'); };
+    EXPECT_EQ(cells(6), (QStringList{"Coupon", "not completed within 50", "100.0", "",
+                                     "above all completed"}));
+    EXPECT_EQ(cells(1)[4], QStringLiteral("less random than chance"));
+    EXPECT_EQ(cells(0)[4], QStringLiteral("more even than chance"));
+    EXPECT_TRUE(window.List1->item(0)->font().bold());
+    EXPECT_EQ(cells(2)[4], QStringLiteral("less random if higher"));  // not compared, not bold
+    EXPECT_TRUE(window.Label2->text().contains(QStringLiteral("about one bold row is expected")));
+    // The censored coupon has no place on the histogram's axis: no marker.
+    RecordingChart chart;
+    window.PlotBaseline(chart, 6);
+    EXPECT_EQ(chart.title, QStringLiteral("Percentile 100.0"));
+    EXPECT_FALSE(chart.marker.has_value());
+    // The random set that never completed its coupon is counted apart, not drawn at 0.
+    EXPECT_EQ(std::accumulate(chart.points.values.begin(), chart.points.values.end(), 0), 4);
+    window.List1->setCurrentRow(6);
+    EXPECT_TRUE(window.baselineLabel->text().endsWith(QStringLiteral("; 1 not completed")));
+}
+
+// Up to 60 bins in a chart a third of a small window wide: every 5th bin at most carries a
+// label, the chart fewer where they would touch, and no two labels overlap.
+TEST(ComparisonWindow, HistogramLabelsStayApartAtManySets) {
+    ComparisonOutcome outcome = handMadeOutcome();
+    ComparisonRow& row = outcome.table.rows[kComparedScoreCount + 3];  // ClusterRatio
+    std::vector<double> values;
+    for (int i = 0; i < 100000; ++i) values.push_back(0.5 + (i % 997) * 0.001 + (i % 7) * 0.01);
+    row.value = 1.1;
+    row.baseline = ScoreDistribution::Of(values);
+    row.percentile = row.baseline.percentile(1.1);
+    ScriptedDialogs dialogs;
+    frmCompare window(std::move(outcome), handMadeSet(), dialogs, nullptr);
+    RecordingChart chart;
+    window.PlotBaseline(chart, kComparedScoreCount + 3);
+    ASSERT_GT(chart.points.count(), 24);
+    EXPECT_EQ(chart.labelSpacing, 5);
+    window.show();
+    window.List1->setCurrentRow(kComparedScoreCount + 3);
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    const std::vector<ChartView::PlacedLabel> labels = window.Graph1->placedLabels();
+    ASSERT_GE(labels.size(), 2u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ((labels[i].point - 1) % 5, 0) << labels[i].point;
+        if (i > 0) {
+            EXPECT_FALSE(labels[i].box.intersects(labels[i - 1].box)) << i;
+        }
+    }
+}
+
+TEST(ComparisonWindow, SaveChartWritesThePngOfTheHistogramShown) {
+    QTemporaryDir folder;
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    const QString name = QDir(folder.path()).filePath(QStringLiteral("chart"));
+    dialogs.pickFile(name);  // ".png" is added
+    window.cmdSaveChart->click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].fileName, QStringLiteral("p01-Repetitions.png"));
+    QImage image(name + QStringLiteral(".png"), "PNG");
+    EXPECT_EQ(image.size(), window.Graph1->grab().size());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Chart saved successfully.");
+    // A folder that does not exist: the system's word, and no file.
+    dialogs.pickFile(QDir(folder.path()).filePath(QStringLiteral("missing/chart.png")));
+    window.cmdSaveChart->click();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].title, "Error");
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("missing/chart.png"))));
 }
 
 TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {
@@ -404,7 +577,10 @@ TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {
     whenModal([&](QWidget* modal) {
         auto* extended = qobject_cast<frmExtended*>(modal);
         ASSERT_NE(extended, nullptr);
-        EXPECT_EQ(extended->windowTitle(), QStringLiteral("Extended Indices"));
+        EXPECT_TRUE(extended->windowTitle().startsWith(
+            QStringLiteral("Extended Indices: unsaved set, N = 50, k = 10, calculated ")));
+        EXPECT_EQ(extended->setLabel->text(),
+                  extended->windowTitle().mid(QStringLiteral("Extended Indices: ").size()));
         EXPECT_EQ(extended->minimumSize(), extended->maximumSize());
         for (int i = 0; i < kExtendedIndexCount; ++i) {
             const int decimals = AnalysisIndices()[kComparedScoreCount + i].decimals;

@@ -230,13 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SettingsCase{"SizeZero", "0", "3", "Sample Size must be entered", 0},
         SettingsCase{"BothEmpty", "", "", "Sample Size must be entered", 0},
-        SettingsCase{"NoNumber", "about ten", "3", "Sample Size must be entered", 0},
+        SettingsCase{"SizeBlanks", "   ", "3", "Sample Size must be entered", 0},
         SettingsCase{"IterationsEmpty", "20", "", "You must enter a value for Iterations", 0},
         SettingsCase{"SizeAboveMaximum", "1001", "3", "Maximum Sample size of  1000", 0},
         SettingsCase{"SizeNegative", "-5", "3", "Sample Size must be greater than zero", 0},
-        SettingsCase{"HalfRoundsDownToEven", "12.5", "1", nullptr, 12},
-        SettingsCase{"HalfRoundsUpToEven", "13.5", "1", nullptr, 14},
-        SettingsCase{"LeadingBlanksAndTrailingText", "  25 responses", "1.4 times", nullptr, 25},
+        SettingsCase{"BlanksAroundAndSign", "  25 ", "+1", nullptr, 25},
         SettingsCase{"LargestSize", "1000", "1", nullptr, 1000}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) {
         return std::string(info.param.name);

@@ -94,27 +94,33 @@ TEST_P(NumberBoxes, ReadThePointAsTheDecimalPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NumberBoxes,
-    ::testing::Values(
-        BoxCase{"GenerateLargest", Box::Generate, "1000", "", "1000 responses"},
-        BoxCase{"GenerateFraction", Box::Generate, "10.7", "", "10 responses"},
-        BoxCase{"GenerateJustAboveMaximum", Box::Generate, "1000.5", "",
-                "message: Maximum Sample size of  1000"},
-        BoxCase{"GenerateHalf", Box::Generate, "0.5", "",
-                "message: Sample Size must be greater than zero"},
-        BoxCase{"GenerateExponent", Box::Generate, "1.5e1", "", "15 responses"},
-        BoxCase{"GenerateBlanksInside", Box::Generate, " 1 2.5", "", "12 responses"},
-        BoxCase{"GenerateNoNumber", Box::Generate, "abc", "",
-                "message: Sample Size must be greater than zero"},
-        BoxCase{"MultiRandHalfDownToEven", Box::MultiRand, "12.5", "1.4", "size 12, iterations 1"},
-        BoxCase{"MultiRandHalfUpToEven", Box::MultiRand, "13.5", "2.5", "size 14, iterations 2"},
-        // A comma is no decimal mark in a box, whatever the locale: it ends the number.
-        BoxCase{"MultiRandCommaEndsTheNumber", Box::MultiRand, "13,5", "3,9",
-                "size 13, iterations 3"},
-        BoxCase{"SeriesHalvesToEven", Box::Series, "1.5", "3.5", "2 3 4"},
-        BoxCase{"SeriesNegativeHalves", Box::Series, "-1.5", "0.5", "-2 -1 0"},
-        BoxCase{"SeriesRoundsToOneTooMany", Box::Series, "0.5", "149.5",
-                "message: Max of  150 values"},
-        BoxCase{"SeriesWhole", Box::Series, "-4", "5", "-4 -3 -2 -1 0 1 2 3 4 5"}),
+    ::testing::Values(BoxCase{"GenerateLargest", Box::Generate, "1000", "", "1000 responses"},
+                      BoxCase{"GenerateBlanksAround", Box::Generate, " 12\t", "", "12 responses"},
+                      // "1.000" is a thousand under a German locale and "1,5" one and a half: a box
+                      // that read either as 1 would mislead, so whole-number boxes refuse every
+                      // text but a whole number, under every locale.
+                      BoxCase{"GenerateThousandsMark", Box::Generate, "1.000", "",
+                              "message: Sample Size must be a whole number"},
+                      BoxCase{"GenerateDecimalComma", Box::Generate, "1,5", "",
+                              "message: Sample Size must be a whole number"},
+                      BoxCase{"GenerateExponent", Box::Generate, "1.5e1", "",
+                              "message: Sample Size must be a whole number"},
+                      BoxCase{"GenerateBlanksInside", Box::Generate, "1 2", "",
+                              "message: Sample Size must be a whole number"},
+                      BoxCase{"GenerateZero", Box::Generate, "0", "",
+                              "message: Sample Size must be greater than zero"},
+                      BoxCase{"MultiRandWhole", Box::MultiRand, "12", "3", "size 12, iterations 3"},
+                      BoxCase{"MultiRandThousandsMark", Box::MultiRand, "1.000", "3",
+                              "message: Sample Size must be a whole number"},
+                      BoxCase{"MultiRandDecimalComma", Box::MultiRand, "13", "3,9",
+                              "message: Iterations must be a whole number"},
+                      BoxCase{"MultiRandTrailingText", Box::MultiRand, "25 responses", "1",
+                              "message: Sample Size must be a whole number"},
+                      BoxCase{"SeriesHalvesToEven", Box::Series, "1.5", "3.5", "2 3 4"},
+                      BoxCase{"SeriesNegativeHalves", Box::Series, "-1.5", "0.5", "-2 -1 0"},
+                      BoxCase{"SeriesRoundsToOneTooMany", Box::Series, "0.5", "149.5",
+                              "message: Max of  150 values"},
+                      BoxCase{"SeriesWhole", Box::Series, "-4", "5", "-4 -3 -2 -1 0 1 2 3 4 5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Reading is the same everywhere; writing keeps the user's decimal mark.

@@ -684,10 +684,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{"Empty", "", "Sample Size must be entered", 0},
                       SizeCase{"Zero", "0", "Sample Size must be greater than zero", 0},
                       SizeCase{"Negative", "-5", "Sample Size must be greater than zero", 0},
-                      SizeCase{"NotANumber", "abc", "Sample Size must be greater than zero", 0},
+                      SizeCase{"NotANumber", "abc", "Sample Size must be a whole number", 0},
                       SizeCase{"TooLarge", "1001", "Maximum Sample size of  1000", 0},
                       SizeCase{"Largest", "1000", nullptr, 1000},
-                      SizeCase{"Fraction", "10.7", nullptr, 10}),
+                      SizeCase{"BlanksAround", " 10 ", nullptr, 10},
+                      SizeCase{"Fraction", "10.7", "Sample Size must be a whole number", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, GenerateNeedsTwoAlternatives) {

@@ -26,9 +26,10 @@ public:
     // The series the following point calls go to; the plots use series 1 only.
     virtual void setSeries(int number) = 0;
     virtual void setPointCount(int count) = 0;
-    // Only every `every`-th point (the first, the (1 + every)-th, ...) carries a label and a tick
-    // mark; every point is still drawn. Without a spacing the chart labels every point it can
-    // label legibly.
+    // Only every `every`-th point (the first, the (1 + every)-th, ...) at most carries a label and
+    // a tick mark; every point is still drawn. The chart labels fewer, every n x every-th, where
+    // the labels would otherwise touch; without a spacing it labels every point it can label
+    // legibly.
     virtual void setLabelSpacing(int every) = 0;
     // Point 1..count; a point outside that range is ignored.
     virtual void setPointValue(int point, int value) = 0;

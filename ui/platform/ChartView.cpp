@@ -216,8 +216,13 @@ void ChartView::layOutLabels() {
         for (int point = 1; point <= points; point += step)
             widest = std::max(widest, metrics.horizontalAdvance(m_points.labels[point - 1]));
         const bool upright = widest + metrics.averageCharWidth() > step * slot;
-        if (upright && m_labelSpacing == 0)
-            while (step * slot < metrics.height() + kLabelGap && step < points) ++step;
+        // A spacing asked for is the least one: where even upright labels would touch, only
+        // every second, third... of those points is labelled, so that the labels stay apart and
+        // keep the spacing's rhythm.
+        if (upright) {
+            const int base = step;
+            while (step * slot < metrics.height() + kLabelGap && step < points) step += base;
+        }
         const qreal longest = std::max(metrics.height() * 4, height() * 0.4);
         const qreal labelTop = plot.bottom() + kTickLength + kLabelGap;
         for (int point = 1; point <= points; point += step) {

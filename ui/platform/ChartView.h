@@ -7,9 +7,10 @@
 // category texts). The count axis starts at 0 and has whole-number ticks. With a label spacing
 // m only the points 1, 1 + m, 1 + 2m, ... carry a label and a tick mark. Labels are drawn across
 // when they fit their slot, turned upright when they do not, and cut in the middle with an
-// ellipsis only when one is longer than 40 % of the chart's height; without a spacing, when even
-// upright labels would touch, only every n-th point is labelled, the smallest n that keeps them
-// apart. A tool tip over the chart shows the whole label of the point under the mouse.
+// ellipsis only when one is longer than 40 % of the chart's height; when even upright labels
+// would touch, only every n-th point is labelled, the smallest multiple n of the spacing (of 1
+// without one) that keeps them apart. A tool tip over the chart shows the whole label of the point
+// under the mouse.
 //
 // A marker, where one is set, is a red line across the plot with its label beside its top.
 //
