@@ -126,18 +126,6 @@ std::string JsonLine(const SharedState& state, const std::string& file) {
     return json.finish();
 }
 
-std::string CsvField(const std::string& text) {
-    const bool needsQuotes = text.find_first_of(",\"\r\n") != std::string::npos ||
-                             (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!needsQuotes) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string CsvHeader(int alternativeCount) {
     std::string line = "file";
     for (const std::string& name : ResultsFieldNames(alternativeCount)) line += "," + name;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/SharedState.h"
+#include "files/CsvField.h"  // CsvField, for the doors that write CSV
 
 namespace sequora {
 
@@ -17,8 +18,6 @@ std::string JsonLine(const SharedState& state, const std::string& file);
 std::string CsvHeader(int alternativeCount);
 std::string CsvRow(const SharedState& state, const std::string& file);
 
-// A field quoted for CSV when it holds a comma, a quote, a line end or leading/trailing blanks.
-std::string CsvField(const std::string& text);
 
 // A readable summary of the scores for a person at a terminal.
 std::string TextSummary(const SharedState& state, const std::string& file);

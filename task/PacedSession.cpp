@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/SharedState.h"
+#include "files/CsvField.h"
 #include "files/FileSystem.h"
 #include "files/ItemFile.h"
 #include "files/SplitItems.h"
@@ -37,17 +38,6 @@ std::string Joined(const std::vector<std::string>& names) {
         text += n;
     }
     return text;
-}
-
-// A CSV field, quoted where it holds a comma, a quote or a line end.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 std::vector<std::string> Fields(const std::string& line) {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "files/CsvField.h"
 #include "ui/platform/Text.h"
 
 namespace sequora::ui {
@@ -24,23 +25,10 @@ QString AnalysedSet::exportName(const QString& suffix) const {
     return stem + suffix;
 }
 
-namespace {
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-}  // namespace
 
 std::string WithSetColumns(const std::string& csv, const AnalysedSet& set) {
     const std::string values =
-        "," + csvField(toBytes(set.name())) + "," + std::to_string(set.responseCount) + "," +
+        "," + CsvField(toBytes(set.name())) + "," + std::to_string(set.responseCount) + "," +
         std::to_string(set.alternativeCount) + "," +
         toBytes(set.calculated.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     std::string out;
