@@ -617,20 +617,26 @@ namespace {
 // values below it and `equal` equal to it (itself among them where it is one of the column's),
 // |2 x below + equal - count|, by the censored zeros' rule where `zeros` counts them: a censored
 // zero (`sign` 0) ranks above every value reached, a value reached (`sign` 1) below them.
+// The values below one whose sign is `sign`, by the censored zeros' rule where `censored`: a
+// censored zero is below every value reached (and ties with the other zeros); a value reached
+// has the zeros above it, not below.
+std::size_t CensoredBelow(std::size_t below, std::size_t count, bool censored, std::size_t zeros,
+                          int sign) {
+    if (!censored) return below;
+    if (sign == 0) return count - zeros;
+    return sign > 0 ? below - zeros : below;
+}
+
 std::uint32_t Distance(std::size_t below, std::size_t equal, std::size_t count, bool censored,
                        std::size_t zeros, int sign) {
-    if (censored) {
-        if (sign == 0)
-            below = count - zeros;
-        else if (sign > 0)
-            below -= zeros;
-    }
+    below = CensoredBelow(below, count, censored, zeros, sign);
     const std::int64_t twice = 2 * static_cast<std::int64_t>(below) +
                                static_cast<std::int64_t>(equal) - static_cast<std::int64_t>(count);
     return static_cast<std::uint32_t>(twice < 0 ? -twice : twice);
 }
 
-int SignOf(double value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
+// 1, 0 or -1; -1 for no number too, which the censored rule leaves as it is.
+int SignOf(double value) { return value > 0 ? 1 : value == 0 ? 0 : -1; }
 
 // `cell` raised to `distance` where that is larger, whichever thread raises it.
 void RaiseTo(std::atomic<std::uint32_t>& cell, std::uint32_t distance) {
@@ -726,15 +732,8 @@ void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
 
 double Baseline::Column::percentile(double value) const {
     if (m_count == 0) return 0;
-    auto [below, equal] = rank(value);
-    if (m_zerosCensored) {
-        // The censored zeros rank above every value reached: a censored value is below every
-        // other and ties with the zeros; a value reached has the zeros above it, not below.
-        if (value == 0)
-            below = m_count - m_zeros;
-        else if (value > 0)
-            below -= m_zeros;
-    }
+    const auto [rawBelow, equal] = rank(value);
+    const std::size_t below = CensoredBelow(rawBelow, m_count, m_zerosCensored, m_zeros, SignOf(value));
     return 100.0 * (static_cast<double>(below) + 0.5 * static_cast<double>(equal)) /
            static_cast<int>(m_count);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <unordered_map>
 
 #include "core/SharedState.h"
@@ -104,6 +105,12 @@ std::string NoResponsesText() { return NoResponsesMessage().text; }
 
 std::string TooManyResponsesText() {
     return "More than " + std::to_string(kMaxSampleSize) + " responses: the set was not scored";
+}
+
+long long RequestNumber(double value) {
+    if (value >= 9.2e18) return std::numeric_limits<long long>::max();
+    if (value <= -9.2e18) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(value);
 }
 
 std::optional<Refusal> CheckRandomRequest(long long sampleSize, long long sets) {

@@ -72,6 +72,11 @@ std::string TooManyResponsesText();
 // The largest number of sets one request may draw, in every door.
 inline constexpr long long kMaxRandomSets = 2147483647;
 
+// A door's number of a request (a rounded text, an R double) as CheckRandomRequest takes it: far
+// beyond any limit it is kept at the limit of long long, so that the check names a number of
+// the same sign.
+long long RequestNumber(double value);
+
 // A request for pseudo-random sets of N = `sampleSize` responses, `sets` of them:
 //   "The sample size must be a whole number from 1 to 1000, not 0"
 //   "The number of sets must be a whole number from 1 to 2147483647, not -1"

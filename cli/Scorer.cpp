@@ -504,13 +504,9 @@ private:
 
     // A number of --random or --iterations as the multi-random dialog reads its boxes: the
     // leading number of the text rounded half to even (the parser has made sure the text is a
-    // number in full). Far beyond any limit it is kept at the limit of long long, so that the
-    // check names a number of the same sign.
+    // number in full).
     static long long RandomRequestNumber(const std::string& text) {
-        const double value = RoundHalfEven(LeadingNumber(text));
-        if (value >= 9.2e18) return std::numeric_limits<long long>::max();
-        if (value <= -9.2e18) return std::numeric_limits<long long>::min();
-        return static_cast<long long>(value);
+        return RequestNumber(RoundHalfEven(LeadingNumber(text)));
     }
 
     // The multi-random run without its dialogs: the alternatives, then the request checked as

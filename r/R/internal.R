@@ -52,10 +52,8 @@ as_alternatives <- function(alternatives) {
 # Each sequence as the engine is given it: texts as they are, coded in the glue by the address of
 # their strings in R's cache, or by the engine byte for byte in UTF-8; other vectors as the
 # positions of their values among the alternatives (0 for a value that is none of them, refused
-# by the engine with its position). With equal alternatives every set goes as texts, as the
-# engine takes the last of equal alternatives and match() the first.
+# by the engine with its position). Equal alternatives the engine refuses before any set.
 code_sets <- function(sequences, ids, alts, as_codes = FALSE) {
-  equal_alternatives <- anyDuplicated(alts$texts) > 0L
   coded <- vector("list", length(sequences))
   for (i in seq_along(sequences)) {
     set <- sequences[[i]]
@@ -75,15 +73,13 @@ code_sets <- function(sequences, ids, alts, as_codes = FALSE) {
       as.integer(pmax(pmin(set, .Machine$integer.max), -.Machine$integer.max))
     } else if (is.character(set)) {
       set
-    } else if (equal_alternatives) {
-      as.character(set)
     } else {
       codes <- match(set, alts$values)
       codes[is.na(codes)] <- 0L
       codes
     }
   }
-  attr(coded, "by_address") <- !equal_alternatives && !as_codes
+  attr(coded, "by_address") <- !as_codes
   coded
 }
 

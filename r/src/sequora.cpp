@@ -317,14 +317,8 @@ extern "C" SEXP sequora_random_sets(SEXP alternatives, SEXP size, SEXP iteration
     BEGIN_CPP11
     const std::vector<std::string> items = texts(alternatives);
     if (auto refused = CheckAlternatives(items)) cpp11::stop("%s", refused->text.c_str());
-    const auto whole = [](SEXP value) {
-        const double number = REAL(value)[0];
-        return number >= 9.2e18 ? std::numeric_limits<long long>::max()
-               : number <= -9.2e18 ? std::numeric_limits<long long>::min()
-                                   : static_cast<long long>(number);
-    };
-    const long long n = whole(size);
-    const long long sets = whole(iterations);
+    const long long n = RequestNumber(REAL(size)[0]);
+    const long long sets = RequestNumber(REAL(iterations)[0]);
     if (auto refused = CheckRandomRequest(n, sets)) cpp11::stop("%s", refused->text.c_str());
     std::optional<std::uint64_t> fromSeed;
     if (!Rf_isNull(seed)) {
