@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ScoreCatalogue.h"
 #include "core/SharedState.h"
 #include "measures/ExtendedIndices.h"
 
@@ -33,7 +34,7 @@ std::array<double, kSingleScoreCount> SingleScoreValues(const SharedState& state
 std::vector<double> DoorRow(const SharedState& state, const ExtendedIndices* extended);
 
 // DigramRepetitions ... RegularityIndex: the names of ExtendedCsvHeader, in its order.
-inline constexpr int kExtendedColumnCount = 14;
+inline constexpr int kExtendedColumnCount = static_cast<int>(kCatalogueExtendedCount);
 const std::array<std::string, kExtendedColumnCount>& ExtendedColumnNames();
 
 // The extended indices in that order; an index without a value is empty.
