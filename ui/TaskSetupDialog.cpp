@@ -48,8 +48,9 @@ TaskSetupDialog::TaskSetupDialog(const TaskOptions& options, Dialogs& dialogs, Q
     form->addRow(QStringLiteral("&Participant:"), txtParticipant);
 
     auto* alternativesRow = new QHBoxLayout;
+    // One line, elided where it is long (150 alternatives, a deep folder): the whole text is its
+    // tool tip. A wrapped label in this row was given the height of one line and overlapped.
     lblAlternatives = named(new QLabel, "lblAlternatives");
-    lblAlternatives->setWordWrap(true);
     cmdAlternatives = plainButton(QStringLiteral("&File..."), this, "cmdAlternatives");
     alternativesRow->addWidget(lblAlternatives, 1);
     alternativesRow->addWidget(cmdAlternatives);
@@ -152,12 +153,16 @@ void TaskSetupDialog::showKeys() {
     const auto& s = m_options.settings;
     QStringList shown;
     for (const std::string& a : s.alternatives) shown << toQString(a);
-    lblAlternatives->setText(
+    const QString whole =
         shown.isEmpty() ? QStringLiteral("none: choose an alternatives file")
                         : QStringLiteral("%1 (%2)").arg(shown.join(QLatin1Char(' ')),
                                                         m_options.alternativesFile.isEmpty()
                                                             ? QStringLiteral("the current ones")
-                                                            : m_options.alternativesFile));
+                                                            : m_options.alternativesFile);
+    const int width = lblAlternatives->width() > 100 ? lblAlternatives->width() : 350;
+    lblAlternatives->setText(
+        lblAlternatives->fontMetrics().elidedText(whole, Qt::ElideMiddle, width));
+    lblAlternatives->setToolTip(whole);
     tblKeys->setRowCount(static_cast<int>(s.alternatives.size()));
     for (int r = 0; r < tblKeys->rowCount(); ++r) {
         auto* alternative =
