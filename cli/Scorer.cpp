@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <optional>
 
 #include "api/Baseline.h"
@@ -27,7 +26,6 @@
 #include "files/ResultsLine.h"
 #include "generation/MultiRandom.h"
 #include "generation/NumericSeries.h"
-#include "run/CalculationRun.h"
 #include "run/OrderedWork.h"
 
 namespace sequora::cli {

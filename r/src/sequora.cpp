@@ -10,10 +10,8 @@
 #include <R_ext/Visibility.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
