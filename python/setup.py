@@ -1,9 +1,9 @@
 """Builds the sequora module from the engine's own sources in the folders beside this one.
 
-The engine is compiled here from core/, measures/, run/, files/, generation/ and api/ as the
-project's CMake build takes them (every source file of those folders, and of files/platform/ the
-one for this system), so the module and sequora-score are the same code. The module therefore
-builds from a checkout of the project, not from a source archive of this folder alone.
+The engine is compiled here from the files of the engine's part of ../engine-sources.txt, the
+list the project's CMake build and the R package read too (for this system the files that are
+for it), so the module and sequora-score are the same code. The module therefore builds from a
+checkout of the project, not from a source archive of this folder alone.
 """
 
 import os
@@ -17,7 +17,8 @@ from setuptools import setup
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
-ENGINE_FOLDERS = ["core", "measures", "run", "files", "generation", "api"]
+SOURCE_LIST = ROOT / "engine-sources.txt"
+SYSTEM = "windows" if sys.platform == "win32" else "posix"
 
 
 def project_version():
@@ -25,24 +26,30 @@ def project_version():
     return re.search(r"project\(\s*Sequora\s+VERSION\s+([0-9.]+)", text).group(1)
 
 
-def engine_headers():
-    # A changed header makes the module build again (setuptools compares the times of these).
-    return [str(h) for folder in ENGINE_FOLDERS for h in sorted((ROOT / folder).rglob("*.h"))]
-
-
 def engine_sources():
-    if not (ROOT / "api" / "Scoring.h").is_file():
+    """The [engine] section's files for this system, as absolute paths (the objects then go
+    under the build folder, not beside the sources)."""
+    if not SOURCE_LIST.is_file() or not (ROOT / "api" / "Scoring.h").is_file():
         sys.exit(
             "setup.py: the engine's sources are not beside python/: build the module from a "
             "checkout of the Sequora project"
         )
-    sources = []
-    for folder in ENGINE_FOLDERS:
-        sources += sorted((ROOT / folder).glob("*.cpp"))
-    platform = "FileSystemWindows.cpp" if sys.platform == "win32" else "FileSystemPosix.cpp"
-    sources.append(ROOT / "files" / "platform" / platform)
-    # Absolute paths: the objects then go under the build folder, not beside the sources.
-    return [str(source) for source in sources]
+    sources, part = [], None
+    for line in SOURCE_LIST.read_text(encoding="utf-8").splitlines():
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        if words[0].startswith("["):
+            part = words[0]
+        elif part == "[engine]" and (len(words) == 1 or words[1] == SYSTEM):
+            sources.append(str(ROOT / words[0]))
+    return sources
+
+
+def engine_headers():
+    # A changed header makes the module build again (setuptools compares the times of these).
+    folders = sorted({Path(source).relative_to(ROOT).parts[0] for source in engine_sources()})
+    return [str(h) for folder in folders for h in sorted((ROOT / folder).rglob("*.h"))]
 
 
 # The stored float bits of the scores are compared with sequora-score: no fused multiply-add may
