@@ -23,6 +23,8 @@
 #include "cli/Scorer.h"
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
+#include "tests/support/ui/RecordingChart.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/AnalysedSet.h"
 #include "ui/CompareDialog.h"
 #include "ui/frmCompare.h"

@@ -21,6 +21,7 @@
 
 #include "WindowFixtures.h"
 #include "files/ResultsLine.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/MultiRand.h"
 #include "ui/frmResults.h"
 

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "core/SharedState.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/frmAdjacency.h"
 #include "ui/frmGraph.h"
 #include "ui/frmPairs.h"
 #include "ui/frmPhi.h"
 #include "ui/frmResults.h"
-#include "ui/platform/Dialogs.h"
 #include "ui/platform/ChartView.h"
+#include "ui/platform/Dialogs.h"
 #include "ui/platform/Panels.h"
 
 using sequora::SharedState;

@@ -7,7 +7,8 @@
 // PrintSurface keeps the print position and the font and does the arithmetic of lines and tabs
 // itself, so that every surface moves the position alike; a subclass measures and draws. The
 // real one (PrinterSurface) draws with QPainter on the printer or PDF file the user picks; the
-// recording one keeps every printed item with its page, position and font, for tests.
+// tests' RecordingPrintSurface (tests/support/ui/RecordingPrintSurface.h) keeps every printed
+// item with its page, position and font.
 //
 // - A tab in a printed text moves on to the next multiple of kTabStop (one inch) from the left
 //   edge, so the values behind the padded captions of the report line up in one column.
@@ -113,58 +114,6 @@ private:
     double m_x = 0;
     double m_h = 0;
     int m_page = 1;
-};
-
-// Keeps every item printed, for tests. A character is kCharTwipsPerPoint twips wide and a line
-// kLineTwipsPerPoint twips high per point of font size (10 points: 100 and 230 twips), unless the
-// test sets a line height of its own; tabs and the page test are those of every surface. W and H
-// are what the test sets.
-class RecordingPrintSurface final : public PrintSurface {
-public:
-    static constexpr double kCharTwipsPerPoint = 10;
-    static constexpr double kLineTwipsPerPoint = 23;
-
-    explicit RecordingPrintSurface(double width = 10800, double height = 15120)
-        : m_width(width), m_height(height) {}
-
-    int printerCount() const override { return printers; }
-    bool choosePrinter(const QString& title) override {
-        chosenTitles.push_back(title);
-        return acceptPrinter;
-    }
-    double width() const override { return m_width; }
-    double height() const override { return m_height; }
-
-    // What printerCount, choosePrinter and endDoc answer.
-    int printers = 1;
-    bool acceptPrinter = true;
-    std::optional<QString> failure;
-    // Twips of line height per point, in place of kLineTwipsPerPoint when above 0.
-    double lineTwipsPerPoint = 0;
-
-    std::vector<QString> chosenTitles;
-    std::vector<PrintItem> items;
-    std::vector<PageOrientation> orientations;  // every orientation set, in order
-    std::vector<int> documentPages;             // the page count of each document ended
-
-protected:
-    double textWidth(const QString& text, const PrintFont& font) override {
-        return static_cast<double>(text.size()) * font.size * kCharTwipsPerPoint;
-    }
-    double lineHeight(const PrintFont& font) override {
-        return font.size * (lineTwipsPerPoint > 0 ? lineTwipsPerPoint : kLineTwipsPerPoint);
-    }
-    void drawItem(const PrintItem& item) override { items.push_back(item); }
-    void startPage() override {}
-    std::optional<QString> finishDocument() override {
-        documentPages.push_back(page());
-        return failure;
-    }
-    void orientationChanged() override { orientations.push_back(orientation()); }
-
-private:
-    double m_width;
-    double m_height;
 };
 
 }  // namespace sequora::ui
