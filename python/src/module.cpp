@@ -1,7 +1,8 @@
-// The Python door of the engine: converts Python values into what api/ takes and hands the
+// The Python door of the engine: converts Python values into what api/ takes, reads response and
+// results files with the engine's own readers (ReadItemFile, ReadResultsFile), and hands the
 // engine's numbers back as Python objects and numpy arrays. It computes no score of its own: every
-// number comes from SequenceScorer, SingleScoreValues, ExtendedColumnValues or Baseline, so the
-// module gives the scorer's bits. The package's Python layer (sequora/__init__.py) arranges these
+// number comes from SequenceScorer, SingleScoreValues, ExtendedColumnValues, the baseline or a
+// results file read, so the module gives the scorer's bits. The package's Python layer (sequora/__init__.py) arranges these
 // into Scores objects, DataFrames or lists of dicts.
 
 #include <pybind11/numpy.h>
