@@ -37,6 +37,11 @@ case "$platform" in
     ;;
 esac
 
+if [ "$platform" = windows ]; then
+  # Makes the prefix (some seconds) while the build runs; its server is kept for the runs below.
+  wineboot -i >/dev/null 2>&1 &
+  boot=$!
+fi
 log=$(mktemp)
 if ! { cmake --preset "$platform" && cmake --build --preset "$platform" -j "$jobs"; } >"$log" 2>&1
 then
@@ -49,18 +54,15 @@ rm -f "$log"
 build=build/$platform
 
 if [ "$platform" = windows ]; then
-  # Makes the prefix once (some seconds), and keeps its server for the runs that follow.
-  wineboot -i >/dev/null 2>&1 || true
+  wait "$boot" || true
   wineserver -p >/dev/null 2>&1 || true
 fi
 
-# Every test binary once, whole, under the emulator (from its own folder, as CTest runs it).
-passed=0
-skipped=0
-binaries=0
-for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; do
-  [ -f "$test" ] || continue
-  log=$(mktemp)
+# Every test binary once, whole, under the emulator (from its own folder, as CTest runs it), all
+# of them side by side.
+work=$(mktemp -d)
+run_binary() {  # run_binary TEST LOG
+  local test=$1 log=$2
   # A binary that hangs under the emulator (a child that cannot start, say) fails after 10 minutes.
   run_test() {
     (cd "$(dirname "$test")" && timeout 600 "${emulator[@]}" "./$(basename "$test")" \
@@ -69,26 +71,62 @@ for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; 
   # Under load the wine server can drop a client ("wine client error: ... Connection reset by
   # peer"), which ends the program whatever it was doing: such a run, and only such a run, is
   # made once more. A test that fails fails.
-  if ! run_test && ! { grep -q "^wine client error" "$log" && run_test; }; then
+  run_test || { grep -q "^wine client error" "$log" && run_test; }
+}
+tests=()
+pids=()
+for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; do
+  [ -f "$test" ] || continue
+  run_binary "$test" "$work/${#tests[@]}.log" &
+  pids+=($!)
+  tests+=("$test")
+done
+# The scorer's output compared with this machine's, beside the tests.
+compare=
+if [ "$platform" != libcxx ]; then
+  (
+    # Run beside the native build (test.sh), the comparison waits for that build's scorer.
+    if [ -n "${SEQUORA_NATIVE_READY:-}" ]; then
+      until [ -e "$SEQUORA_NATIVE_READY" ]; do
+        [ ! -e "${SEQUORA_NATIVE_FAILED:-/nonexistent}" ] ||
+          { echo "$platform: the native scorer was not built" >&2; exit 1; }
+        sleep 0.2
+      done
+    fi
+    scripts/compare-scorers.sh "$platform" "$native" -- "${emulator[@]}" "$build/cli/sequora-score$suffix"
+  ) >"$work/compare.log" 2>&1 &
+  compare=$!
+fi
+passed=0
+skipped=0
+binaries=0
+failed=0
+for i in "${!tests[@]}"; do
+  log=$work/$i.log
+  if ! wait "${pids[$i]}"; then
     cat "$log" >&2
-    rm -f "$log"
-    echo "$platform: $(basename "$test") FAILED" >&2
-    exit 1
+    echo "$platform: $(basename "${tests[$i]}") FAILED" >&2
+    failed=1
+    continue
   fi
   p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
   s=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$log")
-  rm -f "$log"
   passed=$((passed + ${p:-0}))
   skipped=$((skipped + ${s:-0}))
   binaries=$((binaries + 1))
 done
+if [ -n "$compare" ]; then
+  wait "$compare" || failed=1
+  cat "$work/compare.log"
+fi
+rm -rf "$work"
+[ "$failed" = 0 ] || exit 1
 echo "$platform: $binaries test binaries, $passed tests passed, $skipped skipped"
 [ "$binaries" -gt 0 ] || { echo "$platform: no test binary found" >&2; exit 1; }
 
 [ "$platform" = libcxx ] && exit 0
 
 scorer=("${emulator[@]}" "$build/cli/sequora-score$suffix")
-scripts/compare-scorers.sh "$platform" "$native" -- "${scorer[@]}"
 
 # An interrupt in the middle of a long run: the line being written is finished, then the run
 # stops with 130 and says how many sets it wrote. Under wine a SIGINT to the program is the
