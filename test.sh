@@ -4,8 +4,9 @@
 #
 # The full run's stages, each started as soon as what it needs is there, side by side:
 #   debug         the debug build (windows, scorer, engine) and its tests
-#   faults        the file layer with fault injection: every system call of its saves and
-#                 appends fails in its turn, and each file must be left whole (debug build)
+#   faults        the file layer built with fault injection (a build of its own): every system
+#                 call of its saves and appends fails in its turn, and each file must be left
+#                 whole
 #   package       the Debian package made from the debug build, and checked
 #   timing        the windows' timing programs, each once in a short form (debug build)
 #   core-only     the engine and the scorer without Qt (release), and their tests
@@ -17,6 +18,8 @@
 #   windows, aarch64, libcxx
 #                 the engine and scorer for Windows (under wine), 64-bit ARM (under qemu) and
 #                 with clang and libc++, each scorer compared with this machine's byte for byte
+#   windows-faults  the fault-injection test of the Windows build under wine, where the presets
+#                 have that build
 #   web           scripts/test-web.sh, when the project has it
 # Each stage writes build/test-logs/STAGE.log. At the end a table gives every stage's tests
 # passed, failed and skipped and its seconds, and the end of the log of each stage that failed.
@@ -54,6 +57,10 @@ rm -rf "$logs"
 mkdir -p "$state/slots"
 for ((i = 1; i <= jobs; i++)); do : >"$state/slots/slot.$i"; done
 export SEQUORA_COMPILE_SLOTS=$root/$state/slots
+# The debug and core-only builds are what most stages wait for: until both are built, two fifths
+# of the slots are theirs (the other builds take the rest).
+export SEQUORA_COMPILE_RESERVED=$((jobs * 2 / 5))
+[ -n "$quick" ] || touch "$state/slots/busy.debug" "$state/slots/busy.core-only"
 
 # --- stages ------------------------------------------------------------------------------------
 # A stage is a function run in the background with its output in its log. It may say that a
@@ -70,20 +77,24 @@ await() {
   done
 }
 
-# Configure and build a preset; the tests of a build run separately.
+# Configure and build a preset; the tests of a build run separately. A build that others wait
+# for gives up its reserved compile slots when it ends, built or not.
 build_preset() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs"
+  local status=0
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" || status=$?
+  rm -f "$SEQUORA_COMPILE_SLOTS/busy.$1"
+  return "$status"
 }
 
 stage_debug() {
   build_preset debug
   ready debug.built
-  ctest --preset debug -j "$jobs" -LE faults
+  ctest --preset debug -j "$jobs"
 }
 stage_faults() {
-  await debug.built
-  ctest --preset debug -L faults
+  cmake --preset faults >/dev/null
+  cmake --build --preset faults -j "$jobs" --target files_fault_test
+  build/faults/tests/files/files_fault_test --gtest_brief=1
 }
 stage_package() {
   await debug.built
@@ -167,6 +178,16 @@ stage_cross() {
   SEQUORA_NATIVE_READY=$state/core-only.built.ready SEQUORA_NATIVE_FAILED=$state/core-only.done \
     scripts/cross-test.sh "$1" "$jobs"
 }
+# The fault-injection test of the Windows build, under wine, where the project has that build.
+stage_windows_faults() {
+  cmake --preset windows-faults >/dev/null
+  cmake --build --preset windows-faults -j "$jobs" --target files_fault_test
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/sequora-wine-XXXXXX")
+  export WINEPREFIX
+  trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+  (cd build/windows-faults/tests/files && wine ./files_fault_test.exe --gtest_brief=1)
+}
 stage_windows() { stage_cross windows; }
 stage_aarch64() { stage_cross aarch64; }
 stage_libcxx() { stage_cross libcxx; }
@@ -179,6 +200,7 @@ stages=(debug)
 [ -n "$quick" ] || {
   stages+=(faults package timing core-only processors python r asan windows aarch64 libcxx)
   [ ! -x fuzz/run.sh ] || stages+=(fuzz)
+  ! grep -q '"name": "windows-faults"' CMakePresets.json || stages+=(windows-faults)
   [ ! -x scripts/test-web.sh ] || stages+=(web)
 }
 now() { echo "${EPOCHREALTIME/,/.}"; }
@@ -191,6 +213,7 @@ for stage in "${stages[@]}"; do
     # The stage itself runs with errexit, as a script of its own would.
     (
       set -e
+      case $stage in debug | core-only) ;; *) export SEQUORA_COMPILE_PRIORITY=low ;; esac
       "stage_${stage//-/_}"
     ) >"$logs/$stage.log" 2>&1 </dev/null &
     wait $!
@@ -245,7 +268,7 @@ count_tests() {  # count_tests LOG : prints "passed failed skipped"
 
 failed=()
 total_passed=0 total_failed=0 total_skipped=0
-printf '\n%-12s %8s %8s %8s %9s  %s\n' stage passed failed skipped seconds result
+printf '\n%-14s %8s %8s %8s %9s  %s\n' stage passed failed skipped seconds result
 for stage in "${stages[@]}"; do
   read -r status seconds <"$state/$stage.done"
   read -r p f s < <(count_tests "$logs/$stage.log")
@@ -254,11 +277,11 @@ for stage in "${stages[@]}"; do
     result=FAILED
     failed+=("$stage")
   fi
-  printf '%-12s %8d %8d %8d %9s  %s\n' "$stage" "$p" "$f" "$s" "$seconds" "$result"
+  printf '%-14s %8d %8d %8d %9s  %s\n' "$stage" "$p" "$f" "$s" "$seconds" "$result"
   total_passed=$((total_passed + p)) total_failed=$((total_failed + f))
   total_skipped=$((total_skipped + s))
 done
-printf '%-12s %8d %8d %8d %9s\n' all "$total_passed" "$total_failed" "$total_skipped" \
+printf '%-14s %8d %8d %8d %9s\n' all "$total_passed" "$total_failed" "$total_skipped" \
   "$(awk -v a="$started" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')"
 
 for stage in "${failed[@]}"; do
