@@ -325,7 +325,7 @@ void frmMain::mnuAbout_Click() {
 // Response set files
 
 void frmMain::mnuOpenResp_Click() {
-    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+    if (!askToSaveResponses(responsesChangedQuestion()))
         return;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
@@ -404,7 +404,7 @@ void frmMain::ClearGrid1() {
 }
 
 void frmMain::cmdClear_Click() {
-    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+    if (!askToSaveResponses(responsesChangedQuestion()))
         return;
     ClearGrid1();
     Label2->setText(QStringLiteral("Responses"));
@@ -440,7 +440,7 @@ void frmMain::cmdGenerate_Click() {
         if (check.focusSize()) txtSize->setFocus();
         return;
     }
-    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+    if (!askToSaveResponses(responsesChangedQuestion()))
         return;
     GenerateRandomNumbers(m_state, LeadingNumber(sizeText), m_random, *m_display);
     showGeneratedSet();
@@ -486,7 +486,7 @@ void frmMain::MultiRandom() {
     // for saving first, so that a typed set is not lost without a word. A run of no sets leaves
     // it, and asks nothing.
     if (m_state.MultiRandomIterations >= 1 &&
-        !askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+        !askToSaveResponses(responsesChangedQuestion()))
         return;
     const std::optional<QString> name =
         chooseFile(m_dialogs, resultsFileRequest(), m_resultsFileName);
@@ -585,7 +585,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     bool cancel = false;
     if (m_state.ResponsesChanged) {
         switch (
-            askToSave(m_dialogs, QStringLiteral("The Response Set has changed.\rSave changes ? "),
+            askToSave(m_dialogs, responsesChangedClosingQuestion(),
                       QStringLiteral("Responses Change"), [this] { return mnuSaveResp_Click(); })) {
             case SaveAnswer::Kept:
                 m_state.ResponsesChanged = false;
@@ -599,8 +599,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     if (m_state.AlternativesChanged) {
         switch (askToSave(
-            m_dialogs, QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?"),
-            QStringLiteral("Response Alternatives Change"),
+            m_dialogs, alternativesChangedQuestion(), alternativesChangedTitle(),
             [this] { return SaveAlternativesAs(); })) {
             case SaveAnswer::Kept:
                 m_state.AlternativesChanged = false;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/ScoreCatalogue.h"
 #include "core/NumberText.h"
 #include "core/SharedState.h"
 #include "files/ResultsFile.h"
@@ -222,23 +223,24 @@ void frmResults::cmdPrint_Click() {
 void frmResults::ShowResults() {
     const MeasureResults& results = m_state.Results;
     const int responseCount = m_state.ResponseCount;
-    const auto pattern = [this](float value, int decimals) {
-        return toQString(FormatPattern(value, decimals, m_decimalMark));
+    // Each score with the decimals the score catalogue gives the results window.
+    const auto pattern = [this](float value, const char* score) {
+        return toQString(FormatPattern(value, ResultsDecimals(score), m_decimalMark));
     };
     const QString percent = QStringLiteral(" %");
 
     Label1->setText(integerText(responseCount));
-    Label3->setText(pattern(results.RunsScore, 4));
-    Label6->setText(pattern(results.Redundancy, 4) + percent);
-    Label7->setText(pattern(results.RngIndex, 4));
-    Label5->setText(pattern(results.Rng2Index, 4));
-    Label8->setText(pattern(results.NullScoreQuotient, 4) + percent);
-    Label9->setText(pattern(results.TurningPointIndex, 4) + percent);
+    Label3->setText(pattern(results.RunsScore, "Runs"));
+    Label6->setText(pattern(results.Redundancy, "R") + percent);
+    Label7->setText(pattern(results.RngIndex, "RNG"));
+    Label5->setText(pattern(results.Rng2Index, "RNG2"));
+    Label8->setText(pattern(results.NullScoreQuotient, "NSQ") + percent);
+    Label9->setText(pattern(results.TurningPointIndex, "TPI") + percent);
     // A coupon score of 0: no complete set of alternatives was collected within the N responses.
     Label10->setText(results.CouponScore == 0.0f ? integerText(responseCount) + QStringLiteral(" +")
-                                                 : pattern(results.CouponScore, 2));
-    Label30->setText(pattern(results.RepetitionGapMean, 2));
-    Label31->setText(pattern(results.RepetitionGapMedian, 1));
+                                                 : pattern(results.CouponScore, "Coupon"));
+    Label30->setText(pattern(results.RepetitionGapMean, "RepetitionGapMean"));
+    Label31->setText(pattern(results.RepetitionGapMedian, "RepetitionGapMedian"));
     if (results.RepetitionGapModeCount < 2) {
         Label32->setVisible(true);
         Label32->setText(toQString(FloatText(cell(results.RepetitionGapModes, 1), m_decimalMark)));
