@@ -48,28 +48,34 @@ const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices() {
     return indices;
 }
 
+int AnalysisRow(std::string_view csvName) {
+    const std::array<AnalysisIndex, kAnalysisRowCount>& indices = AnalysisIndices();
+    for (int row = 0; row < kAnalysisRowCount; ++row)
+        if (csvName == indices[static_cast<std::size_t>(row)].csvName) return row;
+    return -1;
+}
+
 std::string ExtendedEmptyReason(int index, int responseCount, int alternativeCount) {
+    if (index < 0 || index >= kExtendedIndexCount) return "";
+    const std::string& name = ExtendedColumnNames()[static_cast<std::size_t>(index)];
     const int n = responseCount;
-    switch (index) {
-        case 6:
-            return n <= 1 ? "N < 2" : "";
-        case 7:
-            return n <= 2 ? "N < 3" : "";
-        case 8:
-            return n <= 3 ? "N < 4" : "";
-        case 9:
-            return n <= 1 ? "N < 2" : "";
-        case 10:
-            return n < 1 ? "N < 1" : "";
-        case 11:
-            return n < 2 ? "N < 2" : "";
-        case 12:
-            return n < 3 ? "N < 3" : "";
-        case 13:
-            return n < alternativeCount * alternativeCount ? "N < k x k" : "";
-        default:
-            return "";
-    }
+    // The fewest responses each index needs; the others have a value for every set.
+    struct Need {
+        const char* name;
+        int fewest;
+        const char* reason;
+    };
+    static constexpr Need kNeeds[] = {
+        {"Autocorrelation1", 2, "N < 2"}, {"Autocorrelation2", 3, "N < 3"},
+        {"Autocorrelation3", 4, "N < 4"}, {"MaxAutocorrelation", 2, "N < 2"},
+        {"BlockEntropy1", 1, "N < 1"},    {"BlockEntropy2", 2, "N < 2"},
+        {"BlockEntropy3", 3, "N < 3"},
+    };
+    for (const Need& need : kNeeds)
+        if (name == need.name) return n < need.fewest ? need.reason : "";
+    if (name == "RegularityIndex")
+        return n < alternativeCount * alternativeCount ? "N < k x k" : "";
+    return "";
 }
 
 namespace {

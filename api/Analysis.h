@@ -67,6 +67,8 @@ struct AnalysisIndex {
     int decimals;  // how many decimals a value is shown with (the results line's, or 4)
 };
 const std::array<AnalysisIndex, kAnalysisRowCount>& AnalysisIndices();
+// The row of the score whose CSV column is `csvName` ("Coupon", "RegularityIndex"), or -1.
+int AnalysisRow(std::string_view csvName);
 
 // The extended indices in row order (cell 0 is DigramRepetitions), none where an index has none:
 // the door columns' values (ExtendedColumnValues).
