@@ -8,12 +8,12 @@ SEQUORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   dpkg-dev file desktop-file-utils appstream man-db
-  poppler-utils locales
+  poppler-utils locales clang-format
 )
 # qt6-multimedia-dev gives the paced task its beat tone (a build without it paces with the flash
 # alone). The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate,
 # appstreamcli and man; the number box tests make a German locale with localedef from the
-# sources in locales.
+# sources in locales; a test checks every C++ file with clang-format.
 # Taking screenshots for the user guide needs a virtual display and a way to drive it.
 SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Running the measures' tests on emulated older processors needs the user-mode emulator.
