@@ -80,8 +80,11 @@ await() {
 # Configure and build a preset; the tests of a build run separately. A build that others wait
 # for gives up its reserved compile slots when it ends, built or not.
 build_preset() {
-  local status=0
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" || status=$?
+  local status=0 configure=(cmake --preset "$1")
+  # The configure step runs again only when the presets are newer than the build (the build runs
+  # CMake itself when a CMakeLists.txt has changed).
+  [ "build/$1/build.ninja" -nt CMakePresets.json ] && configure=(true)
+  "${configure[@]}" >/dev/null && cmake --build --preset "$1" -j "$jobs" || status=$?
   rm -f "$SEQUORA_COMPILE_SLOTS/busy.$1"
   return "$status"
 }
@@ -92,7 +95,7 @@ stage_debug() {
   ctest --preset debug -j "$jobs"
 }
 stage_faults() {
-  cmake --preset faults >/dev/null
+  [ "build/faults/build.ninja" -nt CMakePresets.json ] || cmake --preset faults >/dev/null
   cmake --build --preset faults -j "$jobs" --target files_fault_test
   build/faults/tests/files/files_fault_test --gtest_brief=1
 }
@@ -180,7 +183,8 @@ stage_cross() {
 }
 # The fault-injection test of the Windows build, under wine, where the project has that build.
 stage_windows_faults() {
-  cmake --preset windows-faults >/dev/null
+  [ "build/windows-faults/build.ninja" -nt CMakePresets.json ] ||
+    cmake --preset windows-faults >/dev/null
   cmake --build --preset windows-faults -j "$jobs" --target files_fault_test
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/sequora-wine-XXXXXX")
