@@ -36,6 +36,7 @@ __all__ = [
     "score",
     "score_many",
     "random_sets",
+    "random_baseline",
     "compare",
     "read_results_file",
     "read_response_file",
@@ -427,115 +428,168 @@ def random_sets(n, alternatives, iterations, seed=None):
     return _sequora.random_sets(n, alternatives, iterations, seed)
 
 
-def _rows(scores):
-    """ids, N, k and the stored compared scores (a row per set) of scores in any of their forms,
-    and whether they were one Scores object."""
-    compared = _sequora.compared_score_names()
-    if isinstance(scores, Scores):
-        ids, stored, single = [None], [scores], True
-    else:
-        single = False
-        pandas = _pandas()
-        if pandas is not None and isinstance(scores, pandas.DataFrame):
-            ids = list(scores["id"]) if "id" in scores.columns else list(range(len(scores)))
-            if "k" in scores.columns:  # score_many's columns
-                n = np.asarray(scores["N"], dtype=np.int64)
-                k = np.asarray(scores["k"], dtype=np.int64)
-            else:  # the fields of read_results_file
-                n = np.asarray(scores["SampleSize"], dtype=np.int64)
-                k = sum(1 for c in scores.columns if _FREQUENCY_COLUMN.fullmatch(str(c)))
-            values = np.column_stack(
-                [np.asarray(scores[name], dtype=np.float64) for name in compared]
-            ) if len(scores) else np.zeros((0, len(compared)))
-            complete = np.asarray(scores["CouponComplete"], dtype=bool) if "CouponComplete" in scores.columns else None
-            return ids, n, np.broadcast_to(np.asarray(k, dtype=np.int64), n.shape).copy(), _censored(values, complete), single
-        stored = list(scores)
-        ids = []
-        for position, row in enumerate(stored):
-            ids.append(row.get("id", position) if isinstance(row, Mapping) else position)
-    n, k, values, complete = [], [], [], []
-    for row in stored:
+# The Scores attributes of the door columns that are no compared score.
+_SCORES_EXTENDED = {
+    "DigramRepetitions": "digram_repetitions",
+    "Repetitions": "repetitions",
+    "Series": "series",
+    "ClusterRatio": "cluster_ratio",
+    "FrequencyVariance": "frequency_variance",
+    "PokerScore": "poker_score",
+    "MaxAutocorrelation": "max_autocorrelation",
+    "RegularityIndex": "regularity_index",
+}
+
+
+def _scores_row(scores):
+    """A Scores object as a dict of score_many's columns (with the extended ones)."""
+    row = {"N": scores.n, "k": scores.k, "CouponComplete": scores.coupon_complete}
+    for name, attribute in _COMPARED_ATTRIBUTES.items():
+        row[name] = getattr(scores, attribute)
+    for order in range(2, 8):
+        row[f"Phi{order}"] = scores.phi[order - 2]
+    if scores.digram_repetitions is not None:
+        for name, attribute in _SCORES_EXTENDED.items():
+            row[name] = getattr(scores, attribute)
+        for lag in range(3):
+            row[f"Autocorrelation{lag + 1}"] = scores.autocorrelation[lag]
+            row[f"BlockEntropy{lag + 1}"] = scores.block_entropy[lag]
+    return row
+
+
+def _door_rows(scores):
+    """ids, the rows of score_many's columns with the extended ones (NaN where there is none),
+    whether the scores have their extended indices, and whether they were one Scores object.
+    The fields of read_results_file come as the line holds them (a coupon never completed as 0)."""
+    names = [name for name, _ in _sequora.door_columns(True)]
+    extended_names = _sequora.extended_field_names()
+    pandas = _pandas()
+    single = isinstance(scores, Scores)
+    if pandas is not None and isinstance(scores, pandas.DataFrame):
+        ids = list(scores["id"]) if "id" in scores.columns else list(range(len(scores)))
+        columns = {}
+        if "k" not in scores.columns:  # the fields of read_results_file
+            k = sum(1 for c in scores.columns if _FREQUENCY_COLUMN.fullmatch(str(c)))
+            columns["N"] = scores["SampleSize"] if "SampleSize" in scores.columns else None
+            columns["k"] = np.full(len(scores), k, dtype=np.float64)
+        missing = [name for name in ["N"] + _sequora.compared_score_names()
+                   if name not in scores.columns and columns.get(name) is None]
+        if missing:
+            raise ValueError(f"the scores lack the columns {', '.join(missing)}")
+        matrix = np.full((len(scores), len(names)), np.nan)
+        for j, name in enumerate(names):
+            column = columns.get(name, scores[name] if name in scores.columns else None)
+            if column is not None:
+                matrix[:, j] = pandas.Series(column).to_numpy(dtype=np.float64, na_value=np.nan)
+        has_extended = all(name in scores.columns for name in extended_names)
+        return ids, matrix, has_extended, single
+    stored = [scores] if single else list(scores)
+    ids, dicts = [], []
+    for position, row in enumerate(stored):
         if isinstance(row, Scores):
-            n.append(row.n)
-            k.append(row.k)
-            complete.append(row.coupon_complete)
-            values.append(
-                [
-                    getattr(row, _COMPARED_ATTRIBUTES[name])
-                    if name in _COMPARED_ATTRIBUTES
-                    else row.phi[int(name[3:]) - 2]
-                    for name in compared
-                ]
-            )
+            ids.append(position)
+            dicts.append(_scores_row(row))
         elif isinstance(row, Mapping):
-            if "k" in row:
-                n.append(row["N"])
-                k.append(row["k"])
-            else:
-                n.append(row["SampleSize"])
-                k.append(sum(1 for c in row if _FREQUENCY_COLUMN.fullmatch(str(c))))
-            values.append([row[name] for name in compared])
-            complete.append(row.get("CouponComplete", True))
+            ids.append(row.get("id", position))
+            if "k" not in row:  # a results line
+                row = dict(row, N=row["SampleSize"],
+                           k=sum(1 for c in row if _FREQUENCY_COLUMN.fullmatch(str(c))))
+            dicts.append(row)
         else:
             raise TypeError("scores must be Scores, dicts of score_many or a DataFrame of them")
-    values = np.asarray(values, dtype=np.float64).reshape(len(stored), len(compared))
-    return ids, np.asarray(n, dtype=np.int64), np.asarray(k, dtype=np.int64), _censored(values, np.asarray(complete, dtype=bool)), single
+    matrix = np.array(
+        [[np.nan if row.get(name) is None else float(row[name]) for name in names]
+         for row in dicts],
+        dtype=np.float64,
+    ).reshape(len(dicts), len(names))
+    has_extended = bool(dicts) and all(
+        all(name in row for name in extended_names) for row in dicts)
+    return ids, matrix, has_extended, single
 
 
-def _censored(values, complete):
-    """The compared values with a coupon never completed (missing in score_many and Scores, with
-    CouponComplete false) as the results line holds it, 0, which the engine ranks as never
-    completed. Any other missing value stays missing: a baseline leaves its set out."""
-    coupon = _sequora.compared_score_names().index("Coupon")
-    values = np.array(values, dtype=np.float64)
-    if complete is not None and len(values):
-        values[np.isnan(values[:, coupon]) & ~complete, coupon] = 0.0
-    return values
+def _baseline(baseline):
+    """The engine's baseline of a results file or of scores, with its one warning given."""
+    if isinstance(baseline, (str, os.PathLike)):
+        base = _sequora.Baseline.read(os.fspath(baseline))
+    else:
+        _, matrix, has_extended, _ = _door_rows(baseline)
+        base = _sequora.Baseline.from_rows(matrix, has_extended, "the baseline")
+    if base.note():
+        warnings.warn(base.note(), stacklevel=3)
+    return base
 
 
 def compare(scores, baseline):
     """Percentile ranks and z-scores of scores against a pseudo-random baseline.
 
-    ``scores``: a :class:`Scores` object, a list of them, or what :func:`score_many` or
-    :func:`read_results_file` returned. ``baseline``: the path of a results file (the lines of
-    a ``sequora-score --random ... --output`` run or of the program's multi-random run), or
-    scores in any of the forms above, such as ``score_many(random_sets(...), ...)``.
-
     The rules of ``sequora-score --baseline``: only baseline sets of the set's N and k count;
     each of the eighteen single scores of the results line is compared as that line rounds it,
     the set's own too; the percentile is the share below plus half the share equal, in percent;
     the z-score uses the deviation with divisor n - 1 and is NaN (None in dicts) when that is 0.
+    A coupon never completed ranks above every completed one and has no z-score. When both the
+    scores and the baseline have their extended indices (``extended=True``, the default of
+    :func:`score_many` and :func:`random_baseline`), each of them is compared by the same rules
+    among the baseline sets that have a value of it, unrounded.
 
     ``Overall_pct`` answers for the whole set, right however many scores are compared: the share
     of the baseline's sets, in percent, whose most extreme score (by two-sided percentile) is at
     least as extreme as this set's; below 5 for about 5 % of sets as random as the baseline,
     where some single score lies outside the baseline's middle 95 % for about half of them.
 
-    Returns, after every column of a DataFrame of scores that is no score (its id under its own
-    name, groups, conditions; ``id`` for other forms), the columns ``BaselineCount``,
-    ``Overall_pct``, ``R_pct``, ``R_z``, ... (a DataFrame or list of
-    dicts with a first column ``id``, or one dict for one Scores object). Raises
-    :class:`SequenceError` for a set whose N and k no baseline line has.
+    Parameters
+    ----------
+    scores : Scores, list of Scores, list of dict or DataFrame
+        The sets to compare: what :func:`score`, :func:`score_many` or
+        :func:`read_results_file` returned.
+    baseline : str, os.PathLike, list or DataFrame
+        The path of a results file (the lines of a ``sequora-score --random ... --output`` run
+        or of the program's multi-random run; lines that are no results lines are skipped with
+        one warning), or scores in any of the forms above, such as what
+        :func:`random_baseline` returned.
+
+    Returns
+    -------
+    DataFrame, list of dict or dict
+        After every column of a DataFrame of scores that is no score (its id under its own
+        name, groups, conditions; ``id`` for other forms), the columns ``BaselineCount``,
+        ``Overall_pct``, ``R_pct``, ``R_z``, ... ``Phi7_z`` and, with the extended indices,
+        ``DigramRepetitions_pct`` ... ``RegularityIndex_z``. One dict for one Scores object.
+        A set without baseline sets of its N and k has ``BaselineCount`` 0 and NaN values, with
+        one warning that names the first such set.
+
+    Raises
+    ------
+    OSError
+        When the baseline file cannot be read.
+    ValueError
+        When a DataFrame of scores lacks a compared column.
+
+    Warns
+    -----
+    UserWarning
+        For skipped lines of a baseline file, baseline sets left out for a value that is no
+        finite number, and sets without baseline sets of their N and k.
+
+    Examples
+    --------
+    >>> import sequora
+    >>> baseline = sequora.random_baseline(30, range(1, 10), iterations=200, seed=1)
+    >>> answers = [1, 2, 3, 4, 5, 6, 7, 8, 9] * 3 + [5, 5, 5]
+    >>> compared = sequora.compare(sequora.score(answers, range(1, 10)), baseline)
+    >>> compared["BaselineCount"], bool(compared["RNG_pct"] < 50)
+    (200, True)
     """
-    if isinstance(baseline, (str, os.PathLike)):
-        path = os.fspath(baseline)
-        base = _sequora.Baseline.read(path)
-        skipped = base.skipped_lines_text()
-        if skipped:
-            warnings.warn(skipped, stacklevel=2)
-    else:
-        _, n, k, values, _ = _rows(baseline)
-        base = _sequora.Baseline.from_values(n, k, values, "the baseline")
-        left_out = base.skipped_lines_text()
-        if left_out:
-            warnings.warn(left_out, stacklevel=2)
-    ids, n, k, values, single = _rows(scores)
-    result, error = base.compare(n, k, values)
-    if error is not None:
-        index, text = error
-        raise SequenceError(text, index, None if single else ids[index])
-    counts, overall, percentiles, z_scores = result
-    compared = _sequora.compared_score_names()
+    base = _baseline(baseline)
+    ids, matrix, has_extended, single = _door_rows(scores)
+    result, without = base.compare(matrix, has_extended)
+    if without:
+        first = without[0]
+        name = f"{first}" if single else f"{first} (id {ids[first]!r})"
+        warnings.warn(
+            _sequora.no_baseline_text(len(without), name, int(matrix[first, 0]),
+                                      int(matrix[first, 1]), base.name()),
+            stacklevel=2,
+        )
     columns = {} if single else {"id": ids}
     pandas = _pandas()
     if pandas is not None and isinstance(scores, pandas.DataFrame):
@@ -548,19 +602,111 @@ def compare(scores, baseline):
             for name in scores.columns
             if name not in score_columns and not _RESULTS_COUNT_COLUMN.match(str(name))
         }
-    for name in _sequora.baseline_column_names():
-        if name == "BaselineCount":
-            columns[name] = counts
-            continue
-        if name == "Overall_pct":
-            columns[name] = overall
-            continue
-        score_name, kind = name.rsplit("_", 1)
-        table = percentiles if kind == "pct" else z_scores
-        columns[name] = table[:, compared.index(score_name)]
+    for j, name in enumerate(_sequora.comparison_columns(has_extended and base.extended())):
+        columns[name] = result[:, j].astype(np.int64) if name == "BaselineCount" else result[:, j]
     if single:
-        return _table(columns, frame=False)[0]
+        row = _table(columns, frame=False)[0]
+        row["BaselineCount"] = int(row["BaselineCount"])
+        return row
     return _table(columns, frame=True)
+
+
+def _progress_bar(total, progress):
+    """A tqdm bar for a draw of `total` sets, or None: with progress=None only for a long draw
+    and where tqdm is installed; with True wherever tqdm is installed."""
+    if progress is False or (progress is None and total < 20000):
+        return None
+    try:
+        from tqdm.auto import tqdm
+    except ImportError:
+        return None
+    return tqdm(total=total, unit="sets", desc="random baseline")
+
+
+def random_baseline(n, alternatives, iterations, seed=None, extended=True, workers=1,
+                    progress=None):
+    """A pseudo-random baseline in one call: random sets drawn and scored.
+
+    The table that ``score_many(random_sets(n, alternatives, iterations, seed), alternatives,
+    extended=extended)`` gives, value for value, drawn and scored in the engine (no set is made
+    a Python list), without the GIL on ``workers`` threads: the same values for any number of
+    workers. Ready for :func:`compare` as its baseline, extended indices included.
+
+    Parameters
+    ----------
+    n : int or list of int
+        The number of responses of each set (1 to 1000); several sizes draw ``iterations``
+        sets of each, each size from the same seed (the sets of
+        ``sequora-score --random n --iterations iterations --seed seed``), one after the other.
+    alternatives : iterable of str or int
+        The alternatives in their order.
+    iterations : int
+        The number of sets of each size, 1 to 2147483647.
+    seed : int or str, optional
+        A whole number from 0 to 2**64 - 1 (an int, or its digits as a str); without one every
+        set is reseeded from the clock, as the scorer does.
+    extended : bool, default True
+        Score the extended indices too.
+    workers : int, default 1
+        Threads that score the sets (``os.cpu_count()`` for every core).
+    progress : bool, optional
+        A tqdm progress bar (when tqdm is installed): by default for draws of 20,000 sets or
+        more, with True for any, with False for none.
+
+    Returns
+    -------
+    DataFrame or list of dict
+        The columns of :func:`score_many`: ``id`` (0 .. the number of sets - 1), ``N``, ``k``,
+        the single scores and, with ``extended``, the extended indices.
+
+    Raises
+    ------
+    ValueError
+        With the scorer's message for ``n``, ``iterations`` or ``seed`` out of range and for
+        alternatives no door takes.
+    KeyboardInterrupt
+        On Ctrl+C, within about a tenth of a second, with every thread stopped.
+
+    Examples
+    --------
+    >>> import sequora
+    >>> baseline = sequora.random_baseline(100, range(10), iterations=50, seed=7)
+    >>> len(baseline), list(baseline.columns[:4])
+    (50, ['id', 'N', 'k', 'R'])
+    >>> drawn = sequora.score_many(sequora.random_sets(100, range(10), 50, seed=7), range(10))
+    >>> baseline.equals(drawn)
+    True
+    """
+    alternatives = _alternatives(alternatives)
+    sizes = list(n) if isinstance(n, (list, tuple, range, np.ndarray)) else [n]
+    sizes = [_whole(size, "n") for size in sizes]
+    iterations = _whole(iterations, "iterations")
+    workers = _count(workers, "workers", 1)
+    if seed is not None and not isinstance(seed, str):
+        if isinstance(seed, bool):
+            raise TypeError("seed must be an int or a str of digits, not bool")
+        seed = str(operator.index(seed))
+    bar = _progress_bar(max(iterations, 0) * len(sizes), progress)
+    matrices = []
+    try:
+        for size in sizes:
+            done = [0]
+
+            def told(sets, done=done):
+                if bar is not None:
+                    bar.update(sets - done[0])
+                done[0] = sets
+
+            matrices.append(_sequora.draw_rows(size, alternatives, iterations, seed,
+                                               bool(extended), workers, told))
+    finally:
+        if bar is not None:
+            bar.close()
+    width = len(_sequora.door_columns(bool(extended)))
+    matrix = np.concatenate(matrices) if matrices else np.zeros((0, width))
+    columns = {"id": np.arange(matrix.shape[0])}
+    columns.update(_score_columns(matrix, bool(extended)))
+    return _table(columns, frame=True, copy=False)
 
 
 def read_results_file(path, alternatives):

@@ -82,6 +82,15 @@ def score_many(
 def random_sets(
     n: int, alternatives: Alternatives, iterations: int, seed: Optional[Union[int, str]] = ...
 ) -> list[list[Alternative]]: ...
+def random_baseline(
+    n: Union[int, Sequence[int]],
+    alternatives: Alternatives,
+    iterations: int,
+    seed: Optional[Union[int, str]] = ...,
+    extended: bool = ...,
+    workers: int = ...,
+    progress: Optional[bool] = ...,
+) -> Table: ...
 def compare(
     scores: Union[Scores, Sequence[Scores], Sequence[Row], Table],
     baseline: Union[Path, Sequence[Scores], Sequence[Row], Table],
