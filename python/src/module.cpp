@@ -70,8 +70,9 @@ public:
 
     // From here on the ints of a sequence of nothing but ints may go straight to their codes:
     // the alternative whose text is the int's decimal text (one at most: the engine refuses
-    // repeated alternatives before any sequence), 0 for none (not valid). Only for alternatives whose int texts span at most
-    // 65,536 values; other alternatives keep the texts.
+    // repeated alternatives before any sequence), 0 for none (not valid). Only for
+    // alternatives whose int texts span at most 65,536 values; other alternatives keep the
+    // texts.
     void codeAgainst(const std::vector<std::string>& alternatives) {
         m_codes.clear();
         std::vector<std::pair<long long, int>> ints;
