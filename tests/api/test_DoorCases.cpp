@@ -80,35 +80,46 @@ bool HasEmptyItem(const std::vector<std::string>& items) {
 
 class DoorCaseTest : public ::testing::TestWithParam<DoorCase> {};
 
-// A baseline case's set size, and its baseline file in `folder` (written unless "missing").
+// A baseline case's set size and its baseline file: one of the table's, or in `folder` where
+// the case asks for a file that does not exist.
 struct BaselineRequest {
     int n = 0;
     std::string file;
 };
-BaselineRequest WriteBaseline(const DoorCase& c, const test::TempFolder& folder) {
+BaselineRequest BaselineOf(const DoorCase& c, const test::TempFolder& folder) {
     std::istringstream words(c.request);
     BaselineRequest request;
     std::string which;
     words >> request.n >> which;
-    request.file = folder.file("baseline.txt");
-    if (which == "missing") return request;
+    const std::string data = SEQUORA_TEST_DATA;
+    request.file = which == "random"   ? data + "/door-baseline.txt"
+                   : which == "edited" ? data + "/door-baseline-edited.txt"
+                                       : folder.file("missing.txt");
+    return request;
+}
+
+// The table's baseline is what the engine draws and writes today, and its edited copy differs
+// from it in the two fields only.
+TEST(DoorBaselines, AreTheEnginesLinesAndTheirEditedCopy) {
     SequenceScorer scorer(Items("0..9"));
     RandomSetStream sets(10, 10, 1);
-    std::string lines;
+    std::string lines, edited;
     for (int i = 0; i < 50; ++i) {
-        EXPECT_FALSE(scorer.scoreCodes(sets.next()).has_value());
+        ASSERT_FALSE(scorer.scoreCodes(sets.next()).has_value());
         std::string line = BuildResultsLine(scorer.state(), '.');
-        if (which == "edited" && i < 2) {
-            // The R field of the first line and the RNG field of the second: the second and
-            // the third field.
+        lines += line;
+        if (i < 2) {
+            // The R field of the first line and the RNG field of the second: the second and the
+            // third field.
             std::size_t at = 0;
             for (int tab = 0; tab <= i; ++tab) at = line.find('\t', at) + 1;
             line.replace(at, line.find('\t', at) - at, i == 0 ? "x" : "inf");
         }
-        lines += line;
+        edited += line;
     }
-    test::WriteBytes(request.file, lines);
-    return request;
+    const std::string data = SEQUORA_TEST_DATA;
+    EXPECT_EQ(test::ReadBytes(data + "/door-baseline.txt"), lines);
+    EXPECT_EQ(test::ReadBytes(data + "/door-baseline-edited.txt"), edited);
 }
 
 std::string WithBaselinePath(std::string message, const std::string& file) {
@@ -143,7 +154,7 @@ TEST_P(DoorCaseTest, FrontDoor) {
     } else if (c.kind == "baseline") {
         // Read, then the set's comparison: a warning about the file, or the set's refusal.
         test::TempFolder folder;
-        const BaselineRequest request = WriteBaseline(c, folder);
+        const BaselineRequest request = BaselineOf(c, folder);
         std::string error;
         FileError failure;
         const std::optional<Baseline> baseline = Baseline::Read(request.file, error, 1, &failure);
@@ -197,7 +208,7 @@ TEST_P(DoorCaseTest, Scorer) {
     int refusedStatus = 1;
     if (c.kind == "baseline") {
         // The set is the first of --random N --seed 2; "random-1: " names a refused one.
-        const BaselineRequest request = WriteBaseline(c, folder);
+        const BaselineRequest request = BaselineOf(c, folder);
         args.insert(args.end(), {"--random", std::to_string(request.n), "--iterations", "1",
                                  "--seed", "2", "--baseline", request.file, "--format", "csv"});
         std::ostringstream out, err;

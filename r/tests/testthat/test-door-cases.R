@@ -18,8 +18,33 @@ door_items <- function(list) {
   }))
 }
 
+# rng_baseline() of one seeded set with the table's baseline: its outcome and its text, with the
+# path written as {baseline}.
+door_baseline_outcome <- function(case, alternatives) {
+  asked <- strsplit(case$request, " ", fixed = TRUE)[[1L]]
+  path <- switch(asked[2L],
+                 random = test_path("door-baseline.txt"),
+                 edited = test_path("door-baseline-edited.txt"),
+                 file.path(tempdir(), "missing.txt"))
+  scores <- rng_scores(rng_random(as.numeric(asked[1L]), alternatives, 1, seed = "2"),
+                       alternatives)
+  texts <- character()
+  compared <- withCallingHandlers(
+    tryCatch(rng_baseline(scores, path), error = function(e) e),
+    warning = function(w) {
+      texts <<- c(texts, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  unpath <- function(text) gsub(path, "{baseline}", text, fixed = TRUE)
+  if (inherits(compared, "error"))
+    return(list(outcome = "refused", message = unpath(conditionMessage(compared))))
+  list(outcome = if (isTRUE(compared$BaselineCount > 0)) "compared" else "no-baseline",
+       message = paste(unpath(texts), collapse = "\n"))
+}
+
 door_outcome <- function(case) {
   alternatives <- door_items(case$alternatives)
+  if (case$kind == "baseline") return(door_baseline_outcome(case, alternatives))
   tryCatch({
     if (case$kind == "score") {
       rng_scores(door_items(case$request), alternatives, extended = FALSE)
@@ -44,7 +69,6 @@ test_that("every request of the door-case table has the other doors' outcome and
     f <- strsplit(line, "\t", fixed = TRUE)[[1L]]
     case <- list(kind = f[1L], name = f[2L], alternatives = f[3L], request = f[4L],
                  outcome = f[5L], message = if (length(f) >= 6L) f[6L] else "")
-    if (case$kind == "baseline") next  # not yet asked of this door
     # The outcome and its text; a set of few alternatives may draw a warning beside them.
     got <- suppressWarnings(door_outcome(case))
     expect_identical(got$outcome, case$outcome, label = paste(case$kind, case$name))
