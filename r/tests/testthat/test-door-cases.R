@@ -18,8 +18,7 @@ door_items <- function(list) {
   }))
 }
 
-# rng_baseline() of one seeded set with the table's baseline: its outcome and its text, with the
-# path written as {baseline}.
+# rng_baseline() of one seeded set with the table's baseline: its outcome and its text.
 door_baseline_outcome <- function(case, alternatives) {
   asked <- strsplit(case$request, " ", fixed = TRUE)[[1L]]
   path <- switch(asked[2L],
@@ -35,7 +34,8 @@ door_baseline_outcome <- function(case, alternatives) {
       texts <<- c(texts, conditionMessage(w))
       invokeRestart("muffleWarning")
     })
-  unpath <- function(text) gsub(path, "{baseline}", text, fixed = TRUE)
+  # The path as {baseline}, and the door's own prefix ("sequence 1: ") left out.
+  unpath <- function(text) sub("^sequence [0-9]+: ", "", gsub(path, "{baseline}", text, fixed = TRUE))
   if (inherits(compared, "error"))
     return(list(outcome = "refused", message = unpath(conditionMessage(compared))))
   list(outcome = if (isTRUE(compared$BaselineCount > 0)) "compared" else "no-baseline",
