@@ -465,7 +465,8 @@ StoredSet StoredSetOfRow(const double* row, bool extended) {
     set.responseCount = static_cast<int>(row[0]);
     set.alternativeCount = static_cast<int>(row[1]);
     const auto column = [](const std::string& name) {
-        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                        names.begin());
     };
     static const std::size_t complete = column("CouponComplete");
     for (int s = 0; s < kComparedScoreCount; ++s) {

@@ -52,7 +52,6 @@ private:
     std::vector<std::int16_t> m_set;
 };
 
-
 inline constexpr int kExtendedIndexCount = kExtendedColumnCount;
 inline constexpr int kAnalysisRowCount = kComparedScoreCount + kExtendedIndexCount;
 

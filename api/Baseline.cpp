@@ -134,7 +134,7 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 constexpr std::int64_t kWholePowersOfTen[] = {1,      10,      100,      1000,      10000,
-                                             100000, 1000000, 10000000, 100000000, 1000000000};
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
 constexpr int kMostDecimals = 9;
 constexpr std::int64_t kLargestWhole = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kLargestNarrow = std::numeric_limits<std::int16_t>::max();
@@ -179,8 +179,7 @@ public:
     using reference = value_type&;
 
     WholeIterator() = default;
-    WholeIterator(Block* blocks, difference_type at)
-        : m_blocks(blocks), m_at(at) {}
+    WholeIterator(Block* blocks, difference_type at) : m_blocks(blocks), m_at(at) {}
 
     reference operator*() const {
         return m_blocks[static_cast<std::size_t>(m_at) >> kShift]
@@ -199,12 +198,24 @@ public:
     friend difference_type operator-(const WholeIterator& a, const WholeIterator& b) {
         return a.m_at - b.m_at;
     }
-    friend bool operator==(const WholeIterator& a, const WholeIterator& b) { return a.m_at == b.m_at; }
-    friend bool operator!=(const WholeIterator& a, const WholeIterator& b) { return a.m_at != b.m_at; }
-    friend bool operator<(const WholeIterator& a, const WholeIterator& b) { return a.m_at < b.m_at; }
-    friend bool operator>(const WholeIterator& a, const WholeIterator& b) { return a.m_at > b.m_at; }
-    friend bool operator<=(const WholeIterator& a, const WholeIterator& b) { return a.m_at <= b.m_at; }
-    friend bool operator>=(const WholeIterator& a, const WholeIterator& b) { return a.m_at >= b.m_at; }
+    friend bool operator==(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at == b.m_at;
+    }
+    friend bool operator!=(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at != b.m_at;
+    }
+    friend bool operator<(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at < b.m_at;
+    }
+    friend bool operator>(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at > b.m_at;
+    }
+    friend bool operator<=(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at <= b.m_at;
+    }
+    friend bool operator>=(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at >= b.m_at;
+    }
 
 private:
     static constexpr int kShift = std::countr_zero(kBlock);
@@ -348,7 +359,7 @@ std::optional<Baseline> Baseline::Read(const std::string& file, std::string& err
         std::mutex mutex;
         std::condition_variable work;
         std::condition_variable parsedOne;
-        std::deque<Batch*> waiting;              // for a worker
+        std::deque<Batch*> waiting;                // for a worker
         std::deque<std::unique_ptr<Batch>> order;  // every batch in flight, in file order
         std::vector<std::unique_ptr<Batch>> spare;
         bool closing = false;
@@ -492,7 +503,8 @@ void Baseline::Column::add(double value, std::int32_t whole, int decimals) {
                     blocks.emplace_back();
                     blocks.back().reserve(kBlock);
                 }
-                using Whole = typename std::remove_reference_t<decltype(blocks)>::value_type::value_type;
+                using Whole =
+                    typename std::remove_reference_t<decltype(blocks)>::value_type::value_type;
                 blocks.back().push_back(static_cast<Whole>(scaled));
             });
             m_largest = std::max(m_largest, magnitude);
@@ -641,7 +653,8 @@ int SignOf(double value) { return value > 0 ? 1 : value == 0 ? 0 : -1; }
 // `cell` raised to `distance` where that is larger, whichever thread raises it.
 void RaiseTo(std::atomic<std::uint32_t>& cell, std::uint32_t distance) {
     std::uint32_t seen = cell.load(std::memory_order_relaxed);
-    while (distance > seen && !cell.compare_exchange_weak(seen, distance, std::memory_order_relaxed)) {
+    while (distance > seen &&
+           !cell.compare_exchange_weak(seen, distance, std::memory_order_relaxed)) {
     }
 }
 
@@ -657,16 +670,14 @@ void RaiseDistances(const Values& values, std::vector<Value>& sorted, bool zeros
         std::sort(sorted.begin(), sorted.end());
     std::size_t zeros = 0;
     if (zerosCensored)
-        zeros = static_cast<std::size_t>(
-            std::upper_bound(sorted.begin(), sorted.end(), Value{0}) -
-            std::lower_bound(sorted.begin(), sorted.end(), Value{0}));
+        zeros = static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), Value{0}) -
+                                         std::lower_bound(sorted.begin(), sorted.end(), Value{0}));
     std::size_t i = 0;
     values([&](Value v) {
         const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), v);
-        RaiseTo(largest[i++],
-                Distance(static_cast<std::size_t>(low - sorted.begin()),
-                         static_cast<std::size_t>(high - low), count, zerosCensored, zeros,
-                         SignOf(static_cast<double>(v))));
+        RaiseTo(largest[i++], Distance(static_cast<std::size_t>(low - sorted.begin()),
+                                       static_cast<std::size_t>(high - low), count, zerosCensored,
+                                       zeros, SignOf(static_cast<double>(v))));
     });
 }
 
@@ -709,17 +720,16 @@ void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
             std::vector<std::uint32_t> before(static_cast<std::size_t>(highest - lowest) + 2, 0);
             each([&](Whole w) { ++before[static_cast<std::size_t>(w - lowest) + 1]; });
             for (std::size_t v = 1; v < before.size(); ++v) before[v] += before[v - 1];
-            const std::size_t zeros =
-                m_zerosCensored && lowest <= 0 && highest >= 0
-                    ? before[static_cast<std::size_t>(-lowest) + 1] -
-                          before[static_cast<std::size_t>(-lowest)]
-                    : 0;
+            const std::size_t zeros = m_zerosCensored && lowest <= 0 && highest >= 0
+                                          ? before[static_cast<std::size_t>(-lowest) + 1] -
+                                                before[static_cast<std::size_t>(-lowest)]
+                                          : 0;
             std::size_t i = 0;
             each([&](Whole w) {
                 const std::size_t at = static_cast<std::size_t>(w - lowest);
-                RaiseTo(largest[i++], Distance(before[at], before[at + 1] - before[at], m_count,
-                                               m_zerosCensored, zeros,
-                                               SignOf(static_cast<double>(w))));
+                RaiseTo(largest[i++],
+                        Distance(before[at], before[at + 1] - before[at], m_count, m_zerosCensored,
+                                 zeros, SignOf(static_cast<double>(w))));
             });
             return;
         }
@@ -733,7 +743,8 @@ void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
 double Baseline::Column::percentile(double value) const {
     if (m_count == 0) return 0;
     const auto [rawBelow, equal] = rank(value);
-    const std::size_t below = CensoredBelow(rawBelow, m_count, m_zerosCensored, m_zeros, SignOf(value));
+    const std::size_t below =
+        CensoredBelow(rawBelow, m_count, m_zerosCensored, m_zeros, SignOf(value));
     return 100.0 * (static_cast<double>(below) + 0.5 * static_cast<double>(equal)) /
            static_cast<int>(m_count);
 }
@@ -815,7 +826,8 @@ void Baseline::finish(int threads) {
         for (std::size_t c = next++; c < columns.size(); c = next++) columns[c]->finish();
     };
     const std::size_t helpers =
-        std::min(columns.size(), static_cast<std::size_t>(std::max(threads, 1))) - (columns.empty() ? 0 : 1);
+        std::min(columns.size(), static_cast<std::size_t>(std::max(threads, 1))) -
+        (columns.empty() ? 0 : 1);
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(finishSome);
     finishSome();
@@ -876,11 +888,11 @@ std::optional<BaselineComparison> Baseline::compare(int responseCount, int alter
     const std::uint64_t count = reference.size();
     const std::size_t atLeast = static_cast<std::size_t>(
         reference.end() -
-        std::partition_point(reference.begin(), reference.end(), [&](std::uint32_t d) {
-            return d * count < largest * (count - 1);
-        }));
-    comparison.overallPercent =
-        reference.empty() ? 0 : 100.0 * static_cast<double>(atLeast) / static_cast<double>(reference.size());
+        std::partition_point(reference.begin(), reference.end(),
+                             [&](std::uint32_t d) { return d * count < largest * (count - 1); }));
+    comparison.overallPercent = reference.empty() ? 0
+                                                  : 100.0 * static_cast<double>(atLeast) /
+                                                        static_cast<double>(reference.size());
     return comparison;
 }
 

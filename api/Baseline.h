@@ -175,6 +175,7 @@ private:
         std::size_t wholeAtLeast(double value, bool above) const;
         // The values below `value` and those equal to it.
         std::pair<std::size_t, std::size_t> rank(double value) const;
+
     public:
         // How far `value` lies from the middle of the column, two-sided: |2 x below + equal -
         // count|, in halves of a value (a percentile's distance from 50 is 50 / count times it),
@@ -189,7 +190,7 @@ private:
         template <class Visit>
         decltype(auto) withBlocks(Visit&& visit);
 
-        int m_decimals = -1;  // -1 before the first value, kDoubles once held as doubles
+        int m_decimals = -1;         // -1 before the first value, kDoubles once held as doubles
         std::int64_t m_largest = 0;  // of the whole numbers' magnitudes
         std::size_t m_count = 0;
         // In blocks of kBlock (no doubling of one long list), sorted in place when finished: in
@@ -208,7 +209,7 @@ private:
     struct Group {
         std::array<Column, kComparedScoreCount> columns;
         // Each line's largest distanceFromMiddle over the compared scores (twice the count at most,
-    // so that 32 bits hold it for every baseline a file can have), ascending: the
+        // so that 32 bits hold it for every baseline a file can have), ascending: the
         // reference of the overall value.
         std::vector<std::uint32_t> largestDistances;
         // The distributions as distribution() gives them, made when first asked for (a copy

@@ -78,7 +78,8 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
          "frequencies' sum of f ln f",
          "", kEvans, 4},
         {"NSQ", "NSQ", "NullScoreQuotient", -1, K::Percent, 4, 4, 4, L::Higher, "NSQ (%)",
-         "the successive pairs of the k x k that never occur, as a percentage of k^2 - 1", "", "", 4},
+         "the successive pairs of the k x k that never occur, as a percentage of k^2 - 1", "", "",
+         4},
         {"RNG2", "RNG2", "Rng2Index", -1, K::Index, 4, 4, 4, L::Higher, "RNG2",
          "RNG for the pairs two places apart", "", "", 4},
         {"TPI", "TPI", "TurningPointIndex", -1, K::Percent, 4, 4, 4, L::EitherWay, "TPI (%)",
@@ -100,7 +101,8 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
          L::Higher, "Adjacency ascending (%)",
          "the share of the steps to the next alternative of the list (+1)",
          "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2},
-        {"AdjacencyDescending", "AdjacencyDescending", "AdjacencyDescending", -1, K::Percent, 2, 2, 2, L::Higher, "Adjacency descending (%)",
+        {"AdjacencyDescending", "AdjacencyDescending", "AdjacencyDescending", -1, K::Percent, 2, 2,
+         2, L::Higher, "Adjacency descending (%)",
          "the share of the steps to the alternative before in the list (-1)",
          "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2},
         {"AdjacencyCombined", "AdjacencyCombined", "AdjacencyCombined", -1, K::Percent, 2, 2, 2,
@@ -192,8 +194,8 @@ std::string CatalogueTsv() {
         if (e.jsonIndex >= 0) json += "[" + std::to_string(e.jsonIndex) + "]";
         out += std::string(e.name) + "\t" + e.resultsField + "\t" + json + "\t" +
                ScoreKindText(e.kind) + "\t" + std::to_string(e.lineDecimals) + "\t" +
-               LessRandomText(e.lessRandom) + "\t" + e.title + "\t" + e.meaning + "\t" +
-               e.chance + "\t" + e.reference + "\n";
+               LessRandomText(e.lessRandom) + "\t" + e.title + "\t" + e.meaning + "\t" + e.chance +
+               "\t" + e.reference + "\n";
     }
     return out;
 }

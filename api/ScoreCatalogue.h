@@ -52,9 +52,9 @@ struct ScoreEntry {
     // Decimals of the scorer's text summary (-1: the shortest text of the stored float).
     int textDecimals;
     LessRandom lessRandom;
-    const char* title;    // the name a person reads: "Redundancy R (%)"
-    const char* meaning;  // one line
-    const char* chance;   // what a random source gives, where it is known; "" else
+    const char* title;      // the name a person reads: "Redundancy R (%)"
+    const char* meaning;    // one line
+    const char* chance;     // what a random source gives, where it is known; "" else
     const char* reference;  // who defined it: authors (year), title, journal, DOI; "" else
     // Decimals of the results window and of the printout, which show the single scores as
     // their Parts state (the median with one, a phi index with six); -1 where neither shows it.

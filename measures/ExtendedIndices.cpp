@@ -317,15 +317,15 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
 namespace {
 
 struct RegularityWorkspace {
-    std::vector<int> row;      // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
-    std::vector<int> code;     // x_(s+1) - 1 for s = 0 .. n-1
-    std::vector<int> column;   // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
-    std::vector<int> reverse;  // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
-    std::vector<int> table;    // k^2 cells (a, b) at a k + b and three more k^2 for counting,
-                               // every cell 0 between tables
-    std::vector<int> half;     // the counts o of a reverse, as many cells, 0 between tables
-    std::vector<int> self;     // per alternative, the slots of a reverse paired with themselves
-    std::vector<int> follow;   // kFollowBatch tables of k^2 cells waiting to be followed
+    std::vector<int> row;       // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
+    std::vector<int> code;      // x_(s+1) - 1 for s = 0 .. n-1
+    std::vector<int> column;    // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
+    std::vector<int> reverse;   // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
+    std::vector<int> table;     // k^2 cells (a, b) at a k + b and three more k^2 for counting,
+                                // every cell 0 between tables
+    std::vector<int> half;      // the counts o of a reverse, as many cells, 0 between tables
+    std::vector<int> self;      // per alternative, the slots of a reverse paired with themselves
+    std::vector<int> follow;    // kFollowBatch tables of k^2 cells waiting to be followed
     std::vector<long> largest;  // of sum c^2, per window
 };
 
@@ -340,8 +340,8 @@ struct RegularityWorkspace {
 constexpr int kFollowBatch = 8;
 
 template <bool Reverse, int Count>
-void FollowBatch(int* tables, int k, int first, const long* squaresOf,
-                 const int* codes, const int* rows, int r, int length, long* largest) {
+void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int* codes,
+                 const int* rows, int r, int length, long* largest) {
     // Below L^2 <= 10^6: int suffices, and saves the widenings.
     int squares[Count];
     long best = 0;
@@ -351,7 +351,7 @@ void FollowBatch(int* tables, int k, int first, const long* squaresOf,
     }
     largest[0] = std::max(largest[0], best);
     for (int start = 0; start < r; ++start) {
-        const int u = codes[start];  // leaving
+        const int u = codes[start];           // leaving
         const int v = codes[start + length];  // entering
         if (u != v) {
             const int uRow = rows[start];
@@ -724,17 +724,19 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
         if (waiting == 0) firstOffset = offset;
         squaresOf[waiting] = squares;
         if (++waiting == kFollowBatch) {
-            (reversed ? FollowBatch<true, kFollowBatch> : FollowBatch<false, kFollowBatch>)(
-                follow, k, firstOffset, squaresOf, code, row, r, length, largest);
+            (reversed ? FollowBatch<true, kFollowBatch>
+                      : FollowBatch<false, kFollowBatch>)(follow, k, firstOffset, squaresOf, code,
+                                                          row, r, length, largest);
             waiting = 0;
         }
     };
     // The last tables of a kind one by one.
     auto followRest = [&](bool reversed) {
         for (int j = 0; j < waiting; ++j)
-            (reversed ? FollowBatch<true, 1> : FollowBatch<false, 1>)(
-                follow + static_cast<std::ptrdiff_t>(j) * k2, k, firstOffset + j, squaresOf + j,
-                code, row, r, length, largest);
+            (reversed ? FollowBatch<true, 1>
+                      : FollowBatch<false, 1>)(follow + static_cast<std::ptrdiff_t>(j) * k2, k,
+                                               firstOffset + j, squaresOf + j, code, row, r, length,
+                                               largest);
         waiting = 0;
     };
     // Where the table counted next is written (when there are windows to follow).

@@ -25,7 +25,6 @@ QString AnalysedSet::exportName(const QString& suffix) const {
     return stem + suffix;
 }
 
-
 std::string WithSetColumns(const std::string& csv, const AnalysedSet& set) {
     const std::string values =
         "," + CsvField(toBytes(set.name())) + "," + std::to_string(set.responseCount) + "," +

@@ -219,8 +219,10 @@ void Printout::PrintAdjacency(double Y) {
     s.setUnderline(false);
     s.setH(s.h() + m_settings.lineGap);
     for (const QString& line :
-         {QStringLiteral("Ascending") + tab + score(r.AdjacencyAscending, "AdjacencyAscending") + percent,
-          QStringLiteral("Descending") + tab + score(r.AdjacencyDescending, "AdjacencyDescending") + percent,
+         {QStringLiteral("Ascending") + tab + score(r.AdjacencyAscending, "AdjacencyAscending") +
+              percent,
+          QStringLiteral("Descending") + tab + score(r.AdjacencyDescending, "AdjacencyDescending") +
+              percent,
           QStringLiteral("Combined") + tab + score(combined, "AdjacencyCombined") + percent}) {
         s.printLine(line);
         s.setH(s.h() + m_settings.lineGap);
@@ -348,9 +350,11 @@ void Printout::PrintRepGap() {
     CheckPosition(kPageReserve);
     s.setBold(true);
     printHeading(QStringLiteral("Repetition Gap"));
-    s.printLine(QStringLiteral("Mean     ") + tab + score(r.RepetitionGapMean, "RepetitionGapMean"));
+    s.printLine(QStringLiteral("Mean     ") + tab +
+                score(r.RepetitionGapMean, "RepetitionGapMean"));
     s.setH(s.h() + m_settings.lineGap);
-    s.printLine(QStringLiteral("Median    ") + tab + score(r.RepetitionGapMedian, "RepetitionGapMedian"));
+    s.printLine(QStringLiteral("Median    ") + tab +
+                score(r.RepetitionGapMedian, "RepetitionGapMedian"));
     s.setH(s.h() + m_settings.lineGap);
     const auto mode = [&](int i) {
         return toQString(FloatText(cell(r.RepetitionGapModes, i), m_decimalMark));

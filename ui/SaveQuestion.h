@@ -28,9 +28,7 @@ inline QString responsesChangedClosingQuestion() {
 inline QString alternativesChangedQuestion() {
     return QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?");
 }
-inline QString alternativesChangedTitle() {
-    return QStringLiteral("Response Alternatives Change");
-}
+inline QString alternativesChangedTitle() { return QStringLiteral("Response Alternatives Change"); }
 
 // What a save command did with the set.
 enum class SaveOutcome {

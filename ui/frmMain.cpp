@@ -327,8 +327,7 @@ void frmMain::mnuAbout_Click() {
 // Response set files
 
 void frmMain::mnuOpenResp_Click() {
-    if (!askToSaveResponses(responsesChangedQuestion()))
-        return;
+    if (!askToSaveResponses(responsesChangedQuestion())) return;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::open(QStringLiteral("Open Response File"),
@@ -406,8 +405,7 @@ void frmMain::ClearGrid1() {
 }
 
 void frmMain::cmdClear_Click() {
-    if (!askToSaveResponses(responsesChangedQuestion()))
-        return;
+    if (!askToSaveResponses(responsesChangedQuestion())) return;
     ClearGrid1();
     Label2->setText(QStringLiteral("Responses"));
     m_state.ResponsesChanged = false;
@@ -442,8 +440,7 @@ void frmMain::cmdGenerate_Click() {
         if (check.focusSize()) txtSize->setFocus();
         return;
     }
-    if (!askToSaveResponses(responsesChangedQuestion()))
-        return;
+    if (!askToSaveResponses(responsesChangedQuestion())) return;
     GenerateRandomNumbers(m_state, LeadingNumber(sizeText), m_random, *m_display);
     showGeneratedSet();
     m_state.ResponsesChanged = true;
@@ -487,8 +484,7 @@ void frmMain::MultiRandom() {
     // A run that draws sets replaces the response set, as Generate does: a changed set is offered
     // for saving first, so that a typed set is not lost without a word. A run of no sets leaves
     // it, and asks nothing.
-    if (m_state.MultiRandomIterations >= 1 &&
-        !askToSaveResponses(responsesChangedQuestion()))
+    if (m_state.MultiRandomIterations >= 1 && !askToSaveResponses(responsesChangedQuestion()))
         return;
     const std::optional<QString> name =
         chooseFile(m_dialogs, resultsFileRequest(), m_resultsFileName);
@@ -630,9 +626,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // the same, so that both sets can be saved in one go.
     bool cancel = false;
     if (m_state.ResponsesChanged) {
-        switch (
-            askToSave(m_dialogs, responsesChangedClosingQuestion(),
-                      QStringLiteral("Responses Change"), [this] { return mnuSaveResp_Click(); })) {
+        switch (askToSave(m_dialogs, responsesChangedClosingQuestion(),
+                          QStringLiteral("Responses Change"),
+                          [this] { return mnuSaveResp_Click(); })) {
             case SaveAnswer::Kept:
                 m_state.ResponsesChanged = false;
                 break;
@@ -644,9 +640,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
         }
     }
     if (m_state.AlternativesChanged) {
-        switch (askToSave(
-            m_dialogs, alternativesChangedQuestion(), alternativesChangedTitle(),
-            [this] { return SaveAlternativesAs(); })) {
+        switch (askToSave(m_dialogs, alternativesChangedQuestion(), alternativesChangedTitle(),
+                          [this] { return SaveAlternativesAs(); })) {
             case SaveAnswer::Kept:
                 m_state.AlternativesChanged = false;
                 break;

@@ -2,8 +2,8 @@
 // results files with the engine's own readers (ReadItemFile, ReadResultsFile), and hands the
 // engine's numbers back as Python objects and numpy arrays. It computes no score of its own: every
 // number comes from SequenceScorer, SingleScoreValues, ExtendedColumnValues, the baseline or a
-// results file read, so the module gives the scorer's bits. The package's Python layer (sequora/__init__.py) arranges these
-// into Scores objects, DataFrames or lists of dicts.
+// results file read, so the module gives the scorer's bits. The package's Python layer
+// (sequora/__init__.py) arranges these into Scores objects, DataFrames or lists of dicts.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -28,11 +28,11 @@
 
 #include "api/Analysis.h"
 #include "api/Baseline.h"
-#include "api/Requests.h"
 #include "api/ExtendedOutput.h"
+#include "api/Requests.h"
 #include "api/ScoreCatalogue.h"
-#include "api/ScoreStream.h"
 #include "api/ScoreColumns.h"
+#include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
@@ -88,8 +88,9 @@ public:
                 ints.emplace_back(value, static_cast<int>(i) + 1);
         }
         if (ints.empty()) return;
-        const auto [low, high] = std::minmax_element(
-            ints.begin(), ints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto [low, high] =
+            std::minmax_element(ints.begin(), ints.end(),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
         if (high->first - low->first >= kCodeSpan) return;
         m_lowest = low->first;
         m_codes.assign(static_cast<std::size_t>(high->first - low->first) + 1, 0);
@@ -114,8 +115,8 @@ public:
                 out.resize(at);
                 return false;
             }
-            const auto offset = static_cast<unsigned long long>(value) -
-                                static_cast<unsigned long long>(m_lowest);
+            const auto offset =
+                static_cast<unsigned long long>(value) - static_cast<unsigned long long>(m_lowest);
             to[i] = offset < span ? m_codes[offset] : 0;
             // An int that is no alternative: the sequence goes as texts, whose refusal names
             // the value.
@@ -326,12 +327,11 @@ struct Batch {
             for (Py_ssize_t i = 0; i < size; ++i) {
                 int overflow = 0;
                 // An int, or a numpy integer; a bool is no code.
-                const bool isInt = !PyBool_Check(item[i]) && !PyFloat_Check(item[i]) &&
-                                   PyIndex_Check(item[i]);
+                const bool isInt =
+                    !PyBool_Check(item[i]) && !PyFloat_Check(item[i]) && PyIndex_Check(item[i]);
                 long long value = 0;
                 if (isInt) {
-                    py::object index =
-                        py::reinterpret_steal<py::object>(PyNumber_Index(item[i]));
+                    py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item[i]));
                     if (!index) throw py::error_already_set();
                     value = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
                 }
@@ -761,7 +761,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     // without the GIL.
     struct Sequence {
         std::size_t index = 0;
-        Batch sequence;  // this one sequence
+        Batch sequence;       // this one sequence
         bool failed = false;  // the work threw (its exception is kept aside)
         std::vector<double> row;
         Seen seen;  // the alternatives it holds
@@ -859,8 +859,8 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
 
 // The sets of `sequora-score --random n --iterations iterations --seed seed`, each a list of the
 // alternatives' own objects.
-py::list RandomAlternativeSets(long long n, const py::sequence& alternatives,
-                               long long iterations, const std::optional<std::string>& seedText) {
+py::list RandomAlternativeSets(long long n, const py::sequence& alternatives, long long iterations,
+                               const std::optional<std::string>& seedText) {
     const std::vector<std::string> texts = AlternativeTexts(alternatives);
     if (auto refusal = CheckAlternatives(texts)) RaiseRefusal(refusal);
     if (auto refusal = CheckRandomRequest(n, iterations)) RaiseRefusal(refusal);
@@ -893,8 +893,8 @@ py::list RandomAlternativeSets(long long n, const py::sequence& alternatives,
 // `progress`, where not None, is called with the sets drawn so far about ten times a second;
 // Ctrl+C (or an exception of `progress`) ends the draw within that time, with no thread left.
 py::array_t<double> DrawRows(long long n, const py::sequence& alternatives, long long iterations,
-                             const std::optional<std::string>& seedText, bool extended,
-                             int workers, const py::object& progress) {
+                             const std::optional<std::string>& seedText, bool extended, int workers,
+                             const py::object& progress) {
     const std::vector<std::string> texts = AlternativeTexts(alternatives);
     if (auto refusal = CheckAlternatives(texts)) RaiseRefusal(refusal);
     if (auto refusal = CheckRandomRequest(n, iterations)) RaiseRefusal(refusal);
@@ -931,16 +931,16 @@ py::array_t<double> DrawRows(long long n, const py::sequence& alternatives, long
     if (failure) throw *failure;
     if (drawn.refusal) throw py::value_error(drawn.refusal->text);
     const std::size_t columns = DoorColumnNames(extended).size();
-    py::array_t<double> matrix({static_cast<py::ssize_t>(drawn.setsScored),
-                                static_cast<py::ssize_t>(columns)});
+    py::array_t<double> matrix(
+        {static_cast<py::ssize_t>(drawn.setsScored), static_cast<py::ssize_t>(columns)});
     std::copy(drawn.rows.begin(), drawn.rows.end(), matrix.mutable_data());
     return matrix;
 }
 
 // Rows of score_many's matrix with the extended columns (NaN where a table has none) as the
 // engine's stored sets.
-std::vector<StoredSet> StoredSets(const py::array_t<double, py::array::c_style | py::array::forcecast>& rows,
-                                  bool extended) {
+std::vector<StoredSet> StoredSets(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& rows, bool extended) {
     const std::size_t columns = DoorColumnNames(true).size();
     if (rows.ndim() != 2 || static_cast<std::size_t>(rows.shape(1)) != columns)
         throw py::value_error("the scores do not fit the table's columns");
@@ -981,8 +981,8 @@ public:
         const std::vector<StoredSet> sets = StoredSets(rows, extended);
         const bool withExtended = extended && m_baseline.extended();
         const std::size_t columns = StoredComparisonColumnNames(withExtended).size();
-        py::array_t<double> out({static_cast<py::ssize_t>(sets.size()),
-                                 static_cast<py::ssize_t>(columns)});
+        py::array_t<double> out(
+            {static_cast<py::ssize_t>(sets.size()), static_cast<py::ssize_t>(columns)});
         double* cell = out.mutable_data();
         py::list without;
         for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -1030,8 +1030,8 @@ py::tuple ReadResults(const std::string& path, int k) {
         cells = std::copy(record.fields.begin(), record.fields.end(), cells);
     }
     py::list notes;
-    for (const std::string& note : {SkippedResultsLinesText(path, records.skippedLines, k),
-                                    UnreadFieldsText(path, records)})
+    for (const std::string& note :
+         {SkippedResultsLinesText(path, records.skippedLines, k), UnreadFieldsText(path, records)})
         if (!note.empty()) notes.append(note);
     return py::make_tuple(matrix, notes);
 }
@@ -1077,21 +1077,24 @@ PYBIND11_MODULE(_sequora, m) {
     m.def("catalogue_tsv", &CatalogueTsv);
     m.def("missing_text", &MissingResponsesText, py::arg("sequences"), py::arg("sequence"),
           py::arg("position"));
-    m.def("door_columns", [](bool extended) {
-        // (name, kind) of each column of score_many, as the score catalogue has them.
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const std::string& name : DoorColumnNames(extended))
-            out.emplace_back(name, ScoreKindText(FindScore(name)->kind));
-        return out;
-    }, py::arg("extended"));
+    m.def(
+        "door_columns",
+        [](bool extended) {
+            // (name, kind) of each column of score_many, as the score catalogue has them.
+            std::vector<std::pair<std::string, std::string>> out;
+            for (const std::string& name : DoorColumnNames(extended))
+                out.emplace_back(name, ScoreKindText(FindScore(name)->kind));
+            return out;
+        },
+        py::arg("extended"));
     m.def("baseline_column_names", &BaselineColumnNames);
     m.def("read_results_file", &ReadResults, py::arg("path"), py::arg("k"));
     m.def("read_response_file", &ReadResponses, py::arg("path"));
     m.def("draw_rows", &DrawRows, py::arg("n"), py::arg("alternatives"), py::arg("iterations"),
           py::arg("seed"), py::arg("extended"), py::arg("workers"), py::arg("progress"));
     m.def("comparison_columns", &StoredComparisonColumnNames, py::arg("extended"));
-    m.def("no_baseline_text", &NoBaselineSetsText, py::arg("count"), py::arg("first"),
-          py::arg("n"), py::arg("k"), py::arg("name"));
+    m.def("no_baseline_text", &NoBaselineSetsText, py::arg("count"), py::arg("first"), py::arg("n"),
+          py::arg("k"), py::arg("name"));
     py::class_<PyBaseline>(m, "Baseline")
         .def_static("read", &PyBaseline::Read, py::arg("path"))
         .def_static("from_rows", &PyBaseline::FromRows, py::arg("rows"), py::arg("extended"),

@@ -22,8 +22,8 @@
 #include "api/Baseline.h"
 #include "api/Requests.h"
 #include "api/ScoreCatalogue.h"
-#include "api/ScoreStream.h"
 #include "api/ScoreColumns.h"
+#include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "core/NumberText.h"
 #include "files/ItemFile.h"
@@ -274,8 +274,8 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
         if (auto text = FileSplitsAlternativesWarning(alternativeTexts)) notes.push_back(*text);
     }
     if (withDetails)
-        return cpp11::writable::list({"N"_nm = responseCounts, "details"_nm = perSet,
-                                      "warnings"_nm = textVector(notes)});
+        return cpp11::writable::list(
+            {"N"_nm = responseCounts, "details"_nm = perSet, "warnings"_nm = textVector(notes)});
 
     // N, then the columns after k (the R side adds k), a flag as a logical vector.
     cpp11::writable::list columns;
@@ -423,7 +423,9 @@ extern "C" SEXP sequora_draw_rows(SEXP alternatives, SEXP size, SEXP iterations,
     columns.push_back(responseCounts);
     columnNames.push_back("N");
     for (std::size_t c = 2; c < width; ++c) {
-        const auto value = [&](R_xlen_t i) { return drawn.rows[static_cast<std::size_t>(i) * width + c]; };
+        const auto value = [&](R_xlen_t i) {
+            return drawn.rows[static_cast<std::size_t>(i) * width + c];
+        };
         if (FindScore(names[c])->kind == ScoreKind::Flag) {
             cpp11::writable::logicals flags(count);
             for (R_xlen_t i = 0; i < count; ++i)
@@ -446,8 +448,8 @@ extern "C" SEXP sequora_draw_rows(SEXP alternatives, SEXP size, SEXP iterations,
 // or of the results file `file`, read as --baseline reads it: the columns of
 // StoredComparisonColumnNames, the warning of the baseline (skipped lines, sets left out), the
 // sets without baseline sets of their N and k (from 1) and the baseline's name.
-extern "C" SEXP sequora_compare(SEXP columns, SEXP extended, SEXP baseColumns,
-                                SEXP baseExtended, SEXP file) {
+extern "C" SEXP sequora_compare(SEXP columns, SEXP extended, SEXP baseColumns, SEXP baseExtended,
+                                SEXP file) {
     BEGIN_CPP11
     using namespace cpp11::literals;
     std::optional<StoredBaseline> baseline;
@@ -488,8 +490,8 @@ extern "C" SEXP sequora_compare(SEXP columns, SEXP extended, SEXP baseColumns,
     result.push_back(used);
     for (auto& column : out) result.push_back(column);
     result.names() = textVector(names);
-    return cpp11::writable::list({"columns"_nm = result, "warning"_nm = note,
-                                  "without"_nm = without, "name"_nm = name});
+    return cpp11::writable::list(
+        {"columns"_nm = result, "warning"_nm = note, "without"_nm = without, "name"_nm = name});
     END_CPP11
 }
 
@@ -547,14 +549,13 @@ extern "C" SEXP sequora_read_items(SEXP path) {
     const char* outcome = read.outcome == ReadOutcome::Complete    ? "complete"
                           : read.outcome == ReadOutcome::Truncated ? "truncated"
                                                                    : "refused";
-    const std::optional<FileRefusal> refused =
-        ItemFileRefusal(file, read, ItemFileKind::Responses);
-    return cpp11::writable::list(
-        {"items"_nm = textVector(read.items), "outcome"_nm = outcome,
-         "message"_nm = read.outcome == ReadOutcome::Truncated ? FirstItemsOnlyText(kMaxSampleSize)
-                        : refused                                 ? refused->text
-                                                                  : std::string(),
-         "names_file"_nm = refused && refused->namesFile});
+    const std::optional<FileRefusal> refused = ItemFileRefusal(file, read, ItemFileKind::Responses);
+    return cpp11::writable::list({"items"_nm = textVector(read.items), "outcome"_nm = outcome,
+                                  "message"_nm = read.outcome == ReadOutcome::Truncated
+                                                     ? FirstItemsOnlyText(kMaxSampleSize)
+                                                 : refused ? refused->text
+                                                           : std::string(),
+                                  "names_file"_nm = refused && refused->namesFile});
     END_CPP11
 }
 

@@ -242,8 +242,8 @@ TEST(DrawBaseline, ASetOfOneResponseComparesWithEqualSets) {
 // The doors' baseline: the rows of DrawBaseline's draw, compared by the rules of
 // CompareWithDrawn from the values a door's table keeps.
 TEST_F(DrawnComparison, TheDoorsRowsAreTheDrawAndCompareAsTheDrawnBaseline) {
-    const DrawnRows rows = DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 3},
-                                            true, 0, {}, m_stop);
+    const DrawnRows rows =
+        DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 3}, true, 0, {}, m_stop);
     const std::size_t columns = DoorColumnNames(true).size();
     ASSERT_EQ(rows.setsScored, 100);
     ASSERT_EQ(rows.rows.size(), 100 * columns);
@@ -255,8 +255,8 @@ TEST_F(DrawnComparison, TheDoorsRowsAreTheDrawAndCompareAsTheDrawnBaseline) {
             EXPECT_EQ(sets.back().extended[e], m_drawn.extended[e].at(i)) << i << " " << e;
     }
     // One worker draws what three do.
-    const DrawnRows alone = DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 1},
-                                             true, 0, {}, m_stop);
+    const DrawnRows alone =
+        DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 1}, true, 0, {}, m_stop);
     EXPECT_EQ(alone.rows, rows.rows);
 
     const BaselineComparisonTable drawn =
@@ -280,7 +280,8 @@ TEST_F(DrawnComparison, TheDoorsRowsAreTheDrawAndCompareAsTheDrawnBaseline) {
     EXPECT_EQ(StoredComparisonColumnNames(true).back(), "RegularityIndex_z");
     EXPECT_EQ(cells[0], 100);
     EXPECT_EQ(cells[2 + 2 * 1], *drawn.rows[1].percentile);  // RNG_pct
-    EXPECT_EQ(cells[2 + 2 * (kComparedScoreCount + 3)], *drawn.rows[kComparedScoreCount + 3].percentile);
+    EXPECT_EQ(cells[2 + 2 * (kComparedScoreCount + 3)],
+              *drawn.rows[kComparedScoreCount + 3].percentile);
 
     // Without extended values in the baseline, the extended rows compare with nothing.
     const auto scoresOnly = StoredBaseline(sets, false).compare(StoredSetOfRow(row.data(), true));
@@ -298,11 +299,12 @@ TEST_F(DrawnComparison, TheDoorsRowsAreTheDrawAndCompareAsTheDrawnBaseline) {
 }
 
 TEST_F(DrawnComparison, ABaselineSetWithAnIndexThatIsNoFiniteNumberIsLeftOut) {
-    const DrawnRows rows = DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 2},
-                                            true, 0, {}, m_stop);
+    const DrawnRows rows =
+        DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 2}, true, 0, {}, m_stop);
     const std::size_t columns = DoorColumnNames(true).size();
     std::vector<StoredSet> sets;
-    for (int i = 0; i < 100; ++i) sets.push_back(StoredSetOfRow(rows.rows.data() + i * columns, true));
+    for (int i = 0; i < 100; ++i)
+        sets.push_back(StoredSetOfRow(rows.rows.data() + i * columns, true));
     sets[4].extended[3] = std::numeric_limits<double>::infinity();  // an edited cluster ratio
     sets[6].scores[1] = std::numeric_limits<float>::quiet_NaN();    // and an edited RNG
     const StoredBaseline baseline(sets, true);
@@ -318,12 +320,13 @@ TEST_F(DrawnComparison, ABaselineSetWithAnIndexThatIsNoFiniteNumberIsLeftOut) {
 TEST(DrawBaselineRows, TellsItsProgressAndStops) {
     std::atomic<bool> stop{false};
     std::vector<int> told;
-    const DrawnRows rows = DrawBaselineRows(items("digits.alternatives.txt"), 20, {500, 1, 2},
-                                            false, 0, [&](int done) {
-                                                told.push_back(done);
-                                                if (done == 120) stop = true;
-                                            },
-                                            stop);
+    const DrawnRows rows = DrawBaselineRows(
+        items("digits.alternatives.txt"), 20, {500, 1, 2}, false, 0,
+        [&](int done) {
+            told.push_back(done);
+            if (done == 120) stop = true;
+        },
+        stop);
     EXPECT_TRUE(rows.stopped);
     EXPECT_EQ(rows.setsScored, 120);
     EXPECT_EQ(told.back(), 120);
@@ -331,8 +334,9 @@ TEST(DrawBaselineRows, TellsItsProgressAndStops) {
     // Told at most every `every` milliseconds, and after the last set.
     std::atomic<bool> never{false};
     told.clear();
-    DrawBaselineRows(items("digits.alternatives.txt"), 20, {300, 1, 1}, false, 60000,
-                     [&](int done) { told.push_back(done); }, never);
+    DrawBaselineRows(
+        items("digits.alternatives.txt"), 20, {300, 1, 1}, false, 60000,
+        [&](int done) { told.push_back(done); }, never);
     EXPECT_EQ(told, std::vector<int>{300});
 }
 

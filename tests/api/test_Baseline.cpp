@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,13 +49,20 @@ std::string FieldText(int s, int i, std::mt19937& random) {
             const char* texts[] = {"5.00", "2.5792", " 7 ", "1,25", "0.1"};
             return i % 3 == 0 ? texts[i / 3 % 5] : decimals(100 * uniform, 4);
         }
-        case 1: return i == 7 ? "0.000000000001" : decimals(uniform, 4);
-        case 2: return i == 11 ? "-0.0000" : decimals(100 * uniform, 4);
-        case 3: return i == 13 ? "1e-3" : decimals(uniform, 4);
-        case 4: return i == 17 ? "3000000000.5" : decimals(200 * uniform, 4);
-        case 6: return "12.00";
-        case 11: return decimals(std::floor(20 * uniform) / 2, 1);  // many ties
-        default: return decimals(10 * uniform - 5, s < 12 ? 2 : 6);
+        case 1:
+            return i == 7 ? "0.000000000001" : decimals(uniform, 4);
+        case 2:
+            return i == 11 ? "-0.0000" : decimals(100 * uniform, 4);
+        case 3:
+            return i == 13 ? "1e-3" : decimals(uniform, 4);
+        case 4:
+            return i == 17 ? "3000000000.5" : decimals(200 * uniform, 4);
+        case 6:
+            return "12.00";
+        case 11:
+            return decimals(std::floor(20 * uniform) / 2, 1);  // many ties
+        default:
+            return decimals(10 * uniform - 5, s < 12 ? 2 : 6);
     }
 }
 
@@ -93,8 +100,8 @@ TEST_P(BaselineColumns, GiveWhatTheValuesReadGive) {
     }
     text += Line(100, std::vector<std::string>(kComparedScoreCount, "1.0"));
     text.resize(text.size() - 20);  // a torn last line
-    const fs::path file = fs::temp_directory_path() / ("sequora-baseline-" +
-                                                       std::to_string(jobs) + ".txt");
+    const fs::path file =
+        fs::temp_directory_path() / ("sequora-baseline-" + std::to_string(jobs) + ".txt");
     std::ofstream(file, std::ios::binary) << text;
 
     std::string error;
@@ -126,14 +133,30 @@ TEST_P(BaselineColumns, GiveWhatTheValuesReadGive) {
                 const std::vector<double>& column = values[group][s];
                 const double v = column[static_cast<std::size_t>(probe) % column.size()];
                 switch (probe % 8) {
-                    case 0: set[s] = v; break;
-                    case 1: set[s] = std::nextafter(v, infinity); break;
-                    case 2: set[s] = std::nextafter(v, -infinity); break;
-                    case 3: set[s] = v + 0.00005; break;
-                    case 4: set[s] = probe % 16 == 4 ? 1e300 : -1e300; break;
-                    case 5: set[s] = std::nan(""); break;
-                    case 6: set[s] = 0.0; break;
-                    default: set[s] = -0.0; break;
+                    case 0:
+                        set[s] = v;
+                        break;
+                    case 1:
+                        set[s] = std::nextafter(v, infinity);
+                        break;
+                    case 2:
+                        set[s] = std::nextafter(v, -infinity);
+                        break;
+                    case 3:
+                        set[s] = v + 0.00005;
+                        break;
+                    case 4:
+                        set[s] = probe % 16 == 4 ? 1e300 : -1e300;
+                        break;
+                    case 5:
+                        set[s] = std::nan("");
+                        break;
+                    case 6:
+                        set[s] = 0.0;
+                        break;
+                    default:
+                        set[s] = -0.0;
+                        break;
                 }
             }
             const std::optional<BaselineComparison> held = baseline->compare(n, 2, set);
@@ -193,7 +216,6 @@ TEST(BaselineFromValues, AsTheDoublesGiveAndSoDoCopies) {
     EXPECT_EQ(late.distribution(10, 3, 1)->sorted, expected.sorted);
     EXPECT_EQ(late.linesRead(), 500);
 }
-
 
 // A coupon of 0 was never completed: greater than N, so it ranks above every completed coupon,
 // ties with the other censored ones and has no z-score; the coupon's mean and deviation are

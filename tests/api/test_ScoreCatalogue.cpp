@@ -54,15 +54,16 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 TEST(ScoreCatalogue, TheStoredFormsOfOneSetAreTheseTexts) {
     const SharedState& state = Scored();
-    EXPECT_EQ(BuildResultsLine(state, '.'),
-              " 40 \t3.5710\t0.1652\t67.6768\t0.1416\t94.7368\t0.8636\t33.00\t5.00\t10.00\t15.00\t"
-              " 1 \t 3 \t 5 \t 7 \t 4 \t 4 \t 3 \t 3 \t 5 \t 5 \t"
-              " 0 \t 0 \t 1 \t 1 \t 2 \t 5 \t 2 \t 5 \t 4 \t 2 \t 2 \t 5 \t 2 \t 4 \t 3 \t 1 \t 0 \t"
-              " 1 \t 0 \t"
-              " 2 \t 6 \t 0 \t 2 \t 2 \t 1 \t 4 \t 3 \t 1 \t 2 \t 0 \t 0 \t 2 \t 0 \t 0 \t 2 \t 1 \t"
-              " 0 \t 0 \t 0 \t 2 \t"
-              "8.30\t7.00\t 2 \t-2.314227\t1.218611\t-3.022845\t-3.586565\t-2.416577\t-2.578095\t"
-              "\r\n");
+    EXPECT_EQ(
+        BuildResultsLine(state, '.'),
+        " 40 \t3.5710\t0.1652\t67.6768\t0.1416\t94.7368\t0.8636\t33.00\t5.00\t10.00\t15.00\t"
+        " 1 \t 3 \t 5 \t 7 \t 4 \t 4 \t 3 \t 3 \t 5 \t 5 \t"
+        " 0 \t 0 \t 1 \t 1 \t 2 \t 5 \t 2 \t 5 \t 4 \t 2 \t 2 \t 5 \t 2 \t 4 \t 3 \t 1 \t 0 \t"
+        " 1 \t 0 \t"
+        " 2 \t 6 \t 0 \t 2 \t 2 \t 1 \t 4 \t 3 \t 1 \t 2 \t 0 \t 0 \t 2 \t 0 \t 0 \t 2 \t 1 \t"
+        " 0 \t 0 \t 0 \t 2 \t"
+        "8.30\t7.00\t 2 \t-2.314227\t1.218611\t-3.022845\t-3.586565\t-2.416577\t-2.578095\t"
+        "\r\n");
     const std::string row = CsvRow(state, "pi.txt");
     EXPECT_EQ(row.substr(0, row.find(",1,3,5,")),
               "pi.txt,40,3.5710,0.1652,67.6768,0.1416,94.7368,0.8636,33.00,5.00,10.00,15.00");
@@ -189,8 +190,9 @@ TEST(ScoreCatalogue, TheScorerPrintsItAsTabSeparatedRows) {
     EXPECT_EQ(out.str(), CatalogueTsv());
     const std::vector<std::string> lines = Split(out.str(), '\n');
     ASSERT_EQ(lines.size(), ScoreCatalogue().size() + 1);
-    EXPECT_EQ(lines[0], "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle"
-                        "\tmeaning\tchance\treference");
+    EXPECT_EQ(lines[0],
+              "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle"
+              "\tmeaning\tchance\treference");
     for (const std::string& line : lines) EXPECT_EQ(Split(line + "\t", '\t').size(), 10u) << line;
     EXPECT_EQ(lines[17].substr(0, lines[17].find('\t')), "Phi2");
     EXPECT_NE(lines[17].find("\tPhiIndex[0]\tindex\t6\teither way\t"), std::string::npos);
@@ -208,7 +210,8 @@ TEST(DoorRow, ACouponNeverCompletedIsMissingWithItsFlag) {
     SequenceScorer scorer(Digits());
     const std::vector<std::string> names = DoorColumnNames(true);
     const auto at = [&](const char* name) {
-        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                        names.begin());
     };
     ASSERT_FALSE(scorer.scoreTexts({"1", "2", "3", "1", "2", "3"}).has_value());
     const ExtendedIndices extended = scorer.extended();

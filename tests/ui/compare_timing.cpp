@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
     using namespace sequora;
     const int jobs = argc > 1 ? std::atoi(argv[1]) : 1;
-    const std::vector<int> setCounts =
-        argc > 2 ? std::vector<int>{std::max(1, std::atoi(argv[2]))} : std::vector<int>{1000, 10000};
+    const std::vector<int> setCounts = argc > 2 ? std::vector<int>{std::max(1, std::atoi(argv[2]))}
+                                                : std::vector<int>{1000, 10000};
 
     for (const int k : {10, 150}) {
         SequenceScorer participant(alternatives(k));
