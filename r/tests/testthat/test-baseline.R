@@ -115,6 +115,7 @@ test_that("Ctrl+C ends a long call within half a second, with no thread left", {
   rscript <- file.path(R.home("bin"), "Rscript")
   calls <- c(
     random_baseline = "rng_random_baseline(1000, 0:9, 2147483647, seed = 1, workers = 2)",
+    random_sets = "rng_random(1000, 0:9, 2147483647, seed = 1)",
     scores = "rng_scores(rep(list(rep(0:9, 100)), 1e6), 0:9)"
   )
   for (name in names(calls)) {
