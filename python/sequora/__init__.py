@@ -616,7 +616,10 @@ def _door_rows(scores):
     pandas = _pandas()
     single = isinstance(scores, Scores)
     if pandas is not None and isinstance(scores, pandas.DataFrame):
-        ids = list(scores["id"]) if "id" in scores.columns else list(range(len(scores)))
+        # score_many puts the id first, under its own name (a long format's id column).
+        first = scores.columns[0] if len(scores.columns) else None
+        named = first is not None and first not in names and first != "SampleSize"
+        ids = list(scores[first]) if named else None
         columns = {}
         if "k" not in scores.columns:  # the fields of read_results_file
             k = sum(1 for c in scores.columns if _FREQUENCY_COLUMN.fullmatch(str(c)))
@@ -734,13 +737,13 @@ def compare(scores, baseline):
     result, without = base.compare(matrix, has_extended)
     if without:
         first = without[0]
-        name = f"{first}" if single else f"{first} (id {ids[first]!r})"
+        name = f"{first}" if single or ids is None else f"{first} (id {ids[first]!r})"
         warnings.warn(
             _sequora.no_baseline_text(len(without), name, int(matrix[first, 0]),
                                       int(matrix[first, 1]), base.name()),
             stacklevel=2,
         )
-    columns = {} if single else {"id": ids}
+    columns = {} if single else {"id": ids if ids is not None else list(range(len(matrix)))}
     pandas = _pandas()
     if pandas is not None and isinstance(scores, pandas.DataFrame):
         # Every column of the scores that is no score: the id under its own name, groups,
