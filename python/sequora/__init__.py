@@ -4,12 +4,18 @@ The numbers are those of ``sequora-score``, bit for bit: every score is computed
 (the module's C++ part is the program's own code), and this package only arranges them.
 
 - :func:`score` scores one sequence and returns a :class:`Scores` object.
-- :func:`score_many` scores many sequences (on several threads if asked) into a
-  ``pandas.DataFrame`` when pandas is installed, else a list of dicts, one row per sequence with
-  the scorer's CSV column names.
-- :func:`random_sets` draws the pseudo-random sets of ``sequora-score --random``.
-- :func:`compare` ranks scores against a pseudo-random baseline as ``--baseline`` does.
+- :func:`score_many` scores many sequences (on several threads if asked), a DataFrame in long
+  format among them, into a ``pandas.DataFrame`` when pandas is installed, else a list of dicts,
+  one row per sequence with the scorer's CSV column names.
+- :func:`random_sets` draws the pseudo-random sets of ``sequora-score --random``, and
+  :func:`random_baseline` draws and scores them in one call.
+- :func:`compare` ranks scores against a pseudo-random baseline as ``--baseline`` does, the
+  extended indices too.
 - :func:`read_results_file` and :func:`read_response_file` read the program's files.
+- :func:`score_catalogue` says what every column means.
+
+docs/tutorial.md (beside the package's sources) goes from long data to scores, a baseline, the
+comparison and a plot.
 
 A score column holds the stored 32-bit float widened to a Python float (exact: the value the
 scorer's JSON writes); the scorer's CSV and results line write that value rounded to their
