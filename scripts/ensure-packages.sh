@@ -42,7 +42,7 @@ SEQUORA_CROSS_PACKAGES=(
 # the shell script check that R CMD check runs on configure and cleanup, and knitr, rmarkdown
 # and pandoc, which build the vignette, and qpdf, with which the check looks at its documents.
 SEQUORA_R_PACKAGES=(r-base-dev r-cran-cpp11 r-cran-testthat r-cran-roxygen2 devscripts
-  r-cran-knitr r-cran-rmarkdown pandoc qpdf)
+  r-cran-knitr r-cran-rmarkdown r-cran-dplyr pandoc qpdf)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
