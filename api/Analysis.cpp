@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -117,65 +118,146 @@ BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::strin
     return check;
 }
 
-DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
-                           const BaselineDrawRequest& request, char decimalMark,
-                           const std::function<void(int setsDone)>& setsDone,
-                           const std::atomic<bool>& stop) {
-    DrawnBaseline drawn;
-    drawn.responseCount = responseCount;
-    drawn.alternativeCount = static_cast<int>(alternatives.size());
-    drawn.scores.reserve(static_cast<std::size_t>(request.sets));
-    for (auto& values : drawn.extended) values.reserve(static_cast<std::size_t>(request.sets));
+std::uint64_t SeedFromClock() {
+    static std::atomic<std::uint64_t> counter{0};
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const auto steady =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    // SplitMix64's finaliser: nearby clock readings give seeds far apart.
+    std::uint64_t z = ticks ^ (steady << 32 | steady >> 32) ^ (++counter * 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+namespace {
+
+// The compared scores of `r` as MeasureResults stores them, in the order of ComparedScores().
+std::array<float, kComparedScoreCount> storedComparedScores(const MeasureResults& r) {
+    std::array<float, kComparedScoreCount> stored = {
+        r.Redundancy,         r.RngIndex,           r.NullScoreQuotient,
+        r.Rng2Index,          r.TurningPointIndex,  r.RunsScore,
+        r.CouponScore,        r.AdjacencyAscending, r.AdjacencyDescending,
+        r.AdjacencyAscending + r.AdjacencyDescending,
+        r.RepetitionGapMean,  r.RepetitionGapMedian};
+    for (int order = 2; order <= kMaxPhiOrder; ++order) stored[10 + order] = r.PhiIndex[order];
+    return stored;
+}
+
+// The sets of a seeded draw, scored in order on `jobs` threads: `keep` takes each scored set's
+// scorer on a worker, into the slot's `Kept`, and `take` each slot on the calling thread in
+// drawn order. Gives the number of sets taken; a refusal stops the draw and is set in `refusal`.
+template <class Kept>
+int drawScored(const std::vector<std::string>& alternatives, int responseCount, int sets,
+               std::uint64_t seed, int jobs, const std::atomic<bool>* stop,
+               const std::function<void(const SequenceScorer&, Kept&)>& keep,
+               const std::function<void(Kept&)>& take,
+               const std::function<void(int setsDone)>& setsDone,
+               std::optional<Message>& refusal) {
     CalculationScope scope;
     scope.preferredLists = false;  // the results line and the comparison do not have them
-
     struct Slot {
         std::vector<std::int16_t> codes;
-        ComparedValues values{};
-        std::string line;
-        ExtendedValues extended;
+        Kept kept;
     };
-    RandomSetStream stream(drawn.alternativeCount, responseCount, request.seed);
+    RandomSetStream stream(static_cast<int>(alternatives.size()), responseCount, seed);
     int prepared = 0;
-    const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+    int taken = 0;
+    const auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
 
     ScoreSteps<Slot> steps;
     steps.prepare = [&](Slot& slot) {
-        if (prepared >= request.sets || stopped()) return false;
+        if (prepared >= sets || stopped()) return false;
         slot.codes = stream.next();
         ++prepared;
         return true;
     };
     steps.score = [&](SequenceScorer& scorer, Slot& slot) {
-        std::optional<Refusal> refusal = scorer.scoreCodes(slot.codes, scope);
-        if (refusal) return refusal;
-        const SharedState& state = scorer.state();
-        slot.values = ComparedValuesOf(state);
-        slot.line = BuildResultsLine(state, decimalMark);
-        slot.extended = ExtendedColumnValues(scorer.extended());
-        return refusal;
+        std::optional<Refusal> refused = scorer.scoreCodes(slot.codes, scope);
+        if (!refused) keep(scorer, slot.kept);
+        return refused;
     };
-    steps.finish = [&](Slot& slot, const std::optional<Refusal>& refusal) {
+    steps.finish = [&](Slot& slot, const std::optional<Refusal>& refused) {
         if (stopped()) return false;
-        if (refusal) {
-            drawn.refusal = Message{refusal->text, "Error", MessageIcon::Warning};
+        if (refused) {
+            refusal = Message{refused->text, "Error", MessageIcon::Warning};
             return false;
         }
-        drawn.scores.push_back({responseCount, drawn.alternativeCount, slot.values});
-        // The lines of a long draw are hundreds of megabytes: reserved once from the first line
-        // (and a little more, lines differ by a few bytes), not doubled as they grow.
-        if (drawn.lines.empty())
-            drawn.lines.reserve((slot.line.size() + 8) * static_cast<std::size_t>(request.sets));
-        drawn.lines += slot.line;
-        for (int i = 0; i < kExtendedIndexCount; ++i)
-            if (slot.extended[i]) drawn.extended[i].push_back(*slot.extended[i]);
-        ++drawn.setsScored;
-        if (setsDone) setsDone(drawn.setsScored);
+        take(slot.kept);
+        ++taken;
+        if (setsDone) setsDone(taken);
         return true;
     };
-    ScoreInOrder(alternatives, SequenceScorer::Rule::Window, WorkerCount(request.jobs), steps);
+    ScoreInOrder(alternatives, SequenceScorer::Rule::Window, WorkerCount(jobs), steps);
+    return taken;
+}
+
+}  // namespace
+
+ComparedValues DrawnBaseline::comparedValuesAt(int set) const {
+    std::array<float, kComparedScoreCount> stored{};
+    for (int s = 0; s < kComparedScoreCount; ++s)
+        stored[static_cast<std::size_t>(s)] =
+            scores[static_cast<std::size_t>(s)][static_cast<std::size_t>(set)];
+    return ComparedValuesOfScores(stored);
+}
+
+DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
+                           const BaselineDrawRequest& request,
+                           const std::function<void(int setsDone)>& setsDone,
+                           const std::atomic<bool>& stop) {
+    DrawnBaseline drawn;
+    drawn.responseCount = responseCount;
+    drawn.alternativeCount = static_cast<int>(alternatives.size());
+    drawn.seedFromClock = !request.seed;
+    drawn.seed = request.seed ? *request.seed : SeedFromClock();
+    const std::size_t sets = static_cast<std::size_t>(std::max(request.sets, 0));
+    for (auto& column : drawn.scores) column.reserve(sets);
+    for (auto& values : drawn.extended) values.reserve(sets);
+
+    struct Kept {
+        std::array<float, kComparedScoreCount> scores{};
+        ExtendedValues extended;
+    };
+    drawn.setsScored = drawScored<Kept>(
+        alternatives, responseCount, request.sets, drawn.seed, request.jobs, &stop,
+        [](const SequenceScorer& scorer, Kept& kept) {
+            kept.scores = storedComparedScores(scorer.state().Results);
+            kept.extended = ExtendedColumnValues(scorer.extended());
+        },
+        [&](Kept& kept) {
+            for (int s = 0; s < kComparedScoreCount; ++s)
+                drawn.scores[static_cast<std::size_t>(s)].push_back(
+                    kept.scores[static_cast<std::size_t>(s)]);
+            for (int i = 0; i < kExtendedIndexCount; ++i)
+                if (kept.extended[i]) drawn.extended[i].push_back(*kept.extended[i]);
+        },
+        setsDone, drawn.refusal);
     drawn.stopped = !drawn.refusal && drawn.setsScored < request.sets;
     return drawn;
+}
+
+std::string DrawnBaselineLines(const std::vector<std::string>& alternatives,
+                               const DrawnBaseline& drawn, char decimalMark, int jobs,
+                               const std::function<void(int setsDone)>& setsDone,
+                               const std::atomic<bool>* stop) {
+    std::string lines;
+    std::optional<Message> refusal;
+    drawScored<std::string>(
+        alternatives, drawn.responseCount, drawn.setsScored, drawn.seed, jobs, stop,
+        [decimalMark](const SequenceScorer& scorer, std::string& line) {
+            line = BuildResultsLine(scorer.state(), decimalMark);
+        },
+        [&](std::string& line) {
+            // Reserved once from the first line (and a little more: lines differ by a few
+            // bytes), not doubled as they grow.
+            if (lines.empty())
+                lines.reserve((line.size() + 8) * static_cast<std::size_t>(drawn.setsScored));
+            lines += line;
+        },
+        setsDone, refusal);
+    return lines;
 }
 
 namespace {
@@ -225,7 +307,14 @@ BaselineComparisonTable tableOf(const SharedState& state) {
 BaselineComparisonTable CompareWithDrawn(const SharedState& state, const ExtendedIndices& extended,
                                          const DrawnBaseline& drawn) {
     BaselineComparisonTable table = tableOf(state);
-    fillScoreRows(table, state, Baseline::FromValues(drawn.scores));
+    fillScoreRows(table, state,
+                  Baseline::FromValues(static_cast<std::size_t>(drawn.setsScored),
+                                       [&](std::size_t set, BaselineEntry& entry) {
+                                           entry.responseCount = drawn.responseCount;
+                                           entry.alternativeCount = drawn.alternativeCount;
+                                           entry.values =
+                                               drawn.comparedValuesAt(static_cast<int>(set));
+                                       }));
     fillExtendedValues(table, state, extended);
     for (int i = 0; i < kExtendedIndexCount; ++i) {
         ComparisonRow& row = table.rows[kComparedScoreCount + i];

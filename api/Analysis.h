@@ -98,31 +98,57 @@ struct BaselineDrawCheck {
 };
 BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::string_view seedText);
 
-// A baseline drawn for a set of N responses over the k alternatives.
+// A baseline drawn for a set of N responses over the k alternatives. It keeps what the
+// comparison reads, in columns: the stored 32-bit scores rather than the rounded values (the
+// rounding is the results line's, made again where it is read: ComparedValuesAt), the extended
+// indices as the doubles they are, and no results lines (DrawnBaselineLines makes them again
+// from the seed): 100,000 sets of k = 150 keep about 18 MB rather than the 260 MB of their
+// lines.
 struct DrawnBaseline {
     int responseCount = 0;
     int alternativeCount = 0;
     int setsScored = 0;
     bool stopped = false;               // the door asked to stop; the rest is incomplete
     std::optional<Message> refusal;     // a drawn set that a check refused (its message)
-    std::vector<BaselineEntry> scores;  // the compared scores of every set, in drawn order
+    // The seed the sets were drawn with: the request's, or one taken from the clock where the
+    // request had none (seedFromClock), so that every drawn baseline can be drawn again.
+    std::uint64_t seed = 0;
+    bool seedFromClock = false;
+    // The compared scores of every set, in drawn order, one column per score in the order of
+    // ComparedScores(), each as MeasureResults stores it (the combined adjacency as the results
+    // line writes it: the float sum of the two stored percentages).
+    std::array<std::vector<float>, kComparedScoreCount> scores;
     std::array<std::vector<double>, kExtendedIndexCount> extended;  // the values that exist
-    // The results lines of every set, with `decimalMark`, each ended by CR LF: the lines that
-    // `sequora-score --random N --iterations sets --seed seed` writes for a seeded draw.
-    std::string lines;
+
+    // The compared values of set `set` (0-based, drawn order), as its results line rounds them.
+    ComparedValues comparedValuesAt(int set) const;
 };
 
+// A seed for a draw that was given none: from the clock (the system's and the steady one, mixed
+// with a counter, so that two draws in one tick differ).
+std::uint64_t SeedFromClock();
+
 // Draws request.sets sets of N = `responseCount` over `alternatives` (the RandomSetStream of the
-// seed, drawn in order on one thread) and scores each with the multi-random run's checks and
-// measures, on request.jobs threads (run/OrderedWork.h), taking the outcome in the order drawn:
-// the same bits whatever the number of threads. `setsDone` is told the number of sets taken after
-// each set, on the calling thread. `stop` is read before each set is drawn and after each is
-// taken: once it holds, no set is drawn or taken any more, the sets being scored are left, and the
-// draw ends (`stopped`) as soon as the threads have. Expects 2 <= k <= 150 and 1 <= N <= 1000.
+// seed, drawn in order on one thread; without a seed, of one taken from the clock) and scores
+// each with the multi-random run's checks and measures, on request.jobs threads
+// (run/OrderedWork.h), taking the outcome in the order drawn: the same bits whatever the number
+// of threads. `setsDone` is told the number of sets taken after each set, on the calling thread.
+// `stop` is read before each set is drawn and after each is taken: once it holds, no set is
+// drawn or taken any more, the sets being scored are left, and the draw ends (`stopped`) as soon
+// as the threads have. Expects 2 <= k <= 150 and 1 <= N <= 1000.
 DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
-                           const BaselineDrawRequest& request, char decimalMark,
+                           const BaselineDrawRequest& request,
                            const std::function<void(int setsDone)>& setsDone,
                            const std::atomic<bool>& stop);
+
+// The results lines of the drawn baseline's sets, drawn again from its seed (on `jobs` threads,
+// 0: one per core), with `decimalMark`, each ended by CR LF: the lines that
+// `sequora-score --random N --iterations sets --seed seed` writes. `setsDone` and `stop` as in
+// DrawBaseline; a stopped draw gives the lines of the sets taken before the stop.
+std::string DrawnBaselineLines(const std::vector<std::string>& alternatives,
+                               const DrawnBaseline& drawn, char decimalMark, int jobs = 0,
+                               const std::function<void(int setsDone)>& setsDone = {},
+                               const std::atomic<bool>* stop = nullptr);
 
 // One row of a comparison: the set's value, the baseline's distribution and where the value
 // stands in it. Without a value or without baseline values the standing is empty, and

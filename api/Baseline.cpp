@@ -823,15 +823,21 @@ void Baseline::finish(int threads) {
 }
 
 Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
+    return FromValues(entries.size(),
+                      [&](std::size_t i, BaselineEntry& entry) { entry = entries[i]; });
+}
+
+Baseline Baseline::FromValues(std::size_t count,
+                              const std::function<void(std::size_t, BaselineEntry&)>& entryAt) {
     Baseline baseline;
     ParsedLine parsed;
     parsed.kind = ParsedLine::Kind::Values;
-    long row = 0;
-    for (const BaselineEntry& entry : entries) {
-        ++row;
+    BaselineEntry entry;
+    for (std::size_t i = 0; i < count; ++i) {
+        entryAt(i, entry);
         if (!std::all_of(entry.values.begin(), entry.values.end(),
                          [](double v) { return std::isfinite(v); })) {
-            if (baseline.m_setsLeftOut++ == 0) baseline.m_firstLeftOut = row;
+            if (baseline.m_setsLeftOut++ == 0) baseline.m_firstLeftOut = static_cast<long>(i) + 1;
             continue;
         }
         parsed.n = entry.responseCount;

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,11 @@ public:
     // A baseline of values already in memory (the R and Python doors' scored random sets), in
     // their order: the same means and deviations, to the last bit, as a file of their lines.
     static Baseline FromValues(const std::vector<BaselineEntry>& entries);
+    // The same for `count` entries made one at a time by `entryAt(i, entry)`, i = 0..count - 1,
+    // for a door that keeps its sets in another form (the drawn baseline's columns): no list of
+    // entries is made.
+    static Baseline FromValues(std::size_t count,
+                               const std::function<void(std::size_t, BaselineEntry&)>& entryAt);
 
     // The comparison of the scores now in `state` with the lines of its N and k; nothing when
     // the baseline has no such line.

@@ -45,8 +45,11 @@ struct ComparisonOutcome {
     BaselineComparisonTable table;
     bool drawn = false;                 // drawn here; false: read from `file`
     int sets = 0;                       // the sets drawn
-    std::optional<std::uint64_t> seed;  // the seed they were drawn with; none: from the clock
-    std::string lines;                  // the drawn sets' results lines, with the decimal mark
+    // The drawn sets as far as Save Baseline needs them to draw them again (DrawnBaselineLines):
+    // their N, count and seed (taken from the clock where the dialog's box was empty); their
+    // scores are in `table`, and not kept twice.
+    DrawnBaseline baseline;
+    std::vector<std::string> alternatives;
     QString file;                       // the baseline file read
     long skippedLines = 0;              // lines of that file that are no results lines
 };

@@ -105,10 +105,9 @@ void frmCompare::setUpWindow() {
                          .arg(table.alternativeCount);
     if (m_outcome.drawn) {
         source += QStringLiteral("%1 random sets of the same N and k, ").arg(m_outcome.sets);
-        source +=
-            m_outcome.seed
-                ? QStringLiteral("drawn with the seed %1").arg(QString::number(*m_outcome.seed))
-                : QStringLiteral("each drawn with a seed from the clock");
+        source += QStringLiteral("drawn with the seed %1")
+                      .arg(QString::number(m_outcome.baseline.seed));
+        if (m_outcome.baseline.seedFromClock) source += QStringLiteral(" (taken from the clock)");
     } else {
         source += QStringLiteral("the %1 lines of that N and k in ").arg(table.baselineCount) +
                   m_outcome.file;
@@ -348,7 +347,11 @@ void frmCompare::cmdSave_Click() {
     if (!name) return;
     m_display->setStatus("Status  :  Saving Baseline");
     m_display->setBusy(true);
-    const std::optional<Message> failure = AppendToResultsFile(pathBytes(*name), m_outcome.lines);
+    // The lines are drawn again from the seed: the same sets, the same bytes, and none of the
+    // hundreds of megabytes of a long draw's lines held while the window is open.
+    const std::string lines =
+        DrawnBaselineLines(m_outcome.alternatives, m_outcome.baseline, m_decimalMark);
+    const std::optional<Message> failure = AppendToResultsFile(pathBytes(*name), lines);
     m_display->setBusy(false);
     m_display->setStatus("");
     m_display->showMessage(failure ? *failure : ResultsSavedMessage());

@@ -66,7 +66,7 @@ class DrawnComparison : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(m_participant.scoreTexts(items("digits.set1.txt")).has_value());
-        m_drawn = DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5}, '.', {}, m_stop);
+        m_drawn = DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5}, {}, m_stop);
     }
     // `sequora-score ... --baseline FILE --format csv` for the participant: its row by column.
     std::map<std::string, std::string> scorerComparison(const std::string& baselineFile) {
@@ -106,7 +106,15 @@ TEST_F(DrawnComparison, TheDrawIsTheScorersSeededRunAndComparesAsItsBaselineDoes
     const std::string scorerLines =
         scorerOutput({"--alternatives", example("digits.alternatives.txt"), "--random", "100",
                       "--iterations", "100", "--seed", "5"});
-    EXPECT_EQ(m_drawn.lines, scorerLines);
+    EXPECT_EQ(m_drawn.seed, 5u);
+    EXPECT_FALSE(m_drawn.seedFromClock);
+    EXPECT_EQ(DrawnBaselineLines(items("digits.alternatives.txt"), m_drawn, '.'), scorerLines);
+    // The stored scores round to the lines' own fields.
+    for (int set : {0, 57, 99}) {
+        SequenceScorer again(items("digits.alternatives.txt"));
+        ASSERT_FALSE(again.scoreCodes(RandomSets(10, 100, 100, 5)[set]).has_value());
+        EXPECT_EQ(m_drawn.comparedValuesAt(set), ComparedValuesOf(again.state())) << set;
+    }
 
     const std::string file = m_folder.file("baseline.txt");
     test::WriteBytes(file, scorerLines);
@@ -130,8 +138,8 @@ TEST_F(DrawnComparison, AFileBaselineGivesTheScorersNumbersAndNoExtendedBaseline
     // Lines of another N and a line that is no results line are passed over.
     SequenceScorer other(items("digits.alternatives.txt"));
     ASSERT_FALSE(other.scoreTexts({"1", "2", "3"}).has_value());
-    test::WriteBytes(file,
-                     m_drawn.lines + "not a results line\r\n" + BuildResultsLine(other.state()));
+    test::WriteBytes(file, DrawnBaselineLines(items("digits.alternatives.txt"), m_drawn, '.') +
+                               "not a results line\r\n" + BuildResultsLine(other.state()));
     std::string error;
     const std::optional<Baseline> baseline = Baseline::Read(file, error);
     ASSERT_TRUE(baseline.has_value()) << error;
@@ -160,24 +168,43 @@ TEST_F(DrawnComparison, AFileBaselineGivesTheScorersNumbersAndNoExtendedBaseline
 TEST_F(DrawnComparison, SeveralThreadsGiveTheDrawOfOne) {
     std::atomic<bool> stop{false};
     const DrawnBaseline one =
-        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 1}, '.', {}, stop);
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 1}, {}, stop);
     const DrawnBaseline four =
-        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 4}, ',', {}, stop);
-    EXPECT_EQ(one.lines, m_drawn.lines);
-    std::string withComma = one.lines;
-    std::replace(withComma.begin(), withComma.end(), '.', ',');
-    EXPECT_EQ(four.lines, withComma);
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 4}, {}, stop);
     for (int i = 0; i < kExtendedIndexCount; ++i) EXPECT_EQ(four.extended[i], one.extended[i]);
-    ASSERT_EQ(four.scores.size(), one.scores.size());
-    for (std::size_t s = 0; s < one.scores.size(); ++s)
-        EXPECT_EQ(four.scores[s].values, one.scores[s].values);
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        ASSERT_EQ(one.scores[s].size(), 100u);
+        EXPECT_EQ(four.scores[s], one.scores[s]);
+        EXPECT_EQ(one.scores[s], m_drawn.scores[s]);
+    }
+    const std::string lines = DrawnBaselineLines(items("digits.alternatives.txt"), one, '.', 1);
+    std::string withComma = lines;
+    std::replace(withComma.begin(), withComma.end(), '.', ',');
+    EXPECT_EQ(DrawnBaselineLines(items("digits.alternatives.txt"), four, ',', 4), withComma);
+}
+
+TEST_F(DrawnComparison, ADrawWithoutASeedTakesOneThatDrawsItAgain) {
+    std::atomic<bool> stop{false};
+    const DrawnBaseline clock =
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, std::nullopt, 2}, {}, stop);
+    EXPECT_TRUE(clock.seedFromClock);
+    const DrawnBaseline again =
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, clock.seed, 3}, {}, stop);
+    EXPECT_EQ(again.scores, clock.scores);
+    EXPECT_NE(DrawBaseline(items("digits.alternatives.txt"), 100, {100, std::nullopt, 2}, {}, stop)
+                  .seed,
+              clock.seed);
+    const std::string seed = std::to_string(clock.seed);
+    EXPECT_EQ(DrawnBaselineLines(items("digits.alternatives.txt"), clock, '.'),
+              scorerOutput({"--alternatives", example("digits.alternatives.txt"), "--random",
+                            "100", "--iterations", "100", "--seed", seed}));
 }
 
 TEST_F(DrawnComparison, StopEndsTheDrawBeforeTheNextSet) {
     std::atomic<bool> stop{false};
     std::vector<int> told;
     const DrawnBaseline drawn = DrawBaseline(
-        items("digits.alternatives.txt"), 100, {1000, 5, 3}, '.',
+        items("digits.alternatives.txt"), 100, {1000, 5, 3},
         [&](int done) {
             told.push_back(done);
             if (done == 10) stop = true;
@@ -185,11 +212,13 @@ TEST_F(DrawnComparison, StopEndsTheDrawBeforeTheNextSet) {
         stop);
     EXPECT_TRUE(drawn.stopped);
     EXPECT_EQ(drawn.setsScored, 10);
-    EXPECT_EQ(drawn.scores.size(), 10u);
+    for (const auto& column : drawn.scores) EXPECT_EQ(column.size(), 10u);
     EXPECT_EQ(told, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     // What was drawn before the stop is the start of the same run.
-    EXPECT_EQ(drawn.lines, m_drawn.lines.substr(0, drawn.lines.size()));
-    EXPECT_EQ(lines(drawn.lines).size(), 10u);
+    const std::string all = DrawnBaselineLines(items("digits.alternatives.txt"), m_drawn, '.');
+    const std::string some = DrawnBaselineLines(items("digits.alternatives.txt"), drawn, '.');
+    EXPECT_EQ(some, all.substr(0, some.size()));
+    EXPECT_EQ(lines(some).size(), 10u);
 }
 
 TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
@@ -221,7 +250,7 @@ TEST(DrawBaseline, ASetOfOneResponseComparesWithEqualSets) {
     SequenceScorer one(items("digits.alternatives.txt"));
     ASSERT_FALSE(one.scoreTexts({"4"}).has_value());
     const DrawnBaseline drawn =
-        DrawBaseline(items("digits.alternatives.txt"), 1, {100, 2}, '.', {}, stop);
+        DrawBaseline(items("digits.alternatives.txt"), 1, {100, 2}, {}, stop);
     const BaselineComparisonTable table = CompareWithDrawn(one.state(), one.extended(), drawn);
     const ComparisonRow& rng = table.rows[1];
     ASSERT_TRUE(rng.percentile.has_value());

@@ -237,7 +237,8 @@ TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
     compare([](CompareDialog& dialog) { draw(dialog, QStringLiteral("100"), QStringLiteral("5")); },
             [&](frmCompare& comparison) {
                 table = comparison.outcome().table;
-                EXPECT_EQ(comparison.outcome().lines, seededScorerLines());
+                EXPECT_EQ(comparison.outcome().baseline.seed, 5u);
+                EXPECT_FALSE(comparison.outcome().baseline.seedFromClock);
                 for (int i = 0; i < comparison.List1->count(); ++i)
                     lines << comparison.List1->item(i)->text();
             });
