@@ -12,6 +12,7 @@
 #include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "core/NumberText.h"
+#include "files/CsvField.h"
 #include "files/ResultsLine.h"
 #include "run/OrderedWork.h"
 
@@ -280,6 +281,7 @@ void fillScoreRows(BaselineComparisonTable& table, const SharedState& state,
         if (comparison) {
             row.percentile = comparison->percentile[s];
             row.zScore = comparison->zScore[s];
+            if (comparison->adjustedPercent) row.adjustedPercent = (*comparison->adjustedPercent)[s];
         }
     }
 }
@@ -380,13 +382,22 @@ int FurthestFromChance(const BaselineComparisonTable& table) {
     return furthest;
 }
 
-std::string ComparisonCsv(const BaselineComparisonTable& table) {
+std::string ComparisonCsv(const BaselineComparisonTable& table, const ComparedSetName& set) {
     std::string out =
-        "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount\r\n";
+        "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount,Set,N,K,"
+        "Calculated,AdjustedPercent,OverallPercent\r\n";
     auto number = [&](std::optional<double> value) {
         out += ',';
         if (value) out += ShortestDoubleText(*value);
     };
+    std::string setColumns = ",";
+    setColumns += CsvField(set.name);
+    setColumns += ',';
+    setColumns += std::to_string(table.responseCount);
+    setColumns += ',';
+    setColumns += std::to_string(table.alternativeCount);
+    setColumns += ',';
+    setColumns += CsvField(set.calculated);
     for (int i = 0; i < kAnalysisRowCount; ++i) {
         const ComparisonRow& row = table.rows[i];
         const AnalysisIndex& index = AnalysisIndices()[i];
@@ -402,6 +413,9 @@ std::string ComparisonCsv(const BaselineComparisonTable& table) {
         out += LessRandomText(index.lessRandom);
         out += ',';
         out += std::to_string(row.baseline.count());
+        out += setColumns;
+        number(row.adjustedPercent);
+        number(table.overallPercent);
         out += "\r\n";
     }
     return out;

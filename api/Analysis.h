@@ -158,6 +158,11 @@ struct ComparisonRow {
     ScoreDistribution baseline;   // count 0: the baseline has no values of this index
     std::optional<double> percentile;
     std::optional<double> zScore;
+    // The share of the baseline's sets, in percent, at least as extreme at this score's step of
+    // the step-down (BaselineComparison's adjustedPercent): this score's value right under the
+    // many comparisons. The results line's scores only; none for a baseline that keeps no line's
+    // distances.
+    std::optional<double> adjustedPercent;
     std::string emptyReason;
 };
 
@@ -197,11 +202,20 @@ bool FarFromChance(const ComparisonRow& row);
 // equals; the first row when none has a percentile.
 int FurthestFromChance(const BaselineComparisonTable& table);
 
+// The set a comparison describes, as its exports name it: the response file's name without its
+// folder (or "unsaved set"), and when it was calculated ("2027-01-02 20:31:05").
+struct ComparedSetName {
+    std::string name;
+    std::string calculated;
+};
+
 // The comparison as CSV, for a statistics program: the header
-// "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount", then one row
-// per index named by its CSV column name, numbers with a point as the shortest text that reads
-// back as the same double, an empty cell where there is no number; CR LF after every row.
-std::string ComparisonCsv(const BaselineComparisonTable& table);
+// "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount,Set,N,K,
+// Calculated,AdjustedPercent,OverallPercent", then one row per index named by its CSV column
+// name, numbers with a point as the shortest text that reads back as the same double, an empty
+// cell where there is no number; the set's name (quoted where CSV needs it), N, k, the time and
+// the overall value on every row; CR LF after every row.
+std::string ComparisonCsv(const BaselineComparisonTable& table, const ComparedSetName& set);
 
 // A baseline results file must be chosen: "Choose a baseline results file to load", title
 // "Error", warning icon.

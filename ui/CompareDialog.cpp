@@ -69,7 +69,8 @@ struct CompareDialog::Job {
 
     void runRead(const ExtendedIndices& extended) {
         std::string error;
-        const std::optional<Baseline> baseline = Baseline::Read(file, error);
+        const std::optional<Baseline> baseline =
+            Baseline::Read(file, error, 1, nullptr, /*stepDown=*/true);
         if (!baseline) {
             failure = Message{error, "Error", MessageIcon::Warning};
             return;

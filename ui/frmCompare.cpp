@@ -375,7 +375,7 @@ void frmCompare::cmdExport_Click() {
     if (!name) return;
     const std::optional<FileError> error =
         WriteFileAtomically(pathBytes(withExtension(*name, QStringLiteral(".csv"))),
-                            WithSetColumns(ComparisonCsv(m_outcome.table), m_set));
+                            ComparisonCsv(m_outcome.table, m_set.comparedName()));
     m_display->showMessage(ComparisonExportMessage(
         error ? std::optional<std::string>(error->description) : std::nullopt));
 }

@@ -15,7 +15,7 @@
 //
 // "Save Baseline..." appends the drawn sets' results lines to a results file (the save dialog and
 // messages of "Print to file..."); it is disabled for a baseline read from a file. "Export..."
-// writes the comparison as CSV with the set's columns (WithSetColumns), ".csv" added to a name
+// writes the engine's comparison CSV (ComparisonCsv: the set's name, N, k and time on every row), ".csv" added to a name
 // without an extension. "Save Chart..." writes the histogram shown as a PNG image. Fixed size,
 // small enough for an 800 x 600 screen, centred; Escape closes the window. The window only shows
 // what the engine computed (ComparisonOutcome); it computes no score.

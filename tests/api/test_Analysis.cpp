@@ -224,13 +224,18 @@ TEST_F(DrawnComparison, StopEndsTheDrawBeforeTheNextSet) {
 TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
     const BaselineComparisonTable table =
         CompareWithDrawn(m_participant.state(), m_participant.extended(), m_drawn);
-    const std::vector<std::string> rows = lines(ComparisonCsv(table));
+    const std::vector<std::string> rows =
+        lines(ComparisonCsv(table, {"p01, second try.txt", "2027-01-02 20:31:05"}));
     ASSERT_EQ(rows.size(), 1u + kAnalysisRowCount);
     EXPECT_EQ(rows[0],
               "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,"
-              "BaselineCount");
+              "BaselineCount,Set,N,K,Calculated,AdjustedPercent,OverallPercent");
+    // The set's name is quoted for its comma: the row's cells after it are one further on.
+    const std::string quoted = ",\"p01, second try.txt\",100,10,2027-01-02 20:31:05,";
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find(quoted), std::string::npos) << rows[i];
     const std::vector<std::string> r = cells(rows[1]);
-    ASSERT_EQ(r.size(), 8u);
+    ASSERT_EQ(r.size(), 15u);
     EXPECT_EQ(r[0], "R");
     EXPECT_EQ(r[1], ShortestDoubleText(*table.rows[0].value));
     EXPECT_EQ(r[2], ShortestDoubleText(table.rows[0].baseline.mean));
@@ -238,9 +243,14 @@ TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
     EXPECT_EQ(r[4], ShortestDoubleText(*table.rows[0].percentile));
     EXPECT_EQ(r[6], "higher");
     EXPECT_EQ(r[7], "100");
+    EXPECT_EQ(r[13], ShortestDoubleText(*table.rows[0].adjustedPercent));
+    EXPECT_EQ(r[14], ShortestDoubleText(*table.overallPercent));
     EXPECT_EQ(cells(rows[5]).at(6), "either way");  // TPI
     EXPECT_EQ(cells(rows[7]).at(6), "lower");       // Coupon
-    EXPECT_EQ(cells(rows.back()).at(0), "RegularityIndex");
+    const std::vector<std::string> last = cells(rows.back());
+    EXPECT_EQ(last.at(0), "RegularityIndex");
+    EXPECT_EQ(last.at(13), "");  // the extended indices are not in the step-down
+    EXPECT_EQ(last.at(14), ShortestDoubleText(*table.overallPercent));
 }
 
 TEST(DrawBaseline, ASetOfOneResponseComparesWithEqualSets) {

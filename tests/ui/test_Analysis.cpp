@@ -384,18 +384,18 @@ TEST_F(AnalysisTest, SaveBaselineAppendsTheScorersLinesAndExportWritesTheTable) 
             });
     ASSERT_TRUE(comparisonSeen);
     EXPECT_EQ(readFile(results), seededScorerLines());
-    // The engine's table, each row followed by the set's columns.
-    const std::vector<std::string> engine = split(ComparisonCsv(table), '\n');
-    const std::vector<std::string> written = split(readFile(csv + ".csv"), '\n');
-    ASSERT_EQ(written.size(), engine.size());
-    EXPECT_EQ(written[0], engine[0] + ",Set,N,K,Calculated");
-    for (std::size_t i = 1; i + 1 < written.size(); ++i) {
-        ASSERT_EQ(written[i].rfind(engine[i] + ",unsaved set,100,10,", 0), 0u) << written[i];
-        EXPECT_TRUE(QDateTime::fromString(
-                        QString::fromStdString(written[i].substr(written[i].rfind(',') + 1)),
-                        QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                        .isValid());
-    }
+    // The engine's table of the set as the window names it.
+    const std::string written = readFile(csv + ".csv");
+    const std::vector<std::string> rows = split(written, '\n');
+    ASSERT_GT(rows.size(), 2u);
+    const std::size_t time = rows[1].find(",unsaved set,100,10,");
+    ASSERT_NE(time, std::string::npos) << rows[1];
+    const std::string calculated = rows[1].substr(time + 20, 19);
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(calculated),
+                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .isValid())
+        << calculated;
+    EXPECT_EQ(written, ComparisonCsv(table, {"unsaved set", calculated}));
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
     EXPECT_EQ(dialogs.fileRequests[1].fileName, QStringLiteral("unsaved-set-comparison.csv"));
     EXPECT_EQ(dialogs.fileRequests[0], expectedResultsFileRequest());
