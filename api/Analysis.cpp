@@ -459,16 +459,98 @@ double niceWidth(double width) {
     return 10 * power;
 }
 
+// The evenly spaced points that every value lies on (within a quarter of their spacing, which
+// leaves room for the rounding of a results line's field): origin + i x step for i from first
+// to last. The origin is 0 where the points pass through it (a count, a percentage of a count:
+// 100 x c / (N - 1)), else the smallest value. None where the values take one value only, or
+// lie on no such points of at most kMostLatticePoints.
+struct Lattice {
+    double origin = 0;
+    double step = 1;
+    long long first = 0;
+    long long last = 0;
+};
+constexpr double kMostLatticePoints = 200000;
+
+std::optional<Lattice> latticeOf(const std::vector<double>& sorted, double marked) {
+    std::vector<double> distinct;
+    bool markedIn = false;
+    auto add = [&](double v) {
+        if (distinct.empty() || v != distinct.back()) distinct.push_back(v);
+    };
+    for (double v : sorted) {
+        if (!markedIn && marked <= v) {
+            add(marked);
+            markedIn = true;
+        }
+        add(v);
+    }
+    if (!markedIn) add(marked);
+    if (distinct.size() < 2 || !std::isfinite(distinct.front()) || !std::isfinite(distinct.back()))
+        return std::nullopt;
+    double smallestGap = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < distinct.size(); ++i)
+        smallestGap = std::min(smallestGap, distinct[i] - distinct[i - 1]);
+    const double range = distinct.back() - distinct.front();
+    const double steps = std::round(range / smallestGap);
+    if (!(steps >= 1) || steps > kMostLatticePoints) return std::nullopt;
+    Lattice lattice;
+    lattice.step = range / steps;
+    auto allOn = [&](double origin) {
+        return std::all_of(distinct.begin(), distinct.end(), [&](double v) {
+            const double x = (v - origin) / lattice.step;
+            return std::abs(x - std::round(x)) <= 0.25;
+        });
+    };
+    if (!allOn(distinct.front())) return std::nullopt;
+    lattice.origin = allOn(0) && std::abs(distinct.front()) / lattice.step < kMostLatticePoints
+                         ? 0
+                         : distinct.front();
+    lattice.first = std::llround((distinct.front() - lattice.origin) / lattice.step);
+    lattice.last = std::llround((distinct.back() - lattice.origin) / lattice.step);
+    return lattice;
+}
+
+long long floorDivide(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
 }  // namespace
 
 Histogram HistogramOf(const ScoreDistribution& baseline, double marked) {
     Histogram histogram;
     const std::vector<double>& values = baseline.sorted;
+    const double n = static_cast<double>(std::max<std::size_t>(values.size(), 1));
+    const int target = std::clamp(static_cast<int>(std::lround(2 * std::cbrt(n))), 5, 60);
+    if (const std::optional<Lattice> lattice = latticeOf(values, marked)) {
+        // Values on evenly spaced points (counts, and scores made of counts): one bar per point
+        // where they are at most 60, else a whole number of points per bar (1, 2 or 5 times a
+        // power of ten, bars starting at a multiple of it), so that no bar is left empty between
+        // two full ones for want of a point inside it.
+        long long per = 1;
+        auto bars = [&](long long m) {
+            return floorDivide(lattice->last, m) - floorDivide(lattice->first, m) + 1;
+        };
+        if (lattice->last - lattice->first + 1 > 60)
+            for (long long scale = 1; bars(per) > target; scale *= 10)
+                for (long long m : {1LL, 2LL, 5LL})
+                    if (bars(per = m * scale) <= target) break;
+        const long long start = floorDivide(lattice->first, per) * per;
+        histogram.width = static_cast<double>(per) * lattice->step;
+        histogram.labelStart = lattice->origin + static_cast<double>(start) * lattice->step;
+        histogram.first = histogram.labelStart - lattice->step / 2;
+        histogram.counts.assign(static_cast<std::size_t>(bars(per)), 0);
+        const int last = static_cast<int>(histogram.counts.size()) - 1;
+        for (double v : values) {
+            const int bin = static_cast<int>(std::floor((v - histogram.first) / histogram.width));
+            ++histogram.counts[static_cast<std::size_t>(std::clamp(bin, 0, last))];
+        }
+        histogram.markedPoint = 0.5 + (marked - histogram.first) / histogram.width;
+        histogram.labelDecimals =
+            std::max(0, static_cast<int>(-std::floor(std::log10(histogram.width) + 1e-9)));
+        return histogram;
+    }
     const double low = values.empty() ? marked : std::min(values.front(), marked);
     const double high = values.empty() ? marked : std::max(values.back(), marked);
     const double step = gridStep(values, marked);
-    const double n = static_cast<double>(std::max<std::size_t>(values.size(), 1));
-    const int target = std::clamp(static_cast<int>(std::lround(2 * std::cbrt(n))), 5, 60);
     double width = high > low ? niceWidth((high - low) / target) : (step > 0 ? step : 1);
     if (step > 0) width = std::max(width, step);
     // Values that lie on a step lie half a step inside their bin: no rounding decides the bin.

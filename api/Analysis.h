@@ -230,14 +230,19 @@ Message ComparisonExportMessage(const std::optional<std::string>& failure);
 std::string FixedText(std::optional<double> value, int decimals, char decimalMark = '.');
 
 // A histogram of a baseline's values with room for one more value (the set's own) inside it.
-// Bins are of one width (1, 2 or 5 times a power of ten, a whole multiple of the step the values
-// lie on when they lie on one, such as the 0.01 of a rounded score or the 1 of a count), about
-// twice the cube root of the count many (at least 5, at most 60); bin i covers
-// [first + i x width, first + (i + 1) x width), and the values of a step lie inside their bin,
-// never on its edge. `markedPoint` is the marked value's place as a point of the chart: 1 is the
-// middle of the first bin, 2 that of the second, 1.5 their common edge.
-// Bin i is labelled labelStart + i x width with labelDecimals decimals: the first value of the
-// step inside it (the start of the bin where the values lie on no step).
+// Values that lie on evenly spaced points (a count; a score made of counts, such as the turning
+// point index or an adjacency percentage, whose points are 100 / (N - 1) apart and rounded to
+// the field's decimals) get one bar per point where there are at most 60 points, else a whole
+// number of points per bar (1, 2 or 5 times a power of ten), so that no bar between two full
+// ones stays empty for want of a point; the points lie in the middle of their bars. Other values
+// get bins of one width (1, 2 or 5 times a power of ten, a whole multiple of the step the values
+// lie on when they lie on one, such as the 0.01 of a rounded score), about twice the cube root of
+// the count many (at least 5, at most 60), and the values of a step lie inside their bin, never on
+// its edge. Bin i covers [first + i x width, first + (i + 1) x width). `markedPoint` is the
+// marked value's place as a point of the chart: 1 is the middle of the first bin, 2 that of the
+// second, 1.5 their common edge. Bin i is labelled labelStart + i x width with labelDecimals
+// decimals: the first point (or value of the step) inside it, the start of the bin where the
+// values lie on no step.
 struct Histogram {
     double first = 0;
     double width = 1;

@@ -39,9 +39,10 @@ constexpr int kListFrameWidth = 8220;
 // Where the columns of List1 start, in twips inside its frame; the headings stand there.
 constexpr int kScoreColumn = 180;
 constexpr int kValueColumn = 2400;
-constexpr int kPercentileColumn = 4500;
-constexpr int kZColumn = 5040;
-constexpr int kReadingColumn = 5640;
+constexpr int kPercentileColumn = 3660;
+constexpr int kZColumn = 4200;
+constexpr int kAdjustedColumn = 4800;
+constexpr int kReadingColumn = 5400;
 constexpr int kListTop = 540;
 constexpr int kLegendHeight = 840;
 constexpr int kListHeight = kFrameHeight - kListTop - kLegendHeight - 120;
@@ -146,17 +147,21 @@ void frmCompare::createScoreList() {
     caption(SSFrame1, QStringLiteral("Value"), kValueColumn, 300);
     caption(SSFrame1, QStringLiteral("Pct"), kPercentileColumn, 300);
     caption(SSFrame1, QStringLiteral("z"), kZColumn, 300);
+    caption(SSFrame1, QStringLiteral("Adj"), kAdjustedColumn, 300);
     caption(SSFrame1, QStringLiteral("Reading"), kReadingColumn, 300);
     List1 = columnList(SSFrame1, "List1", 120, kListTop, kListFrameWidth - 240, kListHeight,
-                       {kScoreColumn, kValueColumn, kPercentileColumn, kZColumn, kReadingColumn});
+                       {kScoreColumn, kValueColumn, kPercentileColumn, kZColumn, kAdjustedColumn,
+                        kReadingColumn});
     setListBackground(List1, Qt::white);
     QString legend =
         QStringLiteral(
-            "Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of the random sets; "
-            "Reading says on which side. With %1 rows about one bold row is expected by chance "
-            "alone "
-            "(random sets have 1.5 on average): judge the whole set by the overall value.")
-            .arg(kAnalysisRowCount);
+            "Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of the random "
+            "sets; Reading says on which side. With %1 rows about one bold row is expected by "
+            "chance alone (random sets have 1.5 on average). Adj: the %2 scores of the results "
+            "line adjusted for being %2 (step-down, in % of the random sets); below 5 is rare "
+            "by chance. The overall value is the smallest.")
+            .arg(kAnalysisRowCount)
+            .arg(kComparedScoreCount);
     if (!m_outcome.drawn)
         legend += QStringLiteral(" The extended indices are not in a results file: not compared.");
     Label2 = named(new QLabel(legend, SSFrame1), "Label2");
@@ -208,13 +213,18 @@ QString frmCompare::valueText(int row) const {
     // The results line stores 0 for a coupon that never collected every alternative: it is no
     // number, only "more than N", and the engine ranks it so.
     if (row == kCouponRow && *line.value == 0)
-        return QStringLiteral("not completed within ") + integerText(m_outcome.table.responseCount);
+        return QStringLiteral("> ") + integerText(m_outcome.table.responseCount);
     return text(FixedText(line.value, AnalysisIndices()[row].decimals, m_decimalMark));
 }
 
 QString frmCompare::readingText(int row) const {
     const ComparisonRow& line = m_outcome.table.rows[static_cast<std::size_t>(row)];
     const LessRandom direction = AnalysisIndices()[static_cast<std::size_t>(row)].lessRandom;
+    // A coupon never completed lies beyond every completed set, on neither side of the reading:
+    // some alternative was never given, which is no "more even" set.
+    if (row == kCouponRow && line.value && *line.value == 0)
+        return QStringLiteral("not completed within ") +
+               integerText(m_outcome.table.responseCount);
     if (!FarFromChance(line)) {
         switch (direction) {
             case LessRandom::Higher:
@@ -228,10 +238,6 @@ QString frmCompare::readingText(int row) const {
         }
         return QString();
     }
-    // A coupon never completed lies beyond every completed set, on neither side of the reading:
-    // some alternative was never given, which is no "more even" set.
-    if (row == kCouponRow && line.value && *line.value == 0)
-        return QStringLiteral("above all completed");
     const bool high = line.percentile && *line.percentile > 50;
     switch (direction) {
         case LessRandom::Higher:
@@ -257,6 +263,7 @@ void frmCompare::fillScoreList() {
         const QString item = QString::fromLatin1(index.title) + tab + valueText(row) + tab +
                              text(FixedText(line.percentile, 1, m_decimalMark)) + tab +
                              text(FixedText(line.zScore, 2, m_decimalMark)) + tab +
+                             text(FixedText(line.adjustedPercent, 1, m_decimalMark)) + tab +
                              readingText(row);
         auto* entry = new QListWidgetItem(item, List1);
         if (FarFromChance(line)) {

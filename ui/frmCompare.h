@@ -1,7 +1,8 @@
 #pragma once
 // The comparison window: the calculated set against its baseline of random sets, one line per
 // score (the single scores of the results line, then the extended indices): the set's value, the
-// percentile rank, the z-score and how to read it. The title and the first line name the set
+// percentile rank, the z-score, the step-down value adjusted for the many scores (the results
+// line's scores only) and how to read it. The title and the first line name the set
 // (AnalysedSet), the second the baseline, the third the overall value where the engine gave one.
 //
 // The lines keep the order of the results line and of the scorer's columns, so that every
@@ -9,7 +10,7 @@
 // (a percentile below 2.5 or above 97.5) with the side they lie on in words, taken from the
 // catalogue's direction ("less random than chance", "more even than chance"); the other lines say
 // which side is the less random one. The one furthest of all is selected when the window opens.
-// A coupon never completed reads "not completed within N". Selecting a line draws the
+// A coupon never completed reads "> N" and "not completed within N". Selecting a line draws the
 // baseline's histogram of that score in Graph1, with the set's value as a marked line and its
 // percentile as the chart's title, and the baseline's mean and deviation below the chart.
 //

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -348,15 +349,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistogramOf, CountsOnAStepLieInsideTheirBins) {
-    // The counts 0..9 once each: five bins of width 2 from -0.5, the value 4 a quarter into the
-    // third bin's left half.
+    // The counts 0..9 once each: one bar per count from -0.5, the value 4 in the middle of the
+    // fifth.
     const Histogram h = HistogramOf(ScoreDistribution::Of({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}), 4);
-    EXPECT_EQ(h.width, 2);
+    EXPECT_EQ(h.width, 1);
     EXPECT_EQ(h.first, -0.5);
-    EXPECT_EQ(h.counts, (std::vector<int>{2, 2, 2, 2, 2}));
-    EXPECT_EQ(h.markedPoint, 2.75);
-    EXPECT_EQ(h.labelStart, 0);  // the bins hold 0 and 1, 2 and 3, ...
+    EXPECT_EQ(h.counts, (std::vector<int>(10, 1)));
+    EXPECT_EQ(h.markedPoint, 5);
+    EXPECT_EQ(h.labelStart, 0);
     EXPECT_EQ(h.labelDecimals, 0);
+}
+
+// Scores made of counts lie on points that no power of ten spaces: the percentage of N - 1 = 99
+// pairs rounded to two decimals (1.01, 2.02, 3.03, ..., the adjacency scores), a turning point
+// index of 100 x t / 66 rounded to four. Each count gets a bar of its own, with no empty bar
+// between two full ones, at 100 sets as at 100,000; past 60 points a bar holds a whole number of
+// them.
+TEST(HistogramOf, ScoresOfCountsGetOneBarPerCount) {
+    struct Case {
+        const char* name;
+        double step;
+        int decimals;
+        int lowest, highest;  // counts
+        int sets;
+        std::size_t bars;
+    };
+    for (const Case& c : {Case{"adjacency", 100.0 / 99, 2, 3, 40, 100, 38},
+                          Case{"adjacency", 100.0 / 99, 2, 3, 40, 100000, 38},
+                          Case{"turning points", 100.0 / 66, 4, 50, 80, 100000, 31},
+                          Case{"runs of a long set", 1.0 / 3, 4, 0, 299, 100000, 60}}) {
+        std::vector<double> values;
+        const double scale = std::pow(10.0, c.decimals);
+        for (int i = 0; i < c.sets; ++i) {
+            const int count = c.lowest + (i * 7919) % (c.highest - c.lowest + 1);
+            values.push_back(std::round(count * c.step * scale) / scale);
+        }
+        const double marked = values[values.size() / 2];
+        const Histogram h = HistogramOf(ScoreDistribution::Of(values), marked);
+        EXPECT_EQ(h.counts.size(), c.bars) << c.name << " " << c.sets;
+        for (std::size_t bar = 0; bar < h.counts.size(); ++bar)
+            EXPECT_GT(h.counts[bar], 0) << c.name << " " << c.sets << " bar " << bar;
+        // The set's value lies in the middle of its bar (a whole point of the chart) where a bar
+        // is one point.
+        if (h.width < c.step * 1.5)
+            EXPECT_NEAR(h.markedPoint, std::round(h.markedPoint), 0.01) << c.name;
+    }
 }
 
 TEST(HistogramOf, RoundedScoresKeepTheirStepAndTheMarkedValueIsInside) {

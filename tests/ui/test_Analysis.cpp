@@ -252,12 +252,13 @@ TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
     // side on which it is more even; the autocorrelation of lag 3 lies inside the middle 95 %.
     ASSERT_EQ(lines.size(), kAnalysisRowCount);
     const QStringList rng = lines[1].split(QLatin1Char('\t'));
-    ASSERT_EQ(rng.size(), 5);
+    ASSERT_EQ(rng.size(), 6);
     EXPECT_EQ(rng[0], QStringLiteral("RNG"));
     EXPECT_EQ(rng[2], QString::fromStdString(FixedText(table.rows[1].percentile, 1)));
-    EXPECT_EQ(rng[4], QStringLiteral("less random than chance"));
-    EXPECT_EQ(lines[0].split(QLatin1Char('\t'))[4], QStringLiteral("more even than chance"));
-    EXPECT_EQ(lines[kComparedScoreCount + 8].split(QLatin1Char('\t'))[4],
+    EXPECT_EQ(rng[4], QString::fromStdString(FixedText(table.rows[1].adjustedPercent, 1)));
+    EXPECT_EQ(rng[5], QStringLiteral("less random than chance"));
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t'))[5], QStringLiteral("more even than chance"));
+    EXPECT_EQ(lines[kComparedScoreCount + 8].split(QLatin1Char('\t'))[5],
               QStringLiteral("less random either way"));
     // The extended indices are compared with the random sets' own.
     EXPECT_EQ(table.rows[kComparedScoreCount].baseline.count(), 100);
@@ -435,9 +436,12 @@ TEST(ComparisonWindow, HistogramOfOneScoreGoesThroughTheChartInOrder) {
     window.PlotBaseline(chart, kComparedScoreCount + 1);
     EXPECT_EQ(chart.calls,
               (QStringList{"title Percentile 45.0", "vertical Random sets",
-                           "horizontal Repetitions", "series 1", "points 5", "value 1 2",
-                           "label 1 0", "value 2 2", "label 2 2", "value 3 2", "label 3 4",
-                           "value 4 2", "label 4 6", "value 5 2", "label 5 8", "marker 2.75 4"}));
+                           "horizontal Repetitions", "series 1", "points 10", "value 1 1",
+                           "label 1 0", "value 2 1", "label 2 1", "value 3 1", "label 3 2",
+                           "value 4 1", "label 4 3", "value 5 1", "label 5 4", "value 6 1",
+                           "label 6 5", "value 7 1", "label 7 6", "value 8 1", "label 8 7",
+                           "value 9 1", "label 9 8", "value 10 1", "label 10 9",
+                           "marker 5 4"}));  // one bar per count, the set's in the middle of its
 
     RecordingChart empty;
     window.PlotBaseline(empty, kAnalysisRowCount - 1);
@@ -487,6 +491,7 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
     rng.baseline = ScoreDistribution::Of({0.1, 0.2, 0.3});
     rng.percentile = 100;
     rng.zScore = 8;
+    rng.adjustedPercent = 3.45;
     ComparisonRow& r = outcome.table.rows[0];  // less random when higher, and lies low
     r.value = 0.01;
     r.baseline = ScoreDistribution::Of({1, 2, 3});
@@ -498,12 +503,13 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
               QStringLiteral("Overall: 12.3 % of the random sets are at least as extreme on their "
                              "most extreme score"));
     const auto cells = [&](int row) { return window.List1->item(row)->text().split('\t'); };
-    EXPECT_EQ(cells(6), (QStringList{"Coupon", "not completed within 50", "100.0", "",
-                                     "above all completed"}));
-    EXPECT_EQ(cells(1)[4], QStringLiteral("less random than chance"));
-    EXPECT_EQ(cells(0)[4], QStringLiteral("more even than chance"));
+    EXPECT_EQ(cells(6), (QStringList{"Coupon", "> 50", "100.0", "", "",
+                                     "not completed within 50"}));
+    EXPECT_EQ(cells(1)[5], QStringLiteral("less random than chance"));
+    EXPECT_EQ(cells(1)[4], QStringLiteral("3.5"));  // the step-down value
+    EXPECT_EQ(cells(0)[5], QStringLiteral("more even than chance"));
     EXPECT_TRUE(window.List1->item(0)->font().bold());
-    EXPECT_EQ(cells(2)[4], QStringLiteral("less random if higher"));  // not compared, not bold
+    EXPECT_EQ(cells(2)[5], QStringLiteral("less random if higher"));  // not compared, not bold
     EXPECT_TRUE(window.Label2->text().contains(QStringLiteral("about one bold row is expected")));
     // The censored coupon has no place on the histogram's axis: no marker.
     RecordingChart chart;
