@@ -113,3 +113,16 @@ keys "$compare" Return
 comparison=$(window "Comparison with Random Sets: .*")
 sleep 1
 shoot "$comparison" comparison-window.png
+
+# HISTOGRAMS=FOLDER: also the comparison with the histogram of each score whose bars are counts
+# (TPI, runs, the adjacency scores, the extended counts), one picture per score in FOLDER.
+if [[ -n ${HISTOGRAMS:-} ]]; then
+  mkdir -p "$HISTOGRAMS"
+  for row in 4 5 7 8 9 18 19 20 23; do
+    keys "$comparison" Home
+    for _ in $(seq "$row"); do xdotool key Down; done
+    sleep 0.5
+    import -window "$comparison" -strip "$HISTOGRAMS/comparison-row$row.png"
+    echo "$HISTOGRAMS/comparison-row$row.png"
+  done
+fi

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPainter>
 #include <QSaveFile>
+#include <QSvgGenerator>
 
 #include "api/Analysis.h"
 #include "core/NumberText.h"
@@ -19,6 +21,7 @@
 #include "ui/platform/ChartView.h"
 #include "ui/platform/ElidedLabel.h"
 #include "ui/platform/Panels.h"
+#include "ui/platform/PrinterSurface.h"
 #include "ui/platform/Text.h"
 #include "ui/platform/Twips.h"
 
@@ -77,8 +80,12 @@ int roundLabelSpacing(int points) {
 }  // namespace
 
 frmCompare::frmCompare(ComparisonOutcome outcome, AnalysedSet set, Dialogs& dialogs,
-                       QWidget* parent)
-    : QDialog(parent), m_outcome(std::move(outcome)), m_set(std::move(set)), m_dialogs(dialogs) {
+                       QWidget* parent, PrintSurface* printer)
+    : QDialog(parent),
+      m_outcome(std::move(outcome)),
+      m_set(std::move(set)),
+      m_dialogs(dialogs),
+      m_printer(printer) {
     setUpWindow();
     createScoreList();
     createChart();
@@ -153,15 +160,7 @@ void frmCompare::createScoreList() {
                        {kScoreColumn, kValueColumn, kPercentileColumn, kZColumn, kAdjustedColumn,
                         kReadingColumn});
     setListBackground(List1, Qt::white);
-    QString legend =
-        QStringLiteral(
-            "Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of the random "
-            "sets; Reading says on which side. With %1 rows about one bold row is expected by "
-            "chance alone (random sets have 1.5 on average). Adj: the %2 scores of the results "
-            "line adjusted for being %2 (step-down, in % of the random sets); below 5 is rare "
-            "by chance. The overall value is the smallest.")
-            .arg(kAnalysisRowCount)
-            .arg(kComparedScoreCount);
+    QString legend = legendLines().join(QLatin1Char(' '));
     if (!m_outcome.drawn)
         legend += QStringLiteral(" The extended indices are not in a results file: not compared.");
     Label2 = named(new QLabel(legend, SSFrame1), "Label2");
@@ -169,6 +168,18 @@ void frmCompare::createScoreList() {
     Label2->setWordWrap(true);
     placeInTwips(Label2, 120, kListTop + kListHeight + 60, kListFrameWidth - 240, kLegendHeight);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QStringList frmCompare::legendLines() const {
+    return {QStringLiteral("Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of "
+                           "the random sets; Reading says on which side."),
+            QStringLiteral("With %1 rows about one bold row is expected by chance alone (random "
+                           "sets have 1.5 on average).")
+                .arg(kAnalysisRowCount),
+            QStringLiteral("Adj: each of the %1 scores of the results line adjusted for the %1 "
+                           "comparisons (step-down, in % of the random sets);")
+                .arg(kComparedScoreCount),
+            QStringLiteral("below 5 is rare by chance, and the smallest is the overall value.")};
 }
 
 void frmCompare::createChart() {
@@ -188,6 +199,7 @@ void frmCompare::createButtons() {
     cmdSave =
         button(SSPanel1, "cmdSave", QStringLiteral("Save Baseline..."), 120, kButtonTop, 1455);
     cmdExport = button(SSPanel1, "cmdExport", QStringLiteral("Export..."), 1695, kButtonTop, 1095);
+    cmdPrint = button(SSPanel1, "cmdPrint", QStringLiteral("Print..."), 2910, kButtonTop, 1095);
     cmdSaveChart = button(SSPanel1, "cmdSaveChart", QStringLiteral("Save Chart..."),
                           120 + kListFrameWidth + 120, kButtonTop, 1455);
     // A baseline read from a file is in a file already.
@@ -195,6 +207,7 @@ void frmCompare::createButtons() {
     connect(cmdSave, &QPushButton::clicked, this, &frmCompare::cmdSave_Click);
     connect(cmdExport, &QPushButton::clicked, this, &frmCompare::cmdExport_Click);
     connect(cmdSaveChart, &QPushButton::clicked, this, &frmCompare::cmdSaveChart_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmCompare::cmdPrint_Click);
 }
 
 void frmCompare::createStatusPanels() {
@@ -392,21 +405,102 @@ void frmCompare::cmdSaveChart_Click() {
     CommonDialog3.FileName =
         m_set.exportName(QStringLiteral("-") + QString::fromLatin1(AnalysisIndices()[row].csvName) +
                          QStringLiteral(".png"));
-    const std::optional<QString> name =
-        chooseFile(m_dialogs,
-                   FileDialogRequest::save(QStringLiteral("Save Chart"),
-                                           QStringLiteral("PNG images (*.png)|*.png"), kSaveFlags),
-                   CommonDialog3.FileName);
+    const std::optional<QString> name = chooseFile(
+        m_dialogs,
+        FileDialogRequest::save(QStringLiteral("Save Chart"),
+                                QStringLiteral("PNG images (*.png)|*.png|SVG drawings (*.svg)|*.svg"),
+                                kSaveFlags),
+        CommonDialog3.FileName);
     if (!name) return;
-    QSaveFile file(withExtension(*name, QStringLiteral(".png")));
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && Graph1->grab().save(&file, "PNG") && file.commit();
-    if (saved) {
+    const QString path = withExtension(*name, QStringLiteral(".png"));
+    QSaveFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved && QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        // Drawn again into the SVG generator: lines and texts, not a picture of the screen.
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(Graph1->size());
+        svg.setViewBox(QRect(QPoint(0, 0), Graph1->size()));
+        svg.setTitle(windowTitle());
+        svg.setDescription(QString::fromLatin1(AnalysisIndices()[row].title));
+        QPainter painter;
+        saved = painter.begin(&svg);
+        if (saved) {
+            Graph1->render(&painter);
+            saved = painter.end();
+        }
+    } else if (saved) {
+        saved = Graph1->grab().save(&file, "PNG");
+    }
+    if (saved && file.commit()) {
         m_display->showMessage({"Chart saved successfully.", "Success", MessageIcon::Information});
         return;
     }
     file.cancelWriting();
     m_display->showMessage({toBytes(file.errorString()), "Error", MessageIcon::Warning});
+}
+
+QString frmCompare::printTitle() const { return m_set.exportName(QStringLiteral("-comparison")); }
+
+void frmCompare::cmdPrint_Click() {
+    if (!m_printer) {
+        m_ownPrinter = std::make_unique<PrinterSurface>(this, &m_dialogs);
+        m_printer = m_ownPrinter.get();
+    }
+    if (m_printer->printerCount() < 1) {
+        m_display->showMessage({"There is no default printer currently set up or installed",
+                                "Printer Error", MessageIcon::Warning});
+        return;
+    }
+    if (!m_printer->choosePrinter(printTitle())) return;
+    m_display->setStatus("Status  :  Printing Comparison");
+    const std::optional<QString> failure = PrintComparison(*m_printer);
+    m_display->setStatus("");
+    if (failure) m_display->showMessage({toBytes(*failure), "Printer Error", MessageIcon::Warning});
+}
+
+std::optional<QString> frmCompare::PrintComparison(PrintSurface& surface) const {
+    // Columns in twips from the left edge; the window's, a little wider on paper.
+    constexpr double columns[] = {0, 2700, 4200, 4900, 5600, 6400};
+    surface.setOrientation(PageOrientation::Portrait);
+    surface.setFontName(QStringLiteral("Arial"));
+    surface.setUnderline(false);
+    surface.setFontSize(13);
+    surface.setBold(true);
+    surface.printLine(QStringLiteral("Comparison with Random Sets"));
+    surface.setFontSize(9);
+    surface.printLine(QStringLiteral("Set: ") + m_set.description());
+    surface.setBold(false);
+    surface.printLine(Label1->text());
+    if (!overallLabel->isHidden()) {
+        surface.setBold(true);
+        surface.printLine(overallLabel->text());
+    }
+    surface.printLine();
+    auto printRow = [&](const QStringList& cells) {
+        for (qsizetype c = 0; c < cells.size() && c < 6; ++c) {
+            surface.setX(columns[c]);
+            if (c + 1 < cells.size() && c < 5)
+                surface.printText(cells[c]);
+            else
+                surface.printLine(cells[c]);
+        }
+    };
+    surface.setBold(true);
+    printRow({QStringLiteral("Score"), QStringLiteral("Value"), QStringLiteral("Pct"),
+              QStringLiteral("z"), QStringLiteral("Adj"), QStringLiteral("Reading")});
+    for (int row = 0; row < List1->count(); ++row) {
+        const QListWidgetItem* item = List1->item(row);
+        surface.setBold(item->font().bold());
+        printRow(item->text().split(QLatin1Char('\t')));
+    }
+    surface.setBold(false);
+    surface.printLine();
+    for (const QString& line : legendLines()) surface.printLine(line);
+    if (!m_outcome.drawn)
+        surface.printLine(QStringLiteral("The extended indices are not in a results file: not "
+                                         "compared."));
+    return surface.endDoc();
 }
 
 }  // namespace sequora::ui

@@ -17,13 +17,16 @@
 // "Save Baseline..." appends the drawn sets' results lines to a results file (the save dialog and
 // messages of "Print to file..."); it is disabled for a baseline read from a file. "Export..."
 // writes the engine's comparison CSV (ComparisonCsv: the set's name, N, k and time on every row), ".csv" added to a name
-// without an extension. "Save Chart..." writes the histogram shown as a PNG image. Fixed size,
+// without an extension. "Save Chart..." writes the histogram shown as a PNG image, or as an SVG
+// drawing where the name ends in ".svg". "Print..." prints the whole comparison (or writes it as
+// a PDF named after the set) through the program's print surface. Fixed size,
 // small enough for an 800 x 600 screen, centred; Escape closes the window. The window only shows
 // what the engine computed (ComparisonOutcome); it computes no score.
 
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 #include "ui/AnalysedSet.h"
 #include "ui/CompareDialog.h"
@@ -41,13 +44,16 @@ class ChartView;
 class ElidedLabel;
 class Panel;
 class PanelDisplay;
+class PrintSurface;
 class ProgressPanel;
 class StatusPanel;
 
 class frmCompare : public QDialog {
     Q_OBJECT
 public:
-    frmCompare(ComparisonOutcome outcome, AnalysedSet set, Dialogs& dialogs, QWidget* parent);
+    // `printer` is the surface Print... draws on; none: the system's printers and PDF writer.
+    frmCompare(ComparisonOutcome outcome, AnalysedSet set, Dialogs& dialogs, QWidget* parent,
+               PrintSurface* printer = nullptr);
     ~frmCompare() override;
 
     // The histogram of line `row` (0-based, as in List1) put into `Graph1`: the title, the axis
@@ -60,6 +66,14 @@ public:
     void cmdSave_Click();
     void cmdExport_Click();
     void cmdSaveChart_Click();
+    void cmdPrint_Click();
+    // The whole comparison on `surface`, one page: its title, the set, the baseline and the
+    // overall value, the lines of List1 in their columns (bold where they are bold) and the
+    // legend. Gives what endDoc gives.
+    std::optional<QString> PrintComparison(PrintSurface& surface) const;
+    // The document title of the printout, after the set: "digits.set1-comparison" (its PDF
+    // file "digits.set1-comparison.pdf").
+    QString printTitle() const;
 
     const ComparisonOutcome& outcome() const { return m_outcome; }
 
@@ -76,11 +90,12 @@ public:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdExport = nullptr;
     QPushButton* cmdSaveChart = nullptr;
+    QPushButton* cmdPrint = nullptr;
     StatusPanel* Status = nullptr;
     ProgressPanel* Percent = nullptr;
     CommonDialog CommonDialog1;  // the results file of Save Baseline
     CommonDialog CommonDialog2;  // the CSV file of Export
-    CommonDialog CommonDialog3;  // the image of Save Chart
+    CommonDialog CommonDialog3;  // the image of Save Chart (PNG, or SVG by its extension)
 
 private:
     void setUpWindow();
@@ -93,10 +108,14 @@ private:
     QString valueText(int row) const;
     QString readingText(int row) const;
 
+    QStringList legendLines() const;
+
     ComparisonOutcome m_outcome;
     AnalysedSet m_set;
     Dialogs& m_dialogs;
     std::unique_ptr<PanelDisplay> m_display;
+    std::unique_ptr<PrintSurface> m_ownPrinter;  // made at the first printout
+    PrintSurface* m_printer = nullptr;
     char m_decimalMark = '.';
 };
 

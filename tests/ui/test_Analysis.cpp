@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <map>
@@ -30,6 +32,8 @@
 #include "ui/platform/Chart.h"
 #include "ui/platform/ChartView.h"
 #include "ui/platform/Panels.h"
+#include "ui/platform/PrintSurface.h"
+#include "ui/platform/PrinterSurface.h"
 
 namespace sequora::ui::test {
 namespace {
@@ -572,6 +576,109 @@ TEST(ComparisonWindow, SaveChartWritesThePngOfTheHistogramShown) {
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1].title, "Error");
     EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("missing/chart.png"))));
+}
+
+TEST(ComparisonWindow, SaveChartWritesAnSvgDrawingByItsExtension) {
+    QTemporaryDir folder;
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    const QString name = QDir(folder.path()).filePath(QStringLiteral("chart.SVG"));
+    dialogs.pickFile(name);
+    window.cmdSaveChart->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Chart saved successfully.");
+    EXPECT_TRUE(dialogs.fileRequests[0].filter.contains(QStringLiteral("*.svg")));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    // A drawing with the chart's texts in it, not a picture of the screen.
+    EXPECT_TRUE(svg.contains(QStringLiteral("<svg")));
+    EXPECT_FALSE(svg.contains(QStringLiteral("<image")));
+    for (const QString& text : {QStringLiteral("Repetitions"), QStringLiteral("Percentile 45.0"),
+                                QStringLiteral("Random sets")})
+        EXPECT_TRUE(svg.contains(QStringLiteral(">") + text + QStringLiteral("<"))) << text.toStdString();
+}
+
+// Print... puts the whole comparison on one page named after the set: its title, the set, the
+// baseline, the overall value, every line in its columns with the window's bold, the legend.
+TEST(ComparisonWindow, PrintPutsTheWholeComparisonOnOnePageNamedAfterTheSet) {
+    ScriptedDialogs dialogs;
+    RecordingPrintSurface printer;
+    ComparisonOutcome outcome = handMadeOutcome();
+    outcome.table.overallPercent = 12.34;
+    ComparisonRow& rng = outcome.table.rows[1];
+    rng.value = 0.9;
+    rng.baseline = ScoreDistribution::Of({0.1, 0.2, 0.3});
+    rng.percentile = 100;
+    rng.adjustedPercent = 3.45;
+    frmCompare window(std::move(outcome), handMadeSet(), dialogs, nullptr, &printer);
+    window.cmdPrint->click();
+    EXPECT_EQ(printer.chosenTitles, std::vector<QString>{QStringLiteral("p01-comparison")});
+    EXPECT_EQ(printer.documentPages, std::vector<int>{1});
+    ASSERT_GT(printer.items.size(), 4u);
+    EXPECT_EQ(printer.items[0].text, QStringLiteral("Comparison with Random Sets"));
+    EXPECT_EQ(printer.items[1].text,
+              QStringLiteral("Set: p01.txt, N = 50, k = 10, calculated 2027-01-02 20:31:05"));
+    EXPECT_EQ(printer.items[3].text, window.overallLabel->text());
+    // Each line of the list, cell by cell at its column, bold where the window has it bold.
+    std::vector<const PrintItem*> firstCells;
+    for (const PrintItem& item : printer.items)
+        if (item.x == 0 && item.h > printer.items[3].h && !item.text.isEmpty())
+            firstCells.push_back(&item);
+    ASSERT_GE(firstCells.size(), 1u + kAnalysisRowCount);
+    EXPECT_EQ(firstCells[0]->text, QStringLiteral("Score"));
+    for (int row = 0; row < kAnalysisRowCount; ++row) {
+        const QListWidgetItem* item = window.List1->item(row);
+        EXPECT_EQ(firstCells[1 + row]->text, item->text().section(QLatin1Char('\t'), 0, 0));
+        EXPECT_EQ(firstCells[1 + row]->font.bold, item->font().bold()) << row;
+    }
+    QStringList rngCells;
+    for (const PrintItem& item : printer.items)
+        if (item.h == firstCells[2]->h) rngCells << item.text;
+    EXPECT_EQ(rngCells, window.List1->item(1)->text().split(QLatin1Char('\t')));
+    EXPECT_TRUE(std::any_of(printer.items.begin(), printer.items.end(), [](const PrintItem& item) {
+        return item.text.startsWith(QStringLiteral("With 32 rows about one bold row"));
+    }));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    printer.acceptPrinter = false;  // cancelled in the print dialog: nothing printed
+    window.cmdPrint->click();
+    EXPECT_EQ(printer.documentPages.size(), 1u);
+    printer.printers = 0;
+    window.cmdPrint->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, "Printer Error");
+}
+
+// The same into a real PDF file: one page, its lines as the window's.
+TEST(ComparisonWindow, PrintIntoAPdfFileReadsBack) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir folder;
+    const QString pdf = QDir(folder.path()).filePath(QStringLiteral("p01-comparison.pdf"));
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
+    const auto surface = PrinterSurface::toPdfFile(pdf);
+    ASSERT_TRUE(surface->choosePrinter(window.printTitle()));
+    ASSERT_EQ(window.PrintComparison(*surface), std::nullopt);
+    const QString keep = qEnvironmentVariable("SEQUORA_KEEP_PDF");
+    if (!keep.isEmpty()) QFile::copy(pdf, keep);
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 1) << text.toStdString();
+    const QString simple = text.simplified();
+    for (const QString& expected :
+         {QStringLiteral("Comparison with Random Sets"),
+          QStringLiteral("Set: p01.txt, N = 50, k = 10, calculated 2027-01-02 20:31:05"),
+          QStringLiteral("Score Value Pct z Adj Reading"),
+          QStringLiteral("Repetitions 4 45.0 -0.17 less random either way"),
+          QStringLiteral("Regularity index (N < k x k)")})
+        EXPECT_TRUE(simple.contains(expected)) << expected.toStdString() << "\n"
+                                               << text.toStdString();
 }
 
 TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {
