@@ -316,7 +316,8 @@ BaselineComparisonTable CompareWithDrawn(const SharedState& state, const Extende
                                            entry.alternativeCount = drawn.alternativeCount;
                                            entry.values =
                                                drawn.comparedValuesAt(static_cast<int>(set));
-                                       }));
+                                       },
+                                       /*stepDown=*/true));
     fillExtendedValues(table, state, extended);
     for (int i = 0; i < kExtendedIndexCount; ++i) {
         ComparisonRow& row = table.rows[kComparedScoreCount + i];

@@ -844,15 +844,16 @@ void Baseline::finish(int threads) {
     for (std::thread& worker : workers) worker.join();
 }
 
-Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
-    return FromValues(entries.size(),
-                      [&](std::size_t i, BaselineEntry& entry) { entry = entries[i]; });
+Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries, bool stepDown) {
+    return FromValues(
+        entries.size(), [&](std::size_t i, BaselineEntry& entry) { entry = entries[i]; }, stepDown);
 }
 
 Baseline Baseline::FromValues(std::size_t count,
-                              const std::function<void(std::size_t, BaselineEntry&)>& entryAt) {
+                              const std::function<void(std::size_t, BaselineEntry&)>& entryAt,
+                              bool stepDown) {
     Baseline baseline;
-    baseline.m_keepLineDistances = true;  // a door's baseline in memory: one set at a time
+    baseline.m_keepLineDistances = stepDown;
     ParsedLine parsed;
     parsed.kind = ParsedLine::Kind::Values;
     BaselineEntry entry;

@@ -89,7 +89,7 @@ struct BaselineComparison {
     // it, and its value is the share of lines at least as extreme there, in percent, raised to
     // the value of the score before it where that is larger. The most extreme score's is
     // overallPercent; none where the baseline keeps no line's distances (a file read for the
-    // scorer, whose many sets would each pass over every line).
+    // scorer and the R and Python doors, whose many sets would each pass over every line).
     std::optional<std::array<double, kComparedScoreCount>> adjustedPercent;
 };
 
@@ -125,18 +125,21 @@ public:
     // one that Read(file, error) gives, to the last bit.
     // `failure`, where given, gets the failure itself, for a door that words it (FileErrorText).
     // With `stepDown` it keeps every line's distances (4 bytes a score and line), so that
-    // compare() gives the step-down values too: for a door that compares one set.
+    // compare() gives the step-down values too, at the cost of a pass over every line for each
+    // set compared: for a door that compares one set (the window), not a stream of them.
     static std::optional<Baseline> Read(const std::string& file, std::string& error, int jobs,
                                         FileError* failure = nullptr, bool stepDown = false);
 
     // A baseline of values already in memory (the R and Python doors' scored random sets), in
     // their order: the same means and deviations, to the last bit, as a file of their lines.
-    static Baseline FromValues(const std::vector<BaselineEntry>& entries);
+    // With `stepDown` it keeps every line's distances, as Read does.
+    static Baseline FromValues(const std::vector<BaselineEntry>& entries, bool stepDown = false);
     // The same for `count` entries made one at a time by `entryAt(i, entry)`, i = 0..count - 1,
     // for a door that keeps its sets in another form (the drawn baseline's columns): no list of
     // entries is made.
     static Baseline FromValues(std::size_t count,
-                               const std::function<void(std::size_t, BaselineEntry&)>& entryAt);
+                               const std::function<void(std::size_t, BaselineEntry&)>& entryAt,
+                               bool stepDown = false);
 
     // The comparison of the scores now in `state` with the lines of its N and k; nothing when
     // the baseline has no such line.

@@ -391,8 +391,9 @@ TEST(HistogramOf, ScoresOfCountsGetOneBarPerCount) {
             EXPECT_GT(h.counts[bar], 0) << c.name << " " << c.sets << " bar " << bar;
         // The set's value lies in the middle of its bar (a whole point of the chart) where a bar
         // is one point.
-        if (h.width < c.step * 1.5)
+        if (h.width < c.step * 1.5) {
             EXPECT_NEAR(h.markedPoint, std::round(h.markedPoint), 0.01) << c.name;
+        }
     }
 }
 

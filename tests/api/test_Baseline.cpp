@@ -348,7 +348,7 @@ TEST(BaselineStepDown, IsTheMaxStatisticStepDownOfTheLinesThemselves) {
     int censored = 0;
     for (const BaselineEntry& line : lines) censored += line.values[kComparedCoupon] == 0;
     ASSERT_GT(censored, 0);  // N = 50 over k = 10 leaves some coupons open
-    const Baseline baseline = Baseline::FromValues(lines);
+    const Baseline baseline = Baseline::FromValues(lines, true);
     std::vector<BaselineEntry> sets = ScoredRandomSets(12, 22);
     sets.push_back(lines[3]);  // a set that is one of the lines: ties everywhere
     for (const BaselineEntry& set : sets) {
@@ -388,6 +388,8 @@ TEST(BaselineStepDown, IsTheMaxStatisticStepDownOfTheLinesThemselves) {
         const BaselineComparison fromFile = *read->compare(50, 2, set.values);
         EXPECT_EQ(fromFile.adjustedPercent, baseline.compare(50, 10, set.values)->adjustedPercent);
         EXPECT_FALSE(plain->compare(50, 2, set.values)->adjustedPercent.has_value());
+        EXPECT_FALSE(
+            Baseline::FromValues(lines).compare(50, 10, set.values)->adjustedPercent.has_value());
     }
 }
 
