@@ -3,9 +3,10 @@
 // pseudo-random sets of the same N and k, score by score, for a door that shows the answer (the
 // windows' comparison) rather than writing it line by line (the scorer's --baseline).
 //
-// The baseline is either drawn here (the sets of a seeded or clock-seeded --random run, scored
-// with SequenceScorer: the results line's scores and the extended indices of every set) or read
-// from a results file (Baseline::Read: the results line's scores only). The eighteen scores of
+// The baseline is either drawn here (the sets of a seeded --random run, the seed given or taken
+// from the clock, scored with SequenceScorer: the results line's scores and the extended indices
+// of every set) or read from a results file (Baseline::Read: the results line's scores only),
+// and the overall value and the step-down values come with it. The eighteen scores of
 // the results line compare by the --baseline rules (Baseline::compare): the same percentile and
 // z-score to the last bit. The extended indices compare by the same rules (ScoreDistribution),
 // unrounded, as --extended writes them.
@@ -83,7 +84,7 @@ inline constexpr int kDefaultBaselineSets = 1000;
 
 struct BaselineDrawRequest {
     int sets = kDefaultBaselineSets;
-    std::optional<std::uint64_t> seed;  // none: every set reseeded from the clock
+    std::optional<std::uint64_t> seed;  // none: one taken from the clock (SeedFromClock)
     int jobs = 0;                       // threads that score the sets; 0: one per core
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The dialog of "Compare with Random Sets...": how many random sets to draw (default 1000, 100 to
-// 100000) and an optional seed (empty: every set reseeded from the clock, as the multi-random
-// run draws), or instead a baseline results file to load (the program's multi-random run or
-// `sequora-score --random` wrote it).
+// 100000) and an optional seed (empty: one taken from the clock, which the comparison window
+// shows, so that the sets can be drawn again), or instead a baseline results file to load (the
+// program's multi-random run or `sequora-score --random` wrote it).
 //
 // OK checks the boxes, then draws and scores the sets (or reads the file) on threads of its own
 // (one draws, one per core scores) from a copy of the calculated set: the window's state is not

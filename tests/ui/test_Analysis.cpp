@@ -269,6 +269,30 @@ TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
     EXPECT_TRUE(table.rows[kAnalysisRowCount - 1].percentile.has_value());
 }
 
+// A draw without a seed takes one from the clock and says which: Save Baseline gives the
+// scorer's lines of that seed.
+TEST_F(AnalysisTest, ADrawWithoutASeedNamesTheSeedItTookAndSavesItsLines) {
+    acceptDigits();
+    calculate();
+    const QString results = path("clock.txt");
+    std::uint64_t seed = 0;
+    QString source;
+    compare([](CompareDialog& dialog) { draw(dialog, QStringLiteral("100"), QString()); },
+            [&](frmCompare& comparison) {
+                seed = comparison.outcome().baseline.seed;
+                source = comparison.Label1->text();
+                dialogs.pickFile(results);
+                comparison.cmdSave->click();
+            });
+    ASSERT_TRUE(comparisonSeen);
+    EXPECT_TRUE(source.endsWith(QStringLiteral("drawn with the seed %1 (taken from the clock)")
+                                    .arg(QString::number(seed))))
+        << source.toStdString();
+    EXPECT_EQ(readFile(results),
+              scorerOutput({"--range", "0", "9", "--random", "100", "--iterations", "100",
+                            "--seed", std::to_string(seed)}));
+}
+
 TEST_F(AnalysisTest, ABaselineFileGivesTheScorersNumbers) {
     acceptDigits();
     calculate();
