@@ -1,15 +1,18 @@
 #include "ui/frmCompare.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QSvgRenderer>
 
 #include "api/Analysis.h"
 #include "core/NumberText.h"
@@ -416,19 +419,8 @@ void frmCompare::cmdSaveChart_Click() {
     QSaveFile file(path);
     bool saved = file.open(QIODevice::WriteOnly);
     if (saved && QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        // Drawn again into the SVG generator: lines and texts, not a picture of the screen.
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(Graph1->size());
-        svg.setViewBox(QRect(QPoint(0, 0), Graph1->size()));
-        svg.setTitle(windowTitle());
-        svg.setDescription(QString::fromLatin1(AnalysisIndices()[row].title));
-        QPainter painter;
-        saved = painter.begin(&svg);
-        if (saved) {
-            Graph1->render(&painter);
-            saved = painter.end();
-        }
+        const QByteArray drawing = chartSvg();
+        saved = !drawing.isEmpty() && file.write(drawing) == drawing.size();
     } else if (saved) {
         saved = Graph1->grab().save(&file, "PNG");
     }
@@ -438,6 +430,24 @@ void frmCompare::cmdSaveChart_Click() {
     }
     file.cancelWriting();
     m_display->showMessage({toBytes(file.errorString()), "Error", MessageIcon::Warning});
+}
+
+QByteArray frmCompare::chartSvg() const {
+    // Drawn again into the SVG generator: lines and texts, not a picture of the screen.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(Graph1->size());
+    svg.setViewBox(QRect(QPoint(0, 0), Graph1->size()));
+    svg.setTitle(windowTitle());
+    const int row = std::max(0, List1->currentRow());
+    svg.setDescription(QString::fromLatin1(AnalysisIndices()[static_cast<std::size_t>(row)].title));
+    QPainter painter;
+    if (!painter.begin(&svg)) return {};
+    Graph1->render(&painter);
+    if (!painter.end()) return {};
+    return buffer.data();
 }
 
 QString frmCompare::printTitle() const { return m_set.exportName(QStringLiteral("-comparison")); }
@@ -477,6 +487,7 @@ std::optional<QString> frmCompare::PrintComparison(PrintSurface& surface) const 
         surface.printLine(overallLabel->text());
     }
     surface.printLine();
+    surface.setFontSize(8);  // the lines and the histogram on one page, A4 or Letter
     auto printRow = [&](const QStringList& cells) {
         for (qsizetype c = 0; c < cells.size() && c < 6; ++c) {
             surface.setX(columns[c]);
@@ -500,6 +511,27 @@ std::optional<QString> frmCompare::PrintComparison(PrintSurface& surface) const 
     if (!m_outcome.drawn)
         surface.printLine(QStringLiteral("The extended indices are not in a results file: not "
                                          "compared."));
+    // The histogram shown, at its size on the screen (15 twips to the pixel), under what it
+    // shows.
+    const int row = List1->currentRow();
+    if (row >= 0 && Graph1->isVisible()) {
+        surface.printLine();
+        surface.setBold(true);
+        surface.printLine(QStringLiteral("Random sets: ") +
+                          QString::fromLatin1(AnalysisIndices()[static_cast<std::size_t>(row)].title));
+        surface.setBold(false);
+        // Drawn as a drawing first, then into an image of four times its pixels (about 380 dots
+        // to the inch on paper): the chart drawn straight at that scale sets its fonts wrongly.
+        constexpr int kFine = 4;
+        QSvgRenderer drawing(chartSvg());
+        QImage chart(Graph1->size() * kFine, QImage::Format_RGB32);
+        chart.fill(Qt::white);
+        QPainter painter(&chart);
+        drawing.render(&painter);
+        painter.end();
+        surface.printImage(chart, pixelsToTwips(Graph1->width()));
+        if (!baselineLabel->text().isEmpty()) surface.printLine(baselineLabel->text());
+    }
     return surface.endDoc();
 }
 

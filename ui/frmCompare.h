@@ -68,8 +68,9 @@ public:
     void cmdSaveChart_Click();
     void cmdPrint_Click();
     // The whole comparison on `surface`, one page: its title, the set, the baseline and the
-    // overall value, the lines of List1 in their columns (bold where they are bold) and the
-    // legend. Gives what endDoc gives.
+    // overall value, the lines of List1 in their columns (bold where they are bold), the legend,
+    // and, where the window is shown, the histogram it shows with the random sets' mean and SD.
+    // Gives what endDoc gives.
     std::optional<QString> PrintComparison(PrintSurface& surface) const;
     // The document title of the printout, after the set: "digits.set1-comparison" (its PDF
     // file "digits.set1-comparison.pdf").
@@ -109,6 +110,8 @@ private:
     QString readingText(int row) const;
 
     QStringList legendLines() const;
+    // The histogram shown as an SVG drawing; empty when it could not be drawn.
+    QByteArray chartSvg() const;
 
     ComparisonOutcome m_outcome;
     AnalysedSet m_set;

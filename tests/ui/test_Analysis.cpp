@@ -666,10 +666,31 @@ TEST(ComparisonWindow, PrintPutsTheWholeComparisonOnOnePageNamedAfterTheSet) {
         return item.text.startsWith(QStringLiteral("With 32 rows about one bold row"));
     }));
     EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(printer.pictures.empty());  // a window not shown has no histogram to print
+
+    // Shown, the window prints the histogram it shows below the legend, on the same page.
+    window.show();
+    window.List1->setCurrentRow(kComparedScoreCount + 1);
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    printer.items.clear();
+    window.cmdPrint->click();
+    ASSERT_EQ(printer.pictures.size(), 1u);
+    const PlacedPicture& picture = printer.pictures[0];
+    EXPECT_EQ(picture.page, 1);
+    EXPECT_EQ(picture.x, 0);
+    EXPECT_EQ(picture.width, 15 * window.Graph1->width());  // the size on the screen
+    EXPECT_DOUBLE_EQ(picture.height, 15.0 * window.Graph1->height());
+    const auto heading = std::find_if(printer.items.begin(), printer.items.end(), [](const PrintItem& i) {
+        return i.text == QStringLiteral("Random sets: Repetitions");
+    });
+    ASSERT_NE(heading, printer.items.end());
+    EXPECT_LT(heading->h, picture.h);
+    EXPECT_EQ(printer.items.back().text, window.baselineLabel->text());
+    EXPECT_GE(printer.items.back().h, picture.h + picture.height);
 
     printer.acceptPrinter = false;  // cancelled in the print dialog: nothing printed
     window.cmdPrint->click();
-    EXPECT_EQ(printer.documentPages.size(), 1u);
+    EXPECT_EQ(printer.documentPages.size(), 2u);
     printer.printers = 0;
     window.cmdPrint->click();
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -684,6 +705,8 @@ TEST(ComparisonWindow, PrintIntoAPdfFileReadsBack) {
     const QString pdf = QDir(folder.path()).filePath(QStringLiteral("p01-comparison.pdf"));
     ScriptedDialogs dialogs;
     frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
     const auto surface = PrinterSurface::toPdfFile(pdf);
     ASSERT_TRUE(surface->choosePrinter(window.printTitle()));
     ASSERT_EQ(window.PrintComparison(*surface), std::nullopt);
@@ -700,7 +723,8 @@ TEST(ComparisonWindow, PrintIntoAPdfFileReadsBack) {
           QStringLiteral("Set: p01.txt, N = 50, k = 10, calculated 2027-01-02 20:31:05"),
           QStringLiteral("Score Value Pct z Adj Reading"),
           QStringLiteral("Repetitions 4 45.0 -0.17 less random either way"),
-          QStringLiteral("Regularity index (N < k x k)")})
+          QStringLiteral("Regularity index (N < k x k)"),
+          QStringLiteral("Random sets: Repetitions"), QStringLiteral("Random sets: mean 4.50")})
         EXPECT_TRUE(simple.contains(expected)) << expected.toStdString() << "\n"
                                                << text.toStdString();
 }

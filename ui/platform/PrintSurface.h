@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QImage;
+
 namespace sequora::ui {
 
 struct PrintFont {
@@ -31,6 +33,16 @@ struct PrintFont {
 };
 
 enum class PageOrientation { Portrait, Landscape };
+
+// Where a picture was drawn: its page and its box in twips.
+struct PlacedPicture {
+    int page = 1;
+    double x = 0;
+    double h = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const PlacedPicture&) const = default;
+};
 
 // One print call: its text (tabs kept), where it started and in which font.
 struct PrintItem {
@@ -79,6 +91,11 @@ public:
     void printLine(const QString& text = QString());
     // Prints `text` at the print position; afterwards x stands behind it and h is unchanged.
     void printText(const QString& text);
+    // Draws `image` (a chart drawn into it, say) at the print position, `width` twips wide and
+    // as high as its proportions make it; afterwards x is 0 and h below it. An image that would
+    // reach below the printable area starts a new page first and is drawn at its x at the top
+    // of it.
+    void printImage(const QImage& image, double width);
     // Starts a new page; x and h are 0.
     void newPage();
     // Ends the document and sends its pages to the printer. The system's description of what
@@ -96,6 +113,8 @@ protected:
     virtual void startPage() = 0;
     virtual std::optional<QString> finishDocument() = 0;
     virtual void orientationChanged() {}
+    // Draws an image of printImage into the box of `placed` (its page, x, h, width, height).
+    virtual void drawImage(const QImage& image, const PlacedPicture& placed) = 0;
 
     // The parts of an item's text between its tabs, each with the x it is drawn at.
     struct Segment {
@@ -144,6 +163,7 @@ public:
 
     std::vector<QString> chosenTitles;
     std::vector<PrintItem> items;
+    std::vector<PlacedPicture> pictures;
     std::vector<PageOrientation> orientations;  // every orientation set, in order
     std::vector<int> documentPages;             // the page count of each document ended
 
@@ -155,6 +175,9 @@ protected:
         return font.size * (lineTwipsPerPoint > 0 ? lineTwipsPerPoint : kLineTwipsPerPoint);
     }
     void drawItem(const PrintItem& item) override { items.push_back(item); }
+    void drawImage(const QImage&, const PlacedPicture& placed) override {
+        pictures.push_back(placed);
+    }
     void startPage() override {}
     std::optional<QString> finishDocument() override {
         documentPages.push_back(page());

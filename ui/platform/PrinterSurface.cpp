@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QImage>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -202,6 +203,14 @@ void PrinterSurface::drawItem(const PrintItem& item) {
     const double ascent = QFontMetricsF(font, &m_printer).ascent();
     for (const Segment& part : segments(item))
         if (!part.text.isEmpty()) m_painter.drawText(QPointF(part.x, item.h + ascent), part.text);
+}
+
+void PrinterSurface::drawImage(const QImage& image, const PlacedPicture& placed) {
+    if (!begin()) return;
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_painter.drawImage(QRectF(placed.x, placed.h, placed.width, placed.height), image);
+    m_painter.restore();
 }
 
 void PrinterSurface::startPage() {
