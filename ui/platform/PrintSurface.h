@@ -1,8 +1,8 @@
 #pragma once
 // The page surface the printout draws on: a font (name, size in points, bold, underline), a print
 // position x and h in twips from the top left corner of the printable area, the printable width W
-// and height H, printing a text as a whole line or without a line end, a new page and the end of
-// the document.
+// and height H, printing a text as a whole line or without a line end, an image in a box, a new
+// page and the end of the document.
 //
 // PrintSurface keeps the print position and the font and does the arithmetic of lines and tabs
 // itself, so that every surface moves the position alike; a subclass measures and draws. The
