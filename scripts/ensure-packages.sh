@@ -4,12 +4,13 @@
 
 SEQUORA_PACKAGES=(
   cmake g++ ninja-build ccache
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   dpkg-dev file desktop-file-utils appstream man-db
   poppler-utils locales clang-format
 )
+# qt6-svg-dev lets the comparison window save a histogram as an SVG drawing.
 # qt6-multimedia-dev gives the paced task its beat tone (a build without it paces with the flash
 # alone). The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate,
 # appstreamcli and man; the number box tests make a German locale with localedef from the
