@@ -26,6 +26,7 @@
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
 #include "tests/support/ui/RecordingChart.h"
+#include "tests/support/ui/RecordingPrintSurface.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/AnalysedSet.h"
 #include "ui/CompareDialog.h"
