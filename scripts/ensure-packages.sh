@@ -38,6 +38,12 @@ SEQUORA_CROSS_PACKAGES=(
 # output: `Rscript -e 'roxygen2::roxygenise("r", load_code = roxygen2::load_source)'`), and
 # the shell script check that R CMD check runs on configure and cleanup.
 SEQUORA_R_PACKAGES=(r-base-dev r-cran-cpp11 r-cran-testthat r-cran-roxygen2 devscripts)
+# The engine in the browser (./run.sh web-package, ./run.sh web, scripts/test-web.sh): Debian's
+# emscripten (no downloaded toolchain), the float-to-text library the engine's WebAssembly build
+# stands on where its C++ library lacks std::to_chars for floats (fmt, header-only there), and
+# the browser the page tests drive headless. Node 20 and its npm come with the machine; Debian's
+# npm package would replace that node, so it is not listed.
+SEQUORA_WEB_PACKAGES=(emscripten libfmt-dev chromium)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
