@@ -1,0 +1,40 @@
+// What the package's tests share: the module (loaded once per test file), the native scorer
+// whose output the module's is compared with, and the project's folders.
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import path from "node:path";
+
+import { Sequora } from "../src/index.js";
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../..");
+// scripts/test-web.sh builds it and names it; by default the release build's.
+export const scorer = process.env.SEQUORA_SCORER || path.join(root, "build/release/cli/sequora-score");
+if (!existsSync(scorer)) throw new Error(`no native scorer at ${scorer}: build it, or set SEQUORA_SCORER`);
+
+// The real sequences of the shared data folder, when the machine has it (never copied into the
+// project).
+export const humanData = path.resolve(root, "../shared/data/human-2015/responses.csv");
+
+export function runScorer(args, options = {}) {
+  return execFileSync(scorer, args, { encoding: "utf8", maxBuffer: 1 << 28, stdio: ["ignore", "pipe", "pipe"], ...options });
+}
+
+// The scorer's stderr and status for a request it refuses.
+export function scorerRefusal(args) {
+  try {
+    execFileSync(scorer, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    return null;
+  } catch (error) {
+    return { status: error.status, stderr: error.stderr };
+  }
+}
+
+export const load = (options) => Sequora.load(options);
+
+export function range(from, to) {
+  return Array.from({ length: to - from + 1 }, (_, i) => String(from + i));
+}
+
+// A number as the 32-bit float it stands for.
+export const f32 = (x) => Math.fround(x);
