@@ -214,6 +214,7 @@ $("score").addEventListener("click", () => {
     const csv = sq.csvHeader(alts.length, { extended, baseline: true }) + csvRows.map((row, i) => row + comparisonCsv[i] + "\r\n").join("");
     const json = jsonLines.map((line, i) => `${line.slice(0, -1)},${comparisonJson[i]}}\n`).join("");
     scored = { rows, comparisons, baselines, csv, json };
+    window.scored = { csv, json }; // for the browser tests
     renderTable(sq.scorerOutput(sequences.map((s) => s.responses), alts, { format: "csv", extended, names, onWarning: () => {} }));
     $("output-note").textContent = `${rows.length} sequence${rows.length === 1 ? "" : "s"} scored against ${alts.length} alternatives; ` +
       `each compared with ${sets} pseudo-random sets of its N${seed ? ` (seed ${seed})` : ""}. The downloads hold the comparison's columns too.`;

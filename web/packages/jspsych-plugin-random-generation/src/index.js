@@ -76,6 +76,9 @@ const info = {
      * the key's (or button's) own event time, null for a missed beat; invalid_keys: the keys of
      * no alternative pressed during the beat, by name. */
     beats: { type: ParameterType.COMPLEX, array: true },
+    /** The scheduled onset of the first stored beat on the page's clock (performance.now(),
+     * ms), to line the beats up with other records of the page. */
+    first_onset: { type: ParameterType.FLOAT },
     /** The scheduled onsets of the stored beats (ms from the first). */
     onsets: { type: ParameterType.FLOAT, array: true },
     /** The response time of each stored beat (ms from its onset; null when missed). */
@@ -141,6 +144,7 @@ function dataOf(session, trial, settings, delays, tonePlayed) {
   const data = {
     responses,
     beats,
+    first_onset: session.firstStoredOnset >= 0 ? session.firstStoredOnset : null,
     onsets: beats.map((b) => b.onset),
     rt: beats.map((b) => b.rt),
     missed_beats: beats.filter((b) => b.response === null).map((b) => b.beat),

@@ -10,39 +10,9 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSy
 import os from "node:os";
 import path from "node:path";
 
-import { load, root, runScorer, humanData, range, f32 } from "./support.js";
+import { load, root, runScorer, humanData, range, assertMembersAreTheJsonValues } from "./support.js";
 
 const sq = await load();
-
-// Each member of a score object against the scorer's JSON object of the same set.
-function assertMembersAreTheJsonValues(scores, json, where) {
-  for (const entry of sq.catalogue) {
-    const name = entry.name;
-    if (!(name in scores)) continue;
-    if (name === "CouponComplete") {
-      assert.equal(scores[name], json.CouponScore !== 0, `${where}: ${name}`);
-      continue;
-    }
-    // The extended indices are members of the object "Extended".
-    const holder = entry.results_field === "" && entry.name !== "k" ? json.Extended : json;
-    let expected = holder[entry.jsonKey];
-    if (entry.jsonIndex >= 0) expected = expected[entry.jsonIndex];
-    if (name === "RepetitionGapMode") {
-      // The results line's field: the first mode, negative when several share it, 0 for none.
-      const modes = json.RepetitionGapModes;
-      expected = modes.length === 0 ? 0 : modes.length > 1 ? -modes[0] : modes[0];
-    }
-    if (name === "Coupon" && json.CouponScore === 0) expected = null;
-    if (expected === null || expected === undefined) {
-      assert.equal(scores[name], null, `${where}: ${name}`);
-    } else if (holder === json.Extended) {
-      assert.equal(scores[name], expected, `${where}: ${name}`);  // doubles, exact
-    } else {
-      assert.equal(f32(scores[name]), f32(expected), `${where}: ${name}`);
-      assert.equal(scores[name], f32(scores[name]), `${where}: ${name} is a 32-bit value`);
-    }
-  }
-}
 
 function compareRun(nativeLines, ours, scoresList, where) {
   const native = nativeLines.split("\n").filter(Boolean);
@@ -50,7 +20,7 @@ function compareRun(nativeLines, ours, scoresList, where) {
   assert.equal(mine.length, native.length, `${where}: the number of sets`);
   for (let i = 0; i < native.length; ++i) {
     assert.equal(mine[i], native[i], `${where}: set ${i + 1}`);
-    if (scoresList) assertMembersAreTheJsonValues(scoresList[i], JSON.parse(native[i]), `${where}: set ${i + 1}`);
+    if (scoresList) assertMembersAreTheJsonValues(sq, scoresList[i], JSON.parse(native[i]), `${where}: set ${i + 1}`);
   }
   return native.length;
 }

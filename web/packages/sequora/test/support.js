@@ -5,6 +5,8 @@ import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import path from "node:path";
 
+import assert from "node:assert/strict";
+
 import { Sequora } from "../src/index.js";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../..");
@@ -38,3 +40,34 @@ export function range(from, to) {
 
 // A number as the 32-bit float it stands for.
 export const f32 = (x) => Math.fround(x);
+
+// Each member of a score object against the scorer's JSON object of the same set.
+export function assertMembersAreTheJsonValues(sq, scores, json, where) {
+  for (const entry of sq.catalogue) {
+    const name = entry.name;
+    if (!(name in scores)) continue;
+    if (name === "CouponComplete") {
+      assert.equal(scores[name], json.CouponScore !== 0, `${where}: ${name}`);
+      continue;
+    }
+    // The extended indices are members of the object "Extended".
+    const holder = entry.results_field === "" && entry.name !== "k" ? json.Extended : json;
+    let expected = holder[entry.jsonKey];
+    if (entry.jsonIndex >= 0) expected = expected[entry.jsonIndex];
+    if (name === "RepetitionGapMode") {
+      // The results line's field: the first mode, negative when several share it, 0 for none.
+      const modes = json.RepetitionGapModes;
+      expected = modes.length === 0 ? 0 : modes.length > 1 ? -modes[0] : modes[0];
+    }
+    if (name === "Coupon" && json.CouponScore === 0) expected = null;
+    if (expected === null || expected === undefined) {
+      assert.equal(scores[name], null, `${where}: ${name}`);
+    } else if (holder === json.Extended) {
+      assert.equal(scores[name], expected, `${where}: ${name}`);  // doubles, exact
+    } else {
+      assert.equal(f32(scores[name]), f32(expected), `${where}: ${name}`);
+      assert.equal(scores[name], f32(scores[name]), `${where}: ${name} is a 32-bit value`);
+    }
+  }
+}
+
