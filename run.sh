@@ -5,6 +5,8 @@
 # ./run.sh package         make the Debian package build/package/sequora_VERSION_ARCH.deb
 # ./run.sh python-wheel    make the Python module's wheel build/python/sequora-VERSION-*.whl
 # ./run.sh r-package       make the R source package build/r/sequora_VERSION.tar.gz
+# ./run.sh web-package     make the npm packages' tarballs (sequora, the jsPsych plugin) in build/web/
+# ./run.sh web [PORT]      serve the demo study and the scoring page on localhost
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -19,6 +21,15 @@ fi
 if [ "${1:-}" = r-package ]; then
   sequora_ensure_packages "${SEQUORA_R_PACKAGES[@]}"
   exec scripts/build-r-package.sh
+fi
+
+# The engine in WebAssembly and its pages need no native build.
+if [ "${1:-}" = web-package ] || [ "${1:-}" = web ]; then
+  sequora_ensure_packages "${SEQUORA_WEB_PACKAGES[@]}"
+  scripts/build-web.sh
+  if [ "$1" = web-package ]; then exec scripts/pack-web.sh; fi
+  scripts/web-modules.sh
+  exec node web/tools/serve.js "${2:-8033}"
 fi
 
 # The build is silent while it works; when it fails, its output says why.
@@ -52,7 +63,7 @@ case "${1:-}" in
     exec "$bin/app/sequora" "$@"
     ;;
   *)
-    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package | python-wheel | r-package]" >&2
+    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package | python-wheel | r-package | web-package | web [PORT]]" >&2
     exit 2
     ;;
 esac

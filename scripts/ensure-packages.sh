@@ -9,11 +9,14 @@ SEQUORA_PACKAGES=(
   fonts-liberation
   dpkg-dev file desktop-file-utils appstream man-db
   poppler-utils locales
+  libfmt-dev
 )
 # qt6-multimedia-dev gives the paced task its beat tone (a build without it paces with the flash
 # alone). The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate,
 # appstreamcli and man; the number box tests make a German locale with localedef from the
-# sources in locales.
+# sources in locales. libfmt-dev (header-only here) is the stand-in for std::to_chars of
+# floating types where a C++ library lacks it (core/FloatChars.h); with it the tests check that
+# stand-in against std::to_chars.
 # Taking screenshots for the user guide needs a virtual display and a way to drive it.
 SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Running the measures' tests on emulated older processors needs the user-mode emulator.
