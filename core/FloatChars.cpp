@@ -2,6 +2,7 @@
 
 #if defined(SEQUORA_HAVE_FMT)
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ template <class Float>
 char* shortest(char* out, Float value) {
     if (!std::isfinite(value)) return nonFinite(out, value);
     char text[64];
-    char* const end = fmt::format_to_n(text, sizeof text, "{}", value).out;
+    char* const end = fmt::format_to_n(text, sizeof text, FMT_COMPILE("{}"), value).out;
     const char* at = text;
     const bool negative = *at == '-';
     if (negative) ++at;
@@ -77,7 +78,7 @@ char* shortest(char* out, Float value) {
     if (fixedLength <= scientificLength) {
         if (exponent > 0) {
             // The value is a whole number: its exact digits, as printf's %.0f writes them.
-            char* const whole = fmt::format_to_n(text, sizeof text, "{:.0f}",
+            char* const whole = fmt::format_to_n(text, sizeof text, FMT_COMPILE("{:.0f}"),
                                                  static_cast<double>(value < 0 ? -value : value))
                                     .out;
             return std::copy(text, whole, out);
@@ -114,14 +115,37 @@ char* shortest(char* out, Float value) {
 char* Shortest(char* out, float value) { return shortest(out, value); }
 char* Shortest(char* out, double value) { return shortest(out, value); }
 
+// The formats compiled (FMT_COMPILE), one per precision, so that no format string is parsed at
+// run time: faster, and fmt's parser stays out of the WebAssembly module.
 char* Fixed(char* out, double value, int decimals) {
     if (!std::isfinite(value)) return nonFinite(out, value);
-    return fmt::format_to_n(out, kFloatCharsRoom, "{:.{}f}", value, decimals).out;
+    switch (decimals) {
+        case 0: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.0f}"), value).out;
+        case 1: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.1f}"), value).out;
+        case 2: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.2f}"), value).out;
+        case 3: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.3f}"), value).out;
+        case 4: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.4f}"), value).out;
+        case 5: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.5f}"), value).out;
+        case 6: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.6f}"), value).out;
+        case 7: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.7f}"), value).out;
+        case 8: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.8f}"), value).out;
+        default: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.9f}"), value).out;
+    }
 }
 
 char* General(char* out, double value, int precision) {
     if (!std::isfinite(value)) return nonFinite(out, value);
-    return fmt::format_to_n(out, kFloatCharsRoom, "{:.{}g}", value, precision).out;
+    switch (precision) {
+        case 1: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.1g}"), value).out;
+        case 2: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.2g}"), value).out;
+        case 3: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.3g}"), value).out;
+        case 4: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.4g}"), value).out;
+        case 5: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.5g}"), value).out;
+        case 6: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.6g}"), value).out;
+        case 7: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.7g}"), value).out;
+        case 8: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.8g}"), value).out;
+        default: return fmt::format_to_n(out, kFloatCharsRoom, FMT_COMPILE("{:.9g}"), value).out;
+    }
 }
 
 }  // namespace sequora::fmtchars

@@ -32,9 +32,10 @@ namespace fmtchars {
 char* Shortest(char* out, float value);
 char* Shortest(char* out, double value);
 // std::to_chars(out, end, value, std::chars_format::fixed, decimals): the exact value rounded
-// to `decimals` places (0 to 9), ties to even as printf rounds.
+// to `decimals` places (0 to 9; more are written with 9), ties to even as printf rounds.
 char* Fixed(char* out, double value, int decimals);
-// std::to_chars(out, end, value, std::chars_format::general, precision), printf's %.*g.
+// std::to_chars(out, end, value, std::chars_format::general, precision), printf's %.*g, for a
+// precision of 1 to 9 (0 is written as 1 and more as 9: the engine asks for 7).
 char* General(char* out, double value, int precision);
 }  // namespace fmtchars
 

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Builds the engine in WebAssembly with Debian's emscripten, from the engine's own CMake source
-# lists (web/engine/CMakeLists.txt), in two variants: with WebAssembly's 128-bit SIMD (chosen
-# where the browser or node has it) and without. Puts each module (.mjs and .wasm) into
+# lists (web/engine/CMakeLists.txt), and puts the module (.mjs and .wasm) into
 # web/packages/sequora/dist/. Quiet unless it fails. Run by ./run.sh web-package, ./run.sh web and
 # scripts/test-web.sh, which install the packages first.
 set -euo pipefail
@@ -20,10 +19,10 @@ build() {
             -DSEQUORA_FMT_INCLUDE_DIR="$PWD/$out/fmt-include" -DSEQUORA_WASM_SIMD="$simd" &&
           cmake --build "$out/$dir" -j "${SEQUORA_JOBS:-4}") 2>&1) ||
     { echo "$log" >&2; echo "build-web.sh: building the WebAssembly engine failed" >&2; exit 1; }
-  # The factory names its .wasm: the SIMD variant's file gets its own name.
-  sed "s/sequora-engine\.wasm/$name.wasm/g" "$out/$dir/sequora-engine.mjs" > "$dist/$name.mjs.tmp"
-  mv "$dist/$name.mjs.tmp" "$dist/$name.mjs"
+  cp "$out/$dir/sequora-engine.mjs" "$dist/$name.mjs"
   cp "$out/$dir/sequora-engine.wasm" "$dist/$name.wasm"
 }
+# One module, without WebAssembly's SIMD: a build with it (SEQUORA_WASM_SIMD=ON) was no faster
+# on these integer kernels, and its speed-optimised link changed the regularity index's bits.
 build engine OFF sequora-engine
-build engine-simd ON sequora-engine-simd
+rm -f "$dist"/sequora-engine-simd.*

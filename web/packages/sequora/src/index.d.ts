@@ -136,21 +136,15 @@ export declare class Baseline {
 }
 
 export interface LoadOptions {
-  /** false: the module without SIMD, even where WebAssembly has SIMD. */
-  simd?: boolean;
   /** Where the .wasm is (a bundler's asset URL). */
   wasmUrl?: string | URL;
   /** The .wasm's bytes, already fetched. */
   wasmBinary?: ArrayBuffer | Uint8Array;
 }
 
-export declare function simdSupported(): boolean;
-
 export declare class Sequora {
   static load(options?: LoadOptions): Promise<Sequora>;
   readonly version: string;
-  /** "simd" or "plain": the module loaded. */
-  readonly variant: "simd" | "plain";
   readonly catalogue: readonly CatalogueEntry[];
   /** The 18 scores a comparison uses, by their CSV names. */
   readonly comparedScores: readonly string[];

@@ -25,40 +25,24 @@ export class SequenceError extends Error {
   }
 }
 
-// A tiny module that only validates where WebAssembly's 128-bit SIMD is there (v128.const).
-const kSimdProbe = new Uint8Array([
-  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20, 0, 253, 12, 0,
-  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11,
-]);
-
-export function simdSupported() {
-  try {
-    return typeof WebAssembly === "object" && WebAssembly.validate(kSimdProbe);
-  } catch {
-    return false;
-  }
-}
-
 const isNode = typeof process === "object" && process.versions != null && process.versions.node != null;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
-// Texts as the engine takes them: UTF-8 bytes one after another and the end of each.
+// Texts as the engine takes them: UTF-8 bytes one after another and the end of each. Encoded in
+// one go; where every text is ASCII (the usual case) the ends are the texts' lengths.
 function packTexts(texts) {
-  const parts = texts.map((t) => encoder.encode(t));
-  const ends = new Uint32Array(parts.length);
-  let size = 0;
-  parts.forEach((p, i) => {
-    size += p.length;
-    ends[i] = size;
-  });
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const p of parts) {
-    bytes.set(p, at);
-    at += p.length;
+  const ends = new Uint32Array(texts.length);
+  const joined = texts.join("");
+  const bytes = encoder.encode(joined);
+  if (bytes.length === joined.length) {
+    let size = 0;
+    for (let i = 0; i < texts.length; ++i) ends[i] = size += texts[i].length;
+    return { bytes, ends };
   }
+  let size = 0;
+  for (let i = 0; i < texts.length; ++i) ends[i] = size += encoder.encode(texts[i]).length;
   return { bytes, ends };
 }
 
@@ -83,9 +67,8 @@ function wholeNumber(value, name) {
 }
 
 class Engine {
-  constructor(module, variant) {
+  constructor(module) {
     this.m = module;
-    this.variant = variant;
   }
 
   // Copies arrays into the module's memory for one call and frees them after it.
@@ -164,13 +147,11 @@ function kindOf(catalogue) {
 }
 
 export class Sequora {
-  // Loads the module: the SIMD variant where WebAssembly has SIMD, else the plain one.
-  // options.simd: false forces the plain variant; options.wasmUrl / options.wasmBinary give the
-  // .wasm from elsewhere (a bundler's asset URL, bytes already fetched).
+  // Loads the module. options.wasmUrl / options.wasmBinary give the .wasm from elsewhere (a
+  // bundler's asset URL, bytes already fetched).
   static async load(options = {}) {
-    const simd = options.simd !== false && simdSupported();
-    const name = simd ? "sequora-engine-simd" : "sequora-engine";
-    const factory = (await import(simd ? "../dist/sequora-engine-simd.mjs" : "../dist/sequora-engine.mjs")).default;
+    const name = "sequora-engine";
+    const factory = (await import("../dist/sequora-engine.mjs")).default;
     const settings = {};
     if (options.wasmBinary) {
       settings.wasmBinary = options.wasmBinary;
@@ -185,14 +166,13 @@ export class Sequora {
       globalThis.crypto = (await import("node:crypto")).webcrypto;
     }
     const module = await factory(settings);
-    return new Sequora(new Engine(module, simd ? "simd" : "plain"));
+    return new Sequora(new Engine(module));
   }
 
   constructor(engine) {
     this._e = engine;
     const m = engine.m;
     this.version = decoder.decode(m.HEAPU8.subarray(m._sq_version(), m.HEAPU8.indexOf(0, m._sq_version())));
-    this.variant = engine.variant;
     m._sq_names(0, 0, 0);
     // The score catalogue: one row per column, with its names on every surface.
     this.catalogue = Object.freeze(parseCatalogue(engine.outputs()[0]));

@@ -10,7 +10,6 @@ import path from "node:path";
 import { load, root, range } from "./support.js";
 
 const sq = await load();
-const plain = await load({ simd: false });
 
 // "0..9", "a||c", "7*1000", "-" (none) as the table writes lists.
 function items(text) {
@@ -68,16 +67,6 @@ test("the warnings are the engine's: unused alternatives, missing responses", ()
   assert.equal(rows[0].N, 3);
   assert.deepEqual(warnings, [`2 sequences not scored: sequence 1 (id "b") and 1 more hold missing responses (the first at position 2)`]);
   assert.throws(() => sq.score(["1", undefined], range(1, 9)), { message: "1 sequence not scored: the sequence holds a missing response (at position 2)" });
-});
-
-test("the module without SIMD gives the bytes of the module with it", () => {
-  assert.equal(plain.variant, "plain");
-  for (const [k, n] of [[2, 1000], [9, 100], [150, 1000]]) {
-    const alternatives = range(1, k);
-    const sets = sq.randomSets(n, alternatives, 5, 99);
-    assert.deepEqual(plain.randomSets(n, alternatives, 5, 99), sets);
-    assert.equal(plain.scorerOutput(sets, alternatives), sq.scorerOutput(sets, alternatives), `k ${k}, N ${n}`);
-  }
 });
 
 test("response files are read as the program reads them", () => {
