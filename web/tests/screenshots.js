@@ -39,6 +39,18 @@ try {
   await page.waitForSelector(".chart svg");
   await shot(page, "demo-4-results", true);
 
+  // A phone with the on-screen buttons.
+  const phone = await session.browser.newPage();
+  await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await phone.goto(`${session.base}/pages/demo/?buttons=1&pace=400&practice=2&responses=10`);
+  await phone.waitForSelector("button.jspsych-btn");
+  await phone.click("button.jspsych-btn");
+  await phone.waitForSelector(".sequora-rg-button");
+  await shot(phone, "demo-5-phone-instructions");
+  await phone.click(".sequora-rg-start");
+  await phone.waitForSelector(".sequora-rg-circle.lit");
+  await shot(phone, "demo-6-phone-beat");
+
   const score = await session.browser.newPage();
   await score.setViewport({ width: 1280, height: 900 });
   score.on("pageerror", (e) => console.error("page error:", e.message));

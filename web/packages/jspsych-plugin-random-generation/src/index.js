@@ -46,8 +46,8 @@ const info = {
     practice: { type: ParameterType.INT, default: 0 },
     /** The text shown before the beats (HTML); null: the desktop task's default text. */
     instructions: { type: ParameterType.HTML_STRING, default: null },
-    /** The prompt under the instructions; null: "Press Space to begin" (or "Tap the circle to
-     * begin" with buttons). */
+    /** The prompt under the instructions; null: "Press Space to begin" (with buttons, a Begin
+     * button; a tap anywhere on the instructions begins). */
     start_prompt: { type: ParameterType.HTML_STRING, default: null },
     /** A beat without a response: "missing" (recorded, the next beat asks for the next
      * response) or "repeated" (recorded, and the response asked for again at the next beat). */
@@ -220,7 +220,7 @@ class RandomGenerationPlugin {
       <div class="sequora-rg" data-phase="instructions">
         <div class="sequora-rg-instructions">
           ${trial.instructions ?? defaultInstructions(trial.practice, trial.buttons)}
-          <p class="sequora-rg-prompt">${trial.start_prompt ?? (trial.buttons ? "Tap the circle to begin" : "Press <kbd>Space</kbd> to begin")}</p>
+          <p class="sequora-rg-prompt">${trial.start_prompt ?? (trial.buttons ? '<button type="button" class="sequora-rg-start">Begin</button>' : "Press <kbd>Space</kbd> to begin")}</p>
         </div>
         <div class="sequora-rg-stage">
           <div class="sequora-rg-label" aria-live="polite"></div>
@@ -300,7 +300,7 @@ class RandomGenerationPlugin {
     const onPress = (event) => {
       const button = event.target.closest(".sequora-rg-button");
       if (session.phase === "instructions") {
-        if (trial.buttons && (button || event.target.closest(".sequora-rg-circle") || event.target.closest(".sequora-rg-instructions"))) begin();
+        if (trial.buttons && event.target.closest(".sequora-rg-instructions")) begin();
         return;
       }
       if (!button) return;
