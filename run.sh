@@ -4,6 +4,7 @@
 # ./run.sh examples        score the bundled example sets with the command-line scorer
 # ./run.sh package         make the Debian package build/package/sequora_VERSION_ARCH.deb
 # ./run.sh python-wheel    make the Python module's wheel build/python/sequora-VERSION-*.whl
+# ./run.sh python-sdist    make the Python module's source archive build/python/sequora-VERSION.tar.gz
 # ./run.sh r-package       make the R source package build/r/sequora_VERSION.tar.gz
 # ./run.sh web-package     make the npm packages' tarballs (sequora, the jsPsych plugin) in build/web/
 # ./run.sh web [PORT]      serve the demo study and the scoring page on localhost
@@ -16,6 +17,10 @@ sequora_ensure_packages "${SEQUORA_PACKAGES[@]}"
 if [ "${1:-}" = python-wheel ]; then
   sequora_ensure_packages "${SEQUORA_PYTHON_PACKAGES[@]}"
   exec scripts/python-module.sh wheel
+fi
+if [ "${1:-}" = python-sdist ]; then
+  sequora_ensure_packages "${SEQUORA_PYTHON_PACKAGES[@]}"
+  exec scripts/python-module.sh sdist
 fi
 # The R package needs only the scorer (for its tests' expected values), built without Qt.
 if [ "${1:-}" = r-package ]; then
@@ -63,7 +68,7 @@ case "${1:-}" in
     exec "$bin/app/sequora" "$@"
     ;;
   *)
-    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package | python-wheel | r-package | web-package | web [PORT]]" >&2
+    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package | python-wheel | python-sdist | r-package | web-package | web [PORT]]" >&2
     exit 2
     ;;
 esac

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -382,6 +383,226 @@ Histogram HistogramOf(const ScoreDistribution& baseline, double marked) {
     histogram.labelStart = histogram.first + shift;
     histogram.labelDecimals = std::max(0, static_cast<int>(-std::floor(std::log10(width) + 1e-9)));
     return histogram;
+}
+
+DrawnRows DrawBaselineRows(const std::vector<std::string>& alternatives, int responseCount,
+                           const BaselineDrawRequest& request, bool extended, int every,
+                           const std::function<void(int setsDone)>& setsDone,
+                           const std::atomic<bool>& stop) {
+    DrawnRows drawn;
+    const int alternativeCount = static_cast<int>(alternatives.size());
+    const std::size_t columns = DoorColumnNames(extended).size();
+    // A long request grows as it is drawn, never reserved whole: a draw of two billion sets
+    // ends by an interrupt long before its memory would be needed.
+    drawn.rows.reserve(columns * static_cast<std::size_t>(std::min(request.sets, 1 << 16)));
+    CalculationScope scope;
+    scope.preferredLists = false;
+
+    // DrawBaseline's draw, step by step: the same stream, checks and measures.
+    struct Slot {
+        std::vector<std::int16_t> codes;
+        std::vector<double> row;
+    };
+    RandomSetStream stream(alternativeCount, responseCount, request.seed);
+    int prepared = 0;
+    const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point told = Clock::now();
+    const auto interval = std::chrono::milliseconds(std::max(every, 0));
+
+    ScoreSteps<Slot> steps;
+    steps.prepare = [&](Slot& slot) {
+        if (prepared >= request.sets || stopped()) return false;
+        slot.codes = stream.next();
+        ++prepared;
+        return true;
+    };
+    steps.score = [&](SequenceScorer& scorer, Slot& slot) {
+        std::optional<Refusal> refusal = scorer.scoreCodes(slot.codes, scope);
+        if (refusal) return refusal;
+        if (extended) {
+            const ExtendedIndices indices = scorer.extended();
+            slot.row = DoorRow(scorer.state(), &indices);
+        } else {
+            slot.row = DoorRow(scorer.state(), nullptr);
+        }
+        return refusal;
+    };
+    steps.finish = [&](Slot& slot, const std::optional<Refusal>& refusal) {
+        if (stopped()) return false;
+        if (refusal) {
+            drawn.refusal = Message{refusal->text, "Error", MessageIcon::Warning};
+            return false;
+        }
+        drawn.rows.insert(drawn.rows.end(), slot.row.begin(), slot.row.end());
+        ++drawn.setsScored;
+        if (setsDone) {
+            const Clock::time_point now = Clock::now();
+            if (now - told >= interval || drawn.setsScored == request.sets) {
+                told = now;
+                setsDone(drawn.setsScored);
+            }
+        }
+        return true;
+    };
+    ScoreInOrder(alternatives, SequenceScorer::Rule::Window, WorkerCount(request.jobs), steps);
+    drawn.stopped = !drawn.refusal && drawn.setsScored < request.sets;
+    return drawn;
+}
+
+StoredSet StoredSetOfRow(const double* row, bool extended) {
+    // The doors' row: N, k, the single scores with CouponComplete after the coupon, then the
+    // extended indices; the compared scores among them by their names.
+    static const std::vector<std::string> names = DoorColumnNames(true);
+    StoredSet set;
+    set.responseCount = static_cast<int>(row[0]);
+    set.alternativeCount = static_cast<int>(row[1]);
+    const auto column = [](const std::string& name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    static const std::size_t complete = column("CouponComplete");
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        const std::size_t at = column(ComparedScores()[static_cast<std::size_t>(s)].csvName);
+        float value = static_cast<float>(row[at]);
+        // A coupon never completed: the state's 0, which the comparison ranks as censored.
+        if (s == kComparedCoupon && std::isnan(value) && row[complete] == 0) value = 0;
+        set.scores[static_cast<std::size_t>(s)] = value;
+    }
+    if (extended) {
+        const std::size_t first = names.size() - kExtendedIndexCount;
+        for (int i = 0; i < kExtendedIndexCount; ++i) {
+            const double value = row[first + static_cast<std::size_t>(i)];
+            if (!std::isnan(value)) set.extended[static_cast<std::size_t>(i)] = value;
+        }
+    }
+    return set;
+}
+
+namespace {
+
+bool anyInfinite(const ExtendedValues& values) {
+    return std::any_of(values.begin(), values.end(),
+                       [](const std::optional<double>& v) { return v && !std::isfinite(*v); });
+}
+
+}  // namespace
+
+StoredBaseline::StoredBaseline(const std::vector<StoredSet>& sets, bool extended)
+    : m_extended(extended) {
+    std::vector<BaselineEntry> entries;
+    entries.reserve(sets.size());
+    std::map<std::pair<int, int>, std::array<std::vector<double>, kExtendedIndexCount>> values;
+    for (const StoredSet& set : sets) {
+        BaselineEntry entry{set.responseCount, set.alternativeCount,
+                            ComparedValuesOfScores(set.scores)};
+        // An extended index that is no finite number leaves the whole set out, as a compared
+        // score does: its entry is made one that FromValues leaves out and counts.
+        const bool leftOut = extended && anyInfinite(set.extended);
+        if (leftOut) entry.values[0] = std::numeric_limits<double>::quiet_NaN();
+        const bool kept = std::all_of(entry.values.begin(), entry.values.end(),
+                                      [](double v) { return std::isfinite(v); });
+        entries.push_back(entry);
+        if (!extended || !kept) continue;
+        auto& lists = values[{set.responseCount, set.alternativeCount}];
+        for (int i = 0; i < kExtendedIndexCount; ++i)
+            if (const auto& value = set.extended[static_cast<std::size_t>(i)])
+                lists[static_cast<std::size_t>(i)].push_back(*value);
+    }
+    m_scores = Baseline::FromValues(entries);
+    for (auto& [key, lists] : values)
+        for (int i = 0; i < kExtendedIndexCount; ++i)
+            m_indices[key][static_cast<std::size_t>(i)] =
+                ScoreDistribution::Of(std::move(lists[static_cast<std::size_t>(i)]));
+}
+
+StoredBaseline::StoredBaseline(Baseline fromFile) : m_scores(std::move(fromFile)) {}
+
+std::optional<BaselineComparisonTable> StoredBaseline::compare(const StoredSet& set) const {
+    const int n = set.responseCount;
+    const int k = set.alternativeCount;
+    if (!m_scores.distribution(n, k, 0)) return std::nullopt;
+    BaselineComparisonTable table;
+    table.responseCount = n;
+    table.alternativeCount = k;
+    // The rows of fillScoreRows, from the stored scores rounded as the line rounds them.
+    const ComparedValues values = ComparedValuesOfScores(set.scores);
+    const std::optional<BaselineComparison> comparison = m_scores.compare(n, k, values);
+    table.baselineCount = comparison ? comparison->count : 0;
+    if (comparison) table.overallPercent = comparison->overallPercent;
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        ComparisonRow& row = table.rows[static_cast<std::size_t>(s)];
+        row.value = values[static_cast<std::size_t>(s)];
+        if (const ScoreDistribution* d = m_scores.distribution(n, k, s)) row.baseline = *d;
+        if (comparison) {
+            row.percentile = comparison->percentile[static_cast<std::size_t>(s)];
+            row.zScore = comparison->zScore[static_cast<std::size_t>(s)];
+        }
+    }
+    // The extended rows as CompareWithDrawn's, or as CompareWithFile's without them.
+    const auto found = m_indices.find({n, k});
+    for (int i = 0; i < kExtendedIndexCount; ++i) {
+        ComparisonRow& row = table.rows[static_cast<std::size_t>(kComparedScoreCount + i)];
+        row.value = set.extended[static_cast<std::size_t>(i)];
+        if (!row.value) {
+            row.emptyReason = ExtendedEmptyReason(i, n, k);
+            continue;
+        }
+        if (!m_extended) {
+            row.emptyReason = kNotInResultsFile;
+            continue;
+        }
+        if (found != m_indices.end()) row.baseline = found->second[static_cast<std::size_t>(i)];
+        if (row.baseline.count() == 0) {
+            row.emptyReason = "no random set has a value";
+            continue;
+        }
+        row.percentile = row.baseline.percentile(*row.value);
+        row.zScore = row.baseline.zScore(*row.value);
+    }
+    return table;
+}
+
+std::vector<std::string> StoredComparisonColumnNames(bool extended) {
+    std::vector<std::string> names = BaselineColumnNames();
+    if (extended)
+        for (const std::string& index : ExtendedColumnNames()) {
+            names.push_back(index + "_pct");
+            names.push_back(index + "_z");
+        }
+    return names;
+}
+
+std::vector<double> StoredComparisonRow(const std::optional<BaselineComparisonTable>& table,
+                                        bool extended) {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t size = StoredComparisonColumnNames(extended).size();
+    std::vector<double> row;
+    row.reserve(size);
+    if (!table) {
+        row.assign(size, kNone);
+        row[0] = 0;  // BaselineCount
+        return row;
+    }
+    row.push_back(table->baselineCount);
+    row.push_back(table->overallPercent.value_or(kNone));
+    const int rows = extended ? kAnalysisRowCount : kComparedScoreCount;
+    for (int i = 0; i < rows; ++i) {
+        const ComparisonRow& r = table->rows[static_cast<std::size_t>(i)];
+        row.push_back(r.percentile.value_or(kNone));
+        row.push_back(r.zScore.value_or(kNone));
+    }
+    return row;
+}
+
+std::string NoBaselineSetsText(long count, const std::string& firstSet, int responseCount,
+                               int alternativeCount, const std::string& name) {
+    std::string text =
+        "sequence " + firstSet + ": " + NoBaselineLineText(responseCount, alternativeCount, name);
+    if (count > 1)
+        text += " (and " + std::to_string(count - 1) +
+                (count == 2 ? " more sequence" : " more sequences") +
+                " without baseline sets of their N and k)";
+    return text;
 }
 
 }  // namespace sequora

@@ -17,9 +17,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/Baseline.h"
@@ -207,5 +209,82 @@ struct Histogram {
     int labelDecimals = 0;
 };
 Histogram HistogramOf(const ScoreDistribution& baseline, double marked);
+
+// ----------------------------------------------------------------------------------------------
+// The same comparison for the R and Python doors, which keep scored sets as rows of their
+// tables (DoorColumnNames: N, k, the single scores as stored, CouponComplete, the extended
+// indices) rather than as a state: a baseline drawn into such rows, and sets of such rows
+// compared with a baseline of such rows by the rules of CompareWithDrawn.
+
+// The values of the draw of DrawBaseline (the same sets of the same seed, scored the same way),
+// each set as the doors' row of DoorColumnNames(extended), one row after another in `rows`.
+struct DrawnRows {
+    int setsScored = 0;
+    bool stopped = false;
+    std::optional<Message> refusal;
+    std::vector<double> rows;
+};
+// As DrawBaseline, with the extended indices when `extended`. `setsDone` is told the sets taken
+// so far at most every `every` milliseconds and after the last set, on the calling thread (a
+// door's progress bar and its check for an interrupt, which sets `stop`).
+DrawnRows DrawBaselineRows(const std::vector<std::string>& alternatives, int responseCount,
+                           const BaselineDrawRequest& request, bool extended, int every,
+                           const std::function<void(int setsDone)>& setsDone,
+                           const std::atomic<bool>& stop);
+
+// One set as a row of the doors' table keeps it, for a comparison.
+struct StoredSet {
+    int responseCount = 0;
+    int alternativeCount = 0;
+    // The stored values of the compared scores, in the order of ComparedScores() (cell 9, the
+    // combined adjacency, is not read: the line makes it from cells 7 and 8); a coupon never
+    // completed as the state holds it, 0.
+    std::array<float, kComparedScoreCount> scores{};
+    ExtendedValues extended{};  // none where the row has no value (NaN)
+};
+// The row of DoorColumnNames(extended) (as DoorRow gives it and the doors keep it, NaN for no
+// value) as a stored set; `row` holds DoorColumnNames(extended).size() values.
+StoredSet StoredSetOfRow(const double* row, bool extended);
+
+// A baseline of stored sets of any N and k. The compared scores are ranked as Baseline's
+// FromValues ranks them, the extended indices as CompareWithDrawn ranks a drawn baseline's,
+// among the values of the sets of the same N and k that have one. A set with a compared score or
+// an extended index that is no finite number (an edited table) is left out altogether, counted
+// in setsLeftOut (SetsLeftOutText words it).
+class StoredBaseline {
+public:
+    // `extended`: the sets have their extended indices (else the extended rows compare with
+    // nothing: kNotInResultsFile).
+    StoredBaseline(const std::vector<StoredSet>& sets, bool extended);
+    // Or the baseline of a results file (Baseline::Read), without extended indices.
+    explicit StoredBaseline(Baseline fromFile);
+
+    // The table CompareWithDrawn gives for the set: nothing when the baseline has no set of its
+    // N and k.
+    std::optional<BaselineComparisonTable> compare(const StoredSet& set) const;
+    const Baseline& scores() const { return m_scores; }
+    bool extended() const { return m_extended; }
+
+private:
+    Baseline m_scores;
+    bool m_extended = false;
+    std::map<std::pair<int, int>, std::array<ScoreDistribution, kExtendedIndexCount>> m_indices;
+};
+
+// The columns the doors give for a comparison, after the columns of the scores they keep:
+// BaselineColumnNames() ("BaselineCount", "Overall_pct", "R_pct", "R_z", ...) and, with
+// `extended`, "<index>_pct" and "<index>_z" of every extended index in row order.
+std::vector<std::string> StoredComparisonColumnNames(bool extended);
+// A set's values of those columns: NaN for none, and for every column when the baseline has no
+// set of its N and k (BaselineCount 0).
+std::vector<double> StoredComparisonRow(const std::optional<BaselineComparisonTable>& table,
+                                        bool extended);
+
+// The one warning of a comparison about its sets without baseline sets of their N and k:
+// "sequence 'p7': no baseline line with N = 36 and k = 9 in the baseline", and, where more sets
+// lack them, " (and 3 more sequences without baseline sets of their N and k)". `firstSet` is the
+// first such set's id as the door writes it.
+std::string NoBaselineSetsText(long count, const std::string& firstSet, int responseCount,
+                               int alternativeCount, const std::string& name);
 
 }  // namespace sequora

@@ -76,7 +76,7 @@ write_makevars r/src/Makevars.in "$stage/src/Makevars.win.in" "$windows_source"
 scripts/catalogue-rd.sh "$scorer" > "$stage/man/sequora-scores.Rd"
 
 # The door-case table that every door's tests run.
-cp tests/data/door-cases.tsv "$stage/tests/testthat/"
+cp tests/data/door-cases.tsv tests/data/door-baseline.txt tests/data/door-baseline-edited.txt "$stage/tests/testthat/"
 
 # Example files for the help pages' examples.
 mkdir -p "$stage/inst/extdata"

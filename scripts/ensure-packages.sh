@@ -22,10 +22,13 @@ SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Running the measures' tests on emulated older processors needs the user-mode emulator.
 SEQUORA_CPU_PACKAGES=(qemu-user)
 # The Python module (./run.sh python-wheel, the full ./test.sh) is built with Debian's Python,
-# setuptools and pybind11, and tested with numpy, pandas and pytest.
+# setuptools and pybind11, and tested with numpy, pandas and pytest; its sdist in a fresh
+# virtual environment (venv), its stubs with mypy's stubtest, its progress bar with tqdm, its
+# tutorial's plot with matplotlib, and its use as Dask's partition function on a local cluster.
 SEQUORA_PYTHON_PACKAGES=(
-  python3-dev python3-setuptools python3-pip python3-wheel python3-pybind11
+  python3-dev python3-setuptools python3-pip python3-wheel python3-pybind11 python3-venv
   python3-numpy python3-pandas python3-pytest
+  python3-mypy python3-tqdm python3-matplotlib python3-dask python3-distributed
 )
 # The builds for other systems: MinGW-w64 (posix threads) and wine for Windows, the ARM
 # cross-compiler and qemu for 64-bit ARM, clang with libc++; GoogleTest's source, which each of

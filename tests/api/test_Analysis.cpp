@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/Analysis.h"
+#include "api/ScoreColumns.h"
 #include "api/Scoring.h"
 #include "cli/Scorer.h"
 #include "core/NumberText.h"
@@ -234,6 +237,111 @@ TEST(DrawBaseline, ASetOfOneResponseComparesWithEqualSets) {
     // The autocorrelations have no value for the set nor for any random set of one response.
     EXPECT_EQ(table.rows[kComparedScoreCount + 6].emptyReason, "N < 2");
     EXPECT_EQ(table.rows[kComparedScoreCount + 6].baseline.count(), 0);
+}
+
+// The doors' baseline: the rows of DrawBaseline's draw, compared by the rules of
+// CompareWithDrawn from the values a door's table keeps.
+TEST_F(DrawnComparison, TheDoorsRowsAreTheDrawAndCompareAsTheDrawnBaseline) {
+    const DrawnRows rows = DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 3},
+                                            true, 0, {}, m_stop);
+    const std::size_t columns = DoorColumnNames(true).size();
+    ASSERT_EQ(rows.setsScored, 100);
+    ASSERT_EQ(rows.rows.size(), 100 * columns);
+    std::vector<StoredSet> sets;
+    for (int i = 0; i < 100; ++i) {
+        sets.push_back(StoredSetOfRow(rows.rows.data() + i * columns, true));
+        EXPECT_EQ(ComparedValuesOfScores(sets.back().scores), m_drawn.scores[i].values) << i;
+        for (int e = 0; e < kExtendedIndexCount; ++e)
+            EXPECT_EQ(sets.back().extended[e], m_drawn.extended[e].at(i)) << i << " " << e;
+    }
+    // One worker draws what three do.
+    const DrawnRows alone = DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 1},
+                                             true, 0, {}, m_stop);
+    EXPECT_EQ(alone.rows, rows.rows);
+
+    const BaselineComparisonTable drawn =
+        CompareWithDrawn(m_participant.state(), m_participant.extended(), m_drawn);
+    const ExtendedIndices own = m_participant.extended();
+    const std::vector<double> row = DoorRow(m_participant.state(), &own);
+    const std::optional<BaselineComparisonTable> stored =
+        StoredBaseline(sets, true).compare(StoredSetOfRow(row.data(), true));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->baselineCount, drawn.baselineCount);
+    EXPECT_EQ(stored->overallPercent, drawn.overallPercent);
+    for (int i = 0; i < kAnalysisRowCount; ++i) {
+        EXPECT_EQ(stored->rows[i].value, drawn.rows[i].value) << i;
+        EXPECT_EQ(stored->rows[i].percentile, drawn.rows[i].percentile) << i;
+        EXPECT_EQ(stored->rows[i].zScore, drawn.rows[i].zScore) << i;
+        EXPECT_EQ(stored->rows[i].baseline.sorted, drawn.rows[i].baseline.sorted) << i;
+    }
+    // The doors' columns: count, overall, then each row's percentile and z-score.
+    const std::vector<double> cells = StoredComparisonRow(stored, true);
+    ASSERT_EQ(cells.size(), StoredComparisonColumnNames(true).size());
+    EXPECT_EQ(StoredComparisonColumnNames(true).back(), "RegularityIndex_z");
+    EXPECT_EQ(cells[0], 100);
+    EXPECT_EQ(cells[2 + 2 * 1], *drawn.rows[1].percentile);  // RNG_pct
+    EXPECT_EQ(cells[2 + 2 * (kComparedScoreCount + 3)], *drawn.rows[kComparedScoreCount + 3].percentile);
+
+    // Without extended values in the baseline, the extended rows compare with nothing.
+    const auto scoresOnly = StoredBaseline(sets, false).compare(StoredSetOfRow(row.data(), true));
+    EXPECT_EQ(scoresOnly->rows[1].percentile, drawn.rows[1].percentile);
+    EXPECT_EQ(scoresOnly->rows[kComparedScoreCount].emptyReason, kNotInResultsFile);
+    EXPECT_EQ(StoredComparisonRow(scoresOnly, false).size(), BaselineColumnNames().size());
+
+    // A set of another N has no baseline: every column NaN but its count, 0.
+    StoredSet other = StoredSetOfRow(row.data(), true);
+    other.responseCount = 99;
+    EXPECT_FALSE(StoredBaseline(sets, true).compare(other).has_value());
+    const std::vector<double> none = StoredComparisonRow(std::nullopt, true);
+    EXPECT_EQ(none[0], 0);
+    EXPECT_TRUE(std::all_of(none.begin() + 1, none.end(), [](double v) { return std::isnan(v); }));
+}
+
+TEST_F(DrawnComparison, ABaselineSetWithAnIndexThatIsNoFiniteNumberIsLeftOut) {
+    const DrawnRows rows = DrawBaselineRows(items("digits.alternatives.txt"), 100, {100, 5, 2},
+                                            true, 0, {}, m_stop);
+    const std::size_t columns = DoorColumnNames(true).size();
+    std::vector<StoredSet> sets;
+    for (int i = 0; i < 100; ++i) sets.push_back(StoredSetOfRow(rows.rows.data() + i * columns, true));
+    sets[4].extended[3] = std::numeric_limits<double>::infinity();  // an edited cluster ratio
+    sets[6].scores[1] = std::numeric_limits<float>::quiet_NaN();    // and an edited RNG
+    const StoredBaseline baseline(sets, true);
+    EXPECT_EQ(SetsLeftOutText(baseline.scores(), "the baseline"),
+              "the baseline: 2 sets with a score that is no finite number were left out, the "
+              "first its row 5");
+    const auto table = baseline.compare(sets[0]);
+    EXPECT_EQ(table->baselineCount, 98);
+    EXPECT_EQ(table->rows[kComparedScoreCount + 3].baseline.count(), 98);
+    EXPECT_EQ(table->rows[kComparedScoreCount + 0].baseline.count(), 98);
+}
+
+TEST(DrawBaselineRows, TellsItsProgressAndStops) {
+    std::atomic<bool> stop{false};
+    std::vector<int> told;
+    const DrawnRows rows = DrawBaselineRows(items("digits.alternatives.txt"), 20, {500, 1, 2},
+                                            false, 0, [&](int done) {
+                                                told.push_back(done);
+                                                if (done == 120) stop = true;
+                                            },
+                                            stop);
+    EXPECT_TRUE(rows.stopped);
+    EXPECT_EQ(rows.setsScored, 120);
+    EXPECT_EQ(told.back(), 120);
+    EXPECT_EQ(rows.rows.size(), 120 * DoorColumnNames(false).size());
+    // Told at most every `every` milliseconds, and after the last set.
+    std::atomic<bool> never{false};
+    told.clear();
+    DrawBaselineRows(items("digits.alternatives.txt"), 20, {300, 1, 1}, false, 60000,
+                     [&](int done) { told.push_back(done); }, never);
+    EXPECT_EQ(told, std::vector<int>{300});
+}
+
+TEST(NoBaselineSetsText, NamesTheFirstSetAndCountsTheOthers) {
+    EXPECT_EQ(NoBaselineSetsText(1, "'p7'", 36, 9, "the baseline"),
+              "sequence 'p7': no baseline line with N = 36 and k = 9 in the baseline");
+    EXPECT_EQ(NoBaselineSetsText(4, "3", 36, 9, "b.txt"),
+              "sequence 3: no baseline line with N = 36 and k = 9 in b.txt (and 3 more sequences "
+              "without baseline sets of their N and k)");
 }
 
 TEST(AnalysisIndices, AreNamedByTheScorersColumns) {
