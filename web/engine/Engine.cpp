@@ -307,6 +307,37 @@ EMSCRIPTEN_KEEPALIVE int sq_baseline_new(const double* rows, int count, const ch
     return handle;
 }
 
+// A baseline read from a results file's bytes (the lines of `sequora-score --random ...
+// --output`, or of the program's multi-random run), put under its name in the module's memory
+// file system and read by Baseline::Read on this thread: its handle, or 0 when it cannot be read
+// (the reply's first message, FileErrorText). The reply's messages hold the warning about the
+// lines skipped.
+EMSCRIPTEN_KEEPALIVE int sq_baseline_read(const char* name, int nameLength, const char* bytes,
+                                          std::uint32_t size) {
+    std::string path(name, static_cast<std::size_t>(nameLength));
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos) path.erase(0, slash + 1);
+    if (path.empty() || path == "." || path == "..") path = "baseline";
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes, 1, size, file);
+        std::fclose(file);
+    }
+    std::string error;
+    FileError failure;
+    std::optional<Baseline> baseline = Baseline::Read(path, error, 1, &failure);
+    std::remove(path.c_str());
+    if (!baseline) {
+        Refused(kSequenceRefused, FileErrorText(path, failure));
+        return 0;
+    }
+    reply.clear();
+    if (const std::string skipped = SkippedLinesText(*baseline, path); !skipped.empty())
+        reply.messages.add(skipped);
+    const int handle = nextBaseline++;
+    baselines[handle] = std::make_unique<Baseline>(std::move(*baseline));
+    return handle;
+}
+
 EMSCRIPTEN_KEEPALIVE void sq_baseline_free(int handle) { baselines.erase(handle); }
 
 // Each of `count` sets (rows as sq_baseline_new takes them) against the baseline: the reply's

@@ -129,7 +129,8 @@ export declare class SequenceError extends Error {
 
 export declare class Baseline {
   readonly name: string;
-  readonly sets: number;
+  /** The sets it was made of (null for one read from a results file). */
+  readonly sets: number | null;
   /** One compared score's values among the baseline sets of N and k; null without any. */
   distribution(score: string, n: number, k: number, marked?: number): Distribution | null;
   free(): void;
@@ -160,6 +161,7 @@ export declare class Sequora {
   csvHeader(k: number, options?: { extended?: boolean; baseline?: boolean }): string;
   randomSets<T extends Item>(n: number, alternatives: readonly T[], iterations: number, seed?: number | bigint | string): T[][];
   baseline(scores: readonly Scores[], options?: { name?: string; onWarning?: (text: string) => void }): Baseline;
+  readBaseline(name: string, bytes: ArrayBuffer | Uint8Array, options?: { onWarning?: (text: string) => void }): Baseline;
   drawBaseline(n: number, alternatives: readonly Item[], options?: { sets?: number; seed?: number | bigint | string; name?: string }): Baseline;
   compare(scores: Scores, baseline: Baseline): Comparison;
   compare(scores: readonly Scores[], baseline: Baseline): Comparison[];

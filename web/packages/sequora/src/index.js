@@ -302,6 +302,19 @@ export class Sequora {
     return new Baseline(this, handle, options.name || "the baseline", scores.length);
   }
 
+  // A baseline read from a results file (the lines of `sequora-score --random ... --output`, or
+  // of the program's multi-random run), from its bytes; `name` names it in the messages. Lines
+  // that are not results lines are skipped, with a warning.
+  readBaseline(name, bytes, options = {}) {
+    const e = this._e;
+    const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+    const nameBytes = e.text(name);
+    const handle = e.withBuffers([nameBytes, data], (n, d) => e.m._sq_baseline_read(n, nameBytes.length, d, data.length));
+    if (!handle) throw new Error(e.messages()[0]);
+    this._warn(e.messages(), options);
+    return new Baseline(this, handle, name, null);
+  }
+
   // A baseline drawn for sets of n responses over the alternatives: `sets` pseudo-random sets
   // (default 1000) of randomSets(n, alternatives, sets, seed), scored. What the windows'
   // comparison with chance draws.

@@ -28,9 +28,33 @@ function items(text) {
 const cases = readFileSync(path.join(root, "tests/data/door-cases.tsv"), "utf8")
   .split("\n").filter((l) => l && !l.startsWith("#")).map((l) => l.split("\t"));
 
+// compare() of one seeded set with the table's baseline file: its outcome and its text, the
+// file's name written as {baseline}. The module reads bytes, not paths: a missing file is the
+// page's to report, so that case is not asked here.
+function baselineOutcome(alternatives, asked) {
+  const [n, which] = asked.split(" ");
+  const file = { random: "door-baseline.txt", edited: "door-baseline-edited.txt" }[which];
+  const warnings = [];
+  const baseline = sq.readBaseline(file, readFileSync(path.join(root, "tests/data", file)), { onWarning: (t) => warnings.push(t) });
+  const scores = sq.score(sq.randomSets(Number(n), alternatives, 1, "2")[0], alternatives, { onWarning: () => {} });
+  try {
+    sq.compare(scores, baseline);
+    return ["compared", warnings.join("\n").replaceAll(file, "{baseline}")];
+  } catch (error) {
+    return ["no-baseline", error.message.replaceAll(file, "{baseline}")];
+  } finally {
+    baseline.free();
+  }
+}
+
 test("every door case has the other doors' outcome and text", () => {
   for (const [kind, name, alternatives, asked, outcome, message] of cases) {
     const where = `${kind} ${name}`;
+    if (kind === "baseline") {
+      if (asked.endsWith(" missing")) continue;
+      assert.deepEqual(baselineOutcome(items(alternatives), asked), [outcome, message ?? ""], where);
+      continue;
+    }
     let run;
     if (kind === "score") run = () => sq.score(items(asked), items(alternatives), { onWarning: () => {} });
     else if (kind === "random") {
