@@ -174,6 +174,27 @@ test("the scoring page gives the scorer's CSV with the extended indices and the 
   await page.close();
 });
 
+test("the scoring page compares with a baseline results file as the scorer's --baseline does", async () => {
+  const { page, errors } = await openPage(`${session.base}/pages/score/`);
+  await page.waitForSelector("body[data-ready=true]");
+  const examples = path.join(root, "examples");
+  const files = ["digits.set1.txt", "digits.set2.txt"];
+  const baselineFile = path.join(tmp, "own-baseline.txt");
+  runScorer(["--range", "0", "9", "--random", "100", "--iterations", "300", "--seed", "5", "--output", baselineFile]);
+  await (await page.$("#files")).uploadFile(...files.map((f) => path.join(examples, f)));
+  await page.waitForFunction(() => document.getElementById("loaded").textContent.includes("2 sequences"));
+  await (await page.$("#baseline-file")).uploadFile(baselineFile);
+  await page.waitForFunction(() => document.getElementById("baseline-name").textContent === "own-baseline.txt");
+  await page.select("#preset", "0-9");
+  await page.click("#score");
+  await page.waitForSelector("body[data-scored]");
+  const csv = await page.evaluate(() => window.scored?.csv);
+  assert.deepEqual(errors, []);
+  const native = runScorer(["--alternatives", "digits.alternatives.txt", "--format", "csv", "--extended", "--baseline", baselineFile, ...files], { cwd: examples });
+  assert.equal(csv, native);
+  await page.close();
+});
+
 test("the scoring page reads a long-format CSV by its columns", async () => {
   const { page, errors } = await openPage(`${session.base}/pages/score/`);
   await page.waitForSelector("body[data-ready=true]");

@@ -16,6 +16,13 @@ $("version").textContent = `engine ${sq.version}`;
 let sequences = [];
 let csvTable = null; // a long-format CSV waiting for its columns: { name, header, rows }
 let scored = null; // the last results: { alternatives, rows, comparisons, baselines, csv, json }
+let baselineFile = null; // a results file chosen as the baseline: { name, bytes }
+
+$("baseline-file").addEventListener("change", async (event) => {
+  const file = event.target.files[0];
+  baselineFile = file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) } : null;
+  $("baseline-name").textContent = file ? file.name : "none: random sets are drawn";
+});
 
 const presets = {
   "1-9": "1 2 3 4 5 6 7 8 9",
@@ -203,9 +210,15 @@ $("score").addEventListener("click", () => {
   const names = sequences.map((s) => s.name);
   try {
     const rows = sq.scoreMany(sequences.map((s) => s.responses), alts, { extended, ids: names, onWarning });
-    if (scored) for (const b of scored.baselines.values()) b.free();
+    if (scored) for (const b of new Set(scored.baselines.values())) b.free();
     const baselines = new Map();
-    for (const n of new Set(rows.map((r) => r.N))) baselines.set(n, sq.drawBaseline(n, alts, { sets, seed }));
+    if (baselineFile) {
+      // The researcher's own baseline: the results lines of a multi-random run.
+      const read = sq.readBaseline(baselineFile.name, baselineFile.bytes, { onWarning });
+      for (const n of new Set(rows.map((r) => r.N))) baselines.set(n, read);
+    } else {
+      for (const n of new Set(rows.map((r) => r.N))) baselines.set(n, sq.drawBaseline(n, alts, { sets, seed }));
+    }
     const comparisons = rows.map((r) => sq.compare(r, baselines.get(r.N)));
     const csvRows = sq.scorerOutput(sequences.map((s) => s.responses), alts, { format: "csv", extended, names, onWarning: () => {} }).split("\r\n").slice(1, -1);
     const jsonLines = sq.scorerOutput(sequences.map((s) => s.responses), alts, { format: "json", extended, names, onWarning: () => {} }).trim().split("\n");
@@ -217,7 +230,9 @@ $("score").addEventListener("click", () => {
     window.scored = { csv, json }; // for the browser tests
     renderTable(sq.scorerOutput(sequences.map((s) => s.responses), alts, { format: "csv", extended, names, onWarning: () => {} }));
     $("output-note").textContent = `${rows.length} sequence${rows.length === 1 ? "" : "s"} scored against ${alts.length} alternatives; ` +
-      `each compared with ${sets} pseudo-random sets of its N${seed ? ` (seed ${seed})` : ""}. The downloads hold the comparison's columns too.`;
+      (baselineFile ? `each compared with the lines of its N and k in ${baselineFile.name}.`
+        : `each compared with ${sets} pseudo-random sets of its N${seed ? ` (seed ${seed})` : ""}.`) +
+      " The downloads hold the comparison's columns too.";
     $("chosen").innerHTML = names.map((n, i) => `<option value="${i}">${escapeHtml(n)}</option>`).join("");
     $("output").hidden = false;
     showAgainst();
