@@ -91,11 +91,22 @@ class Engine {
     const count = this.m._sq_reply_count(which);
     if (count === 0) return [];
     const bytes = this.m._sq_reply_bytes(which);
-    const ends = this.m.HEAPU32.subarray(this.m._sq_reply_ends(which) >>> 2, (this.m._sq_reply_ends(which) >>> 2) + count);
+    const endsAt = this.m._sq_reply_ends(which) >>> 2;
+    const ends = this.m.HEAPU32.subarray(endsAt, endsAt + count);
+    const all = this.m.HEAPU8.subarray(bytes, bytes + ends[count - 1]);
     const texts = new Array(count);
+    // Decoded in one go; where every byte is ASCII (the JSON lines always) the texts are slices.
+    const whole = decoder.decode(all);
     let at = 0;
+    if (whole.length === all.length) {
+      for (let i = 0; i < count; ++i) {
+        texts[i] = whole.slice(at, ends[i]);
+        at = ends[i];
+      }
+      return texts;
+    }
     for (let i = 0; i < count; ++i) {
-      texts[i] = decoder.decode(this.m.HEAPU8.subarray(bytes + at, bytes + ends[i]));
+      texts[i] = decoder.decode(all.subarray(at, ends[i]));
       at = ends[i];
     }
     return texts;

@@ -46,8 +46,10 @@ test("the examples score as the scorer scores their files", () => {
 
 test("drawn sets of k from 2 to 150 and N from 1 to 1000 give the scorer's draw and bits", () => {
   const cases = [
-    [2, 1, 40], [2, 1000, 10], [3, 7, 60], [5, 25, 40], [9, 100, 60], [10, 1000, 8], [26, 200, 20],
-    [36, 50, 20], [50, 500, 6], [100, 1000, 4], [150, 150, 6], [150, 1000, 3],
+    [2, 1, 40], [2, 2, 40], [2, 1000, 10], [3, 7, 60], [4, 16, 60], [5, 25, 40], [7, 3, 40],
+    [9, 100, 60], [10, 1000, 8], [12, 144, 20], [20, 30, 30], [26, 200, 20], [36, 50, 20],
+    [50, 500, 6], [64, 999, 4], [100, 1000, 4], [128, 64, 10], [149, 300, 4], [150, 150, 6],
+    [150, 1000, 3],
   ];
   let sets = 0;
   for (const [k, n, count] of cases) {
@@ -56,8 +58,10 @@ test("drawn sets of k from 2 to 150 and N from 1 to 1000 give the scorer's draw 
     const alternatives = range(1, k);
     const drawn = sq.randomSets(n, alternatives, count, seed);
     const names = drawn.map((_, i) => `random-${i + 1}`);
-    const ours = sq.scorerOutput(drawn, alternatives, { format: "json", names });
-    sets += compareRun(native, ours, sq.scoreMany(drawn, alternatives), `k ${k}, N ${n}`);
+    const ours = sq.scorerOutput(drawn, alternatives, { format: "json", names, onWarning: () => {} });
+    sets += compareRun(native, ours, sq.scoreMany(drawn, alternatives, { onWarning: () => {} }), `k ${k}, N ${n}`);
+    const nativeCsv = runScorer(["--range", "1", String(k), "--random", String(n), "--iterations", String(count), "--seed", seed, "--format", "csv", "--extended"]);
+    assert.equal(sq.scorerOutput(drawn, alternatives, { format: "csv", names, onWarning: () => {} }), nativeCsv, `k ${k}, N ${n}: CSV`);
   }
   console.log(`# drawn sets compared: ${sets}`);
 });
