@@ -139,6 +139,39 @@ test("the plugin at a 50 ms pace records the keys by the beat they were pressed 
   }
 });
 
+test("key presses through the browser's own input count by their event times", async () => {
+  const trial = { responses: 12, pace: 120, practice: 1, missed_beat: "missing", score: true, baseline_sets: 0, signal: "tone and flash" };
+  const { page, errors } = await openPage(`${session.base}/tests/plugin-page.html?trial=${encodeURIComponent(JSON.stringify(trial))}`);
+  await page.waitForSelector(".sequora-rg");
+  await page.evaluate(() => {
+    window.received = [];
+    document.addEventListener("keydown", (e) => window.received.push([e.key, e.timeStamp]), true);
+  });
+  await page.keyboard.press("Space");
+  const started = Date.now();
+  const digits = "2749183";
+  for (let b = 0; b < trial.practice + trial.responses; ++b) {
+    // Near the middle of each beat; every fourth beat is left without a key.
+    const wait = started + trial.pace * (b + 1) + trial.pace / 2 - Date.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    if (b % 4 !== 2) await page.keyboard.press(digits[b % digits.length]);
+  }
+  await page.waitForFunction(() => window.trialData !== undefined, { timeout: 20000 });
+  const data = await page.evaluate(() => window.trialData);
+  const received = (await page.evaluate(() => window.received)).slice(1);
+  await page.close();
+  assert.deepEqual(errors, []);
+  const expected = expectedBeats(data, received, trial);
+  assert.equal(data.beats.length, trial.responses);
+  data.beats.forEach((beat, i) => {
+    const want = expected.get(i) ?? { response: null, rt: null };
+    assert.equal(beat.response, want.response, `beat ${i + 1}`);
+    if (want.rt !== null) assert.ok(Math.abs(beat.rt - want.rt) < 1e-6, `beat ${i + 1}: rt`);
+  });
+  assert.ok(data.missed_beats.length >= 2);
+  assertMembersAreTheJsonValues(sq, data.scores, scorerJson(data.responses), "keyboard");
+});
+
 test("with repeated missed beats the plugin asks again until every response is given", async () => {
   const trial = { responses: 12, pace: 50, practice: 0, missed_beat: "repeated", score: false, signal: "flash" };
   const plan = (b) => (b % 3 === 1 ? [20, []] : [20, [String(1 + (b % 9))]]);
