@@ -1,6 +1,7 @@
 // Every 32-bit float through the fmt-based shortest text (core/FloatChars.h) and through
 // std::to_chars: prints the count of floats checked, of those whose texts differ (with the first
-// few), and the time of each, on every core. Exit status 1 when any text differs.
+// few), and the time, on every core. Exit status 1 when any text differs. NaNs are compared with
+// the texts of GCC's library ("nan", "-nan"), which the stand-in writes whatever the library.
 //   build/release/bench/float_chars_all [threads]
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +33,11 @@ int main(int argc, char** argv) {
             char a[sequora::kFloatCharsRoom], b[sequora::kFloatCharsRoom];
             for (std::uint64_t bits = t; bits < kAll; bits += threads) {
                 const float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-                const std::string_view library(a, static_cast<std::size_t>(
-                                                      std::to_chars(a, a + sizeof a, value).ptr - a));
+                const std::string_view library =
+                    std::isnan(value)
+                        ? std::string_view(std::signbit(value) ? "-nan" : "nan")
+                        : std::string_view(a, static_cast<std::size_t>(
+                                                  std::to_chars(a, a + sizeof a, value).ptr - a));
                 const std::string_view ours(
                     b, static_cast<std::size_t>(sequora::fmtchars::Shortest(b, value) - b));
                 if (library != ours && differing.fetch_add(1) < 10) {

@@ -1,7 +1,9 @@
 // The fmt-based floating texts (core/FloatChars.h) against std::to_chars, which they stand in for
 // where the C++ library lacks it: byte for byte on the values where layouts change (powers of
 // ten, the switch between fixed and scientific, whole numbers beyond the shortest digits,
-// subnormals, the extremes, zero and the non-finite) and on a large sample of bit patterns.
+// subnormals, the extremes, zero and the infinities) and on a large sample of bit patterns. A NaN
+// is written as GCC's library writes it ("nan", "-nan"); printf leaves its text to each library
+// (LLVM's libc++ writes "nan(snan)" and "-nan(ind)"), so NaNs are checked against those texts.
 // scripts/bench-web.sh runs bench/float_chars_all, which checks every 32-bit float.
 
 #include <gtest/gtest.h>
@@ -50,9 +52,16 @@ std::vector<Float> layoutValues() {
     return values;
 }
 
+// The library's text, or for a NaN the text the stand-in writes for every library.
+template <class Float>
+std::string expected(Float value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    return library(value);
+}
+
 TEST(FloatCharsTest, ShortestWritesTheLibrarysTextWhereLayoutsChange) {
-    for (float v : layoutValues<float>()) EXPECT_EQ(ours(v), library(v)) << library(v);
-    for (double v : layoutValues<double>()) EXPECT_EQ(ours(v), library(v)) << library(v);
+    for (float v : layoutValues<float>()) EXPECT_EQ(ours(v), expected(v)) << library(v);
+    for (double v : layoutValues<double>()) EXPECT_EQ(ours(v), expected(v)) << library(v);
 }
 
 TEST(FloatCharsTest, ShortestWritesTheLibrarysTextOnRandomBitPatterns) {
@@ -62,8 +71,8 @@ TEST(FloatCharsTest, ShortestWritesTheLibrarysTextOnRandomBitPatterns) {
         const auto bits = random();
         const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         const double d = std::bit_cast<double>(bits);
-        if (ours(f) != library(f) && floatsDiffering++ < 5) ADD_FAILURE() << library(f);
-        if (ours(d) != library(d) && doublesDiffering++ < 5) ADD_FAILURE() << library(d);
+        if (ours(f) != expected(f) && floatsDiffering++ < 5) ADD_FAILURE() << library(f);
+        if (ours(d) != expected(d) && doublesDiffering++ < 5) ADD_FAILURE() << library(d);
     }
     EXPECT_EQ(floatsDiffering, 0);
     EXPECT_EQ(doublesDiffering, 0);
@@ -81,6 +90,11 @@ TEST(FloatCharsTest, FixedAndGeneralWriteTheLibrarysText) {
                                      static_cast<std::uint32_t>(random())))};
         for (double v : values) {
             char a[kFloatCharsRoom], b[kFloatCharsRoom];
+            if (std::isnan(v)) {
+                EXPECT_EQ(std::string(b, fmtchars::Fixed(b, v, 2)), expected(v));
+                EXPECT_EQ(std::string(b, fmtchars::General(b, v, 7)), expected(v));
+                continue;
+            }
             for (int decimals = 0; decimals <= 9; ++decimals) {
                 if (std::fabs(v) > 1e300 && decimals > 0) continue;
                 const std::string expected(
