@@ -11,6 +11,7 @@
 
 #include "api/ScoreStream.h"
 #include "api/Scoring.h"
+#include "core/FloatChars.h"
 #include "core/NumberText.h"
 #include "files/CsvField.h"
 #include "files/ResultsLine.h"
@@ -436,10 +437,8 @@ std::string FixedText(std::optional<double> value, int decimals, char decimalMar
     const double scale = std::pow(10.0, decimals);
     double rounded = std::round(*value * scale) / scale;
     if (rounded == 0) rounded = 0;  // no "-0.00"
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    std::string text(buffer, FixedChars(buffer, buffer + sizeof buffer, rounded, decimals));
     if (decimalMark != '.') std::replace(text.begin(), text.end(), '.', decimalMark);
     return text;
 }

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "api/ResultsFileLines.h"
+#include "core/FloatChars.h"
 #include "core/NumberText.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
@@ -94,10 +95,8 @@ ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCoun
 namespace {
 
 std::string fixedText(double value, int decimals) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    return std::string(buffer, FixedChars(buffer, buffer + sizeof buffer, value, decimals));
 }
 
 std::string optionalText(const std::optional<double>& value, const char* none) {
