@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,64 +26,11 @@
 
 #include "files/FileSystem.h"
 #include "files/platform/FaultInjection.h"
+#include "files/platform/FilePrimitives.h"
 
 namespace sequora {
 
 #ifdef SEQUORA_FAULT_INJECTION
-namespace faults {
-namespace {
-std::atomic<long> g_calls{0};
-std::atomic<long> g_failAt{0};
-std::atomic<int> g_error{0};
-std::atomic<const char*> g_failed{nullptr};
-std::atomic<const char*> g_always{nullptr};
-std::atomic<int> g_alwaysError{0};
-std::atomic<int> g_pendingWriteError{0};  // the failure of the write after one cut short
-}  // namespace
-
-void FailCall(long n, int error) {
-    g_calls = 0;
-    g_failed = nullptr;
-    g_pendingWriteError = 0;
-    g_error = error;
-    g_failAt = n;
-}
-
-void AlwaysFail(const char* name, int error) {
-    g_alwaysError = error;
-    g_always = name;
-}
-
-long CallsMade() { return g_calls; }
-
-std::string FailedCall() {
-    const char* name = g_failed;
-    return name ? name : "";
-}
-
-bool Inject(const char* name) {
-    if (const char* always = g_always; always && std::strcmp(always, name) == 0) {
-        errno = g_alwaysError;
-        return true;
-    }
-    const long call = ++g_calls;
-    if (call != g_failAt) return false;
-    g_failed = name;
-    errno = g_error;
-    return true;
-}
-
-long Writable(const char* name, std::size_t count) {
-    if (const int pending = g_pendingWriteError.exchange(0)) {
-        errno = pending;
-        return -1;
-    }
-    if (!Inject(name)) return static_cast<long>(count);
-    if (errno != ENOSPC || count < 2) return -1;
-    g_pendingWriteError = ENOSPC;
-    return static_cast<long>(count / 2);
-}
-}  // namespace faults
 #define SEQUORA_INJECT(name) \
     if (faults::Inject(name)) return -1
 #else
@@ -644,6 +592,108 @@ int NameTemporary(const std::string& target, Temporary& temporary) {
 
 }  // namespace
 
+// The primitives of FilePrimitives.h: one system call each, its errno as it comes.
+namespace primitive {
+
+namespace {
+
+Status StatusFrom(const struct stat& info) {
+    Status status;
+    status.kind = S_ISREG(info.st_mode)    ? Kind::Regular
+                  : S_ISFIFO(info.st_mode) ? Kind::Fifo
+                                           : Kind::Other;
+    status.size = static_cast<std::int64_t>(info.st_size);
+    status.volume = static_cast<std::uint64_t>(info.st_dev);
+    status.number = static_cast<std::uint64_t>(info.st_ino);
+    return status;
+}
+
+int Fd(Handle handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+int OpenForAppend(const std::string& path, Creation creation, bool noWait, Handle& handle) {
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (noWait ? O_NONBLOCK : 0);
+    if (creation == Creation::New) flags |= O_CREAT | O_EXCL;
+    if (creation == Creation::Either) flags |= O_CREAT;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return errno;
+    // Blocking writes from here on: O_NONBLOCK only kept the open of a FIFO from waiting.
+    if (noWait) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now == -1 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == -1) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+    }
+    handle = fd;
+    return 0;
+}
+
+int StatusOf(Handle handle, Status& status) {
+    struct stat info {};
+    if (::fstat(Fd(handle), &info) != 0) return errno;
+    status = StatusFrom(info);
+    return 0;
+}
+
+int StatusOfPath(const std::string& path, Status& status) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    status = StatusFrom(info);
+    return 0;
+}
+
+int TryLock(Handle handle) {
+    if (::flock(Fd(handle), LOCK_EX | LOCK_NB) == 0) return 0;
+    return errno == EAGAIN ? EWOULDBLOCK : errno;
+}
+
+int Unlock(Handle handle) { return ::flock(Fd(handle), LOCK_UN) == 0 ? 0 : errno; }
+
+bool LocksUnsupported(int error) { return sequora::LocksUnsupported(error); }
+
+int Write(Handle handle, const char* data, std::size_t count, std::size_t& written) {
+    written = 0;
+    // A write beyond the file size limit fails with EFBIG instead of ending the program.
+    const FileSizeSignalIgnored guard;
+    const ssize_t n = ::write(Fd(handle), data, count);
+    if (n < 0) return errno;
+    written = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int LastByte(const std::string& path, Handle, const Status& status, char& last) {
+    Descriptor reader(OpenForReading(path.c_str()));
+    if (!reader.valid()) return errno;
+    struct stat info {};
+    if (::fstat(reader.get(), &info) != 0) return errno;
+    if (static_cast<std::uint64_t>(info.st_dev) != status.volume ||
+        static_cast<std::uint64_t>(info.st_ino) != status.number || status.size <= 0)
+        return ENOENT;
+    ssize_t n;
+    do {
+        n = ::pread(reader.get(), &last, 1, static_cast<off_t>(status.size - 1));
+    } while (n < 0 && errno == EINTR);
+    return n == 1 ? 0 : n < 0 ? errno : ENOENT;
+}
+
+int CutTo(const std::string&, Handle handle, std::int64_t length) {
+    return ::ftruncate(Fd(handle), static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int Close(Handle handle) { return ::close(Fd(handle)) == 0 ? 0 : errno; }
+
+void Pause(int milliseconds) {
+    const struct timespec step {0, static_cast<long>(milliseconds) * 1000000L};
+    ::nanosleep(&step, nullptr);  // a signal ends it early, which the wait then looks at
+}
+
+}  // namespace primitive
+
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
 
 FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
@@ -787,106 +837,6 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
     return std::nullopt;
 }
 
-std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
-                                     std::string_view prefixWhenEmpty, bool streamStarted) {
-    FileSizeSignalIgnored guard;
-
-    for (int reopen = 0;; ++reopen) {
-        // An existing file is opened as it is; only a missing one is created, and then removed
-        // again when the append fails, so that a failed first line leaves no empty file behind.
-        bool created = false;
-        int fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND);
-        for (int attempt = 0; fdNumber < 0 && errno == ENOENT; ++attempt) {
-            if (attempt == 3) {
-                // The name keeps appearing and vanishing, or is a link to a missing file (which
-                // O_EXCL does not follow): create it the plain way, and keep it after a failure.
-                fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
-                break;
-            }
-            fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0666);
-            if (fdNumber >= 0) {
-                created = true;
-                break;
-            }
-            if (errno != EEXIST) break;
-            fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND);  // made meanwhile
-        }
-        if (fdNumber < 0) return MakeFileError(errno);
-        Descriptor fd(fdNumber);
-
-        struct stat info {};
-        if (::fstat(fd.get(), &info) != 0) return MakeFileError(errno);
-        const bool regular = S_ISREG(info.st_mode);
-        if (regular) {
-            // Every append of this program to a regular file holds this lock from the look at the
-            // last byte to the end of any cut-back, so that appenders side by side see each
-            // other's lines only whole. It goes with the close.
-            if (sys::Lock(fd.get(), LOCK_EX) != 0 && !LocksUnsupported(errno)) {
-                const int error = errno;
-                // Nothing was written: a file this call made is empty and goes again.
-                if (created) sys::Unlink(path.c_str());
-                return MakeFileError(error);
-            }
-            // While this one waited, an appender that had created the file may have removed it
-            // again after a failure, or the name may have been given to another file: append to
-            // what the name is now.
-            struct stat named {};
-            const bool moved = ::stat(path.c_str(), &named) != 0 || !SameFile(named, info);
-            if (moved && reopen < 3) continue;
-            if (::fstat(fd.get(), &info) != 0) return MakeFileError(errno);  // the length now
-        }
-        const off_t oldLength = regular ? info.st_size : 0;
-
-        std::string_view lead;
-        if (regular ? oldLength == 0 : !streamStarted) lead = prefixWhenEmpty;
-        if (regular && oldLength > 0) lead = MendInLineEndOf(LineEndToMend(path, info), bytes);
-        std::string line;
-        if (!lead.empty()) {
-            line.reserve(lead.size() + bytes.size());
-            line.append(lead);
-            line.append(bytes);
-            bytes = line;
-        }
-
-        // Puts the file back as it was after a failed write, still under the lock: cut to its old
-        // length when the file's end is exactly this call's bytes (a writer that takes no lock
-        // may have appended after them; its bytes are not this call's to remove), and removed
-        // when this call created it and it is empty again.
-        auto putBack = [&](int descriptor, std::size_t written) {
-            struct stat now {};
-            if (::fstat(descriptor, &now) != 0 || !SameFile(now, info)) return;
-            if (now.st_size == oldLength + static_cast<off_t>(written) && written > 0) {
-                if (sys::Ftruncate(descriptor, oldLength) != 0) return;
-                now.st_size = oldLength;
-            }
-            struct stat named {};
-            if (created && now.st_size == 0 && ::stat(path.c_str(), &named) == 0 &&
-                SameFile(named, info)) {
-                sys::Unlink(path.c_str());
-            }
-        };
-
-        std::size_t written = 0;
-        if (const int error = WriteAll(fd.get(), bytes, &written)) {
-            if (regular) putBack(fd.get(), written);
-            fd.close();
-            return MakeFileError(error);
-        }
-        if (const int error = fd.close()) {
-            // A delayed write error (a network file system, say): the line may be incomplete.
-            // The lock went with the close: take it again on the file by its name.
-            if (regular) {
-                Descriptor again(sys::Open(path.c_str(), O_WRONLY));
-                if (again.valid() &&
-                    (sys::Lock(again.get(), LOCK_EX) == 0 || LocksUnsupported(errno)))
-                    putBack(again.get(), bytes.size());
-            }
-            return MakeFileError(error);
-        }
-        return std::nullopt;
-    }
-}
-
 std::string_view LineEndBeforeAppend(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
@@ -912,9 +862,15 @@ AppendLock::AppendLock(int fd) {
     }
 #endif
     const int locked = own >= 0 ? own : fd;
-    if (sys::Lock(locked, LOCK_EX) != 0) {
-        if (own >= 0) ::close(own);
-        return;
+    // Polled, so that a stop request ends the wait (SetStopRequestCheck).
+    for (int pause = 1;; pause = std::min(pause * 2, 20)) {
+        if (sys::Lock(locked, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK || StopRequested()) {
+            m_stopped = errno == EWOULDBLOCK;
+            if (own >= 0) ::close(own);
+            return;
+        }
+        primitive::Pause(pause);
     }
     m_handle = own;
     m_locked = locked;

@@ -1,0 +1,89 @@
+#pragma once
+// The system calls under the file policy of this folder (files/Appending.cpp): each system
+// implements these few primitives (FileSystemPosix.cpp, FileSystemWindows.cpp), and the rules of
+// appending whole texts, taking back only one's own bytes, waiting for a lock and looking again
+// at what a name means after the wait are written once, over them, for every system.
+//
+// Every primitive returns 0 or the errno of its failure (a Windows error is given the errno of
+// the same meaning), and does one thing: no primitive retries, waits or cleans up on its own,
+// so that the policy decides, and a test can make each one fail in turn. Paths are UTF-8.
+// Handles are the system's (a descriptor, a HANDLE), closed only by Close.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sequora::primitive {
+
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+// What a name or a handle is, for the policy's choices.
+enum class Kind {
+    Regular,  // a file on a disk: it has a length, it can be locked, cut and removed
+    Fifo,     // a named pipe: the open waits for a reader
+    Other,    // a device, a pipe, a terminal or console: written as a stream
+};
+
+struct Status {
+    Kind kind = Kind::Other;
+    std::int64_t size = 0;
+    std::uint64_t volume = 0;  // the file's identity: its device (volume) and its number on it
+    std::uint64_t number = 0;
+};
+
+inline bool SameFile(const Status& a, const Status& b) {
+    return a.volume == b.volume && a.number == b.number;
+}
+
+enum class Creation {
+    Existing,  // only a file that is there
+    New,       // only a file that is not there yet (EEXIST otherwise)
+    Either,    // the file that is there, or a new one
+};
+
+// Opens `path` for appending: every write goes to the file's end, whatever another appender
+// wrote meanwhile. A FIFO with `noWait` opens at once or fails with ENXIO while it has no reader
+// (the policy polls, so that a stop request ends the wait); the handle writes blocking.
+// A read-only file (Windows' attribute, which an emulation running as root may let through) is
+// refused with EACCES.
+int OpenForAppend(const std::string& path, Creation creation, bool noWait, Handle& handle);
+
+// What the open handle is, and its length now.
+int StatusOf(Handle handle, Status& status);
+
+// What `path` names now (following links); ENOENT when nothing.
+int StatusOfPath(const std::string& path, Status& status);
+
+// Takes the exclusive lock that every append of this program holds, without waiting: 0, or
+// EWOULDBLOCK while another holds it, or the failure (see LocksUnsupported).
+int TryLock(Handle handle);
+int Unlock(Handle handle);
+
+// The failures of a lock that say the file system has no locks (an NFS mount without its lock
+// service, say): an append then goes on without one rather than fail.
+bool LocksUnsupported(int error);
+
+// One write call at the end of the file: `written` gets the bytes that reached it (perhaps fewer
+// than `count`); EINTR when a signal came before any byte was written.
+int Write(Handle handle, const char* data, std::size_t count, std::size_t& written);
+
+// The last byte of the regular file open on `handle` as `status` found it, read through `path`
+// (the append handle may be write-only) after checking that the name is still that file;
+// ENOENT when it is not, or cannot be read.
+int LastByte(const std::string& path, Handle handle, const Status& status, char& last);
+
+// Cuts the regular file open on `handle` (named `path`) to `length`.
+int CutTo(const std::string& path, Handle handle, std::int64_t length);
+
+// Removes the name `path`.
+int Remove(const std::string& path);
+
+// Closes the handle; the failure of a close that reports a delayed write error. The handle is
+// gone either way.
+int Close(Handle handle);
+
+// Sleeps a few milliseconds, the step of a wait that polls.
+void Pause(int milliseconds);
+
+}  // namespace sequora::primitive
