@@ -60,21 +60,6 @@ void HoldInterruptsOnThisThread(bool hold);
 // For tests: forget an interrupt.
 void ClearInterrupt();
 
-// Where `path` names a FIFO, opens it for writing and keeps it open while this lives: the open
-// waits for a reader (call it while waiting for input, so that an interrupt ends that wait), and
-// the reader then sees the lines of the whole run as one stream, not an end after each line.
-// Nothing for any other kind of file, and on Windows.
-class HeldFifo {
-public:
-    explicit HeldFifo(const std::string& path);
-    ~HeldFifo();
-    HeldFifo(const HeldFifo&) = delete;
-    HeldFifo& operator=(const HeldFifo&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 // True when `fd` is a terminal (on Windows: a console).
 bool IsTerminal(int fd);
 

@@ -110,11 +110,6 @@ void SetWaitingForInput(bool waiting, int setsDone) {
 
 void ClearInterrupt() { g_interrupt.store(0); }
 
-// A named pipe on Windows is no file in a folder that --output could name.
-HeldFifo::HeldFifo(const std::string&) {}
-
-HeldFifo::~HeldFifo() = default;
-
 bool IsTerminal(int fd) {
     // _isatty is also true for the NUL device; only a console has a console mode.
     DWORD mode = 0;
