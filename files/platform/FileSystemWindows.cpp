@@ -15,6 +15,8 @@
 // way, so CR LF is written as it is and never doubled.
 
 #include "files/FileSystem.h"
+#include "files/platform/FaultInjection.h"
+#include "files/platform/FilePrimitives.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -30,6 +32,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 namespace sequora {
 
@@ -103,6 +107,22 @@ std::optional<std::wstring> Wide(const std::string& utf8) {
     return wide;
 }
 
+// Whether a test build's fault injection makes the call `name` fail now: the error of the
+// injected errno's meaning is then set as Win32 sets its own (see the calls in `win` below).
+namespace win {
+#ifdef SEQUORA_FAULT_INJECTION
+bool Injected(const char* name) {
+    if (!faults::Inject(name)) return false;
+    ::SetLastError(errno == ENOSPC   ? ERROR_DISK_FULL
+                   : errno == EACCES ? ERROR_ACCESS_DENIED
+                                     : ERROR_GEN_FAILURE);
+    return true;
+}
+#else
+constexpr bool Injected(const char*) { return false; }
+#endif
+}  // namespace win
+
 // Closes the handle once, when the owner forgets to.
 class Handle {
 public:
@@ -124,12 +144,21 @@ public:
         return *this;
     }
     HANDLE get() const { return m_handle; }
+    // Gives the handle up to the caller, who closes it.
+    HANDLE release() {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
     // Closes now; returns the errno of a failed close, 0 on success.
     int close() {
         const HANDLE handle = m_handle;
         m_handle = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle) ? 0 : LastErrno();
+        // A failed close has still released the handle.
+        const bool closed = ::CloseHandle(handle);
+        if (win::Injected("close")) return LastErrno();
+        return closed ? 0 : LastErrno();
     }
 
 private:
@@ -137,6 +166,38 @@ private:
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The Win32 calls of a save that change a file, each through the fault injection of a test
+// build (files/platform/FaultInjection.h), where an injected failure reads as Win32 reports one:
+// FALSE, with the error of the injected errno's meaning. Windows interrupts no call: EINTR is
+// not injected here.
+namespace win {
+BOOL Flush(HANDLE handle) { return !Injected("fsync") && ::FlushFileBuffers(handle); }
+BOOL SetEnd(HANDLE handle) { return !Injected("ftruncate") && ::SetEndOfFile(handle); }
+BOOL Delete(const std::wstring& path) { return !Injected("unlink") && ::DeleteFileW(path.c_str()); }
+BOOL Replace(const std::wstring& target, const std::wstring& replacement) {
+    return !Injected("rename") && ::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+}
+BOOL Move(const std::wstring& from, const std::wstring& to) {
+    return !Injected("rename") &&
+           ::MoveFileExW(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+// One WriteFile; a write made to fail with ENOSPC in a test build first writes half its bytes.
+BOOL WriteSome(HANDLE handle, const char* data, DWORD count, DWORD* written, OVERLAPPED* at) {
+#ifdef SEQUORA_FAULT_INJECTION
+    const long writable = faults::Writable("write", count);
+    if (writable < 0) {
+        ::SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_GEN_FAILURE);
+        *written = 0;
+        return FALSE;
+    }
+    count = static_cast<DWORD>(writable);
+#endif
+    return ::WriteFile(handle, data, count, written, at);
+}
+}  // namespace win
 
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -155,6 +216,15 @@ Handle Open(const std::wstring& path, DWORD access, DWORD disposition, int& erro
     return Handle(handle);
 }
 
+// Open for a save, through the fault injection of a test build.
+Handle OpenForChange(const std::wstring& path, DWORD access, DWORD disposition, int& error) {
+    if (win::Injected("open")) {
+        error = LastErrno();
+        return Handle();
+    }
+    return Open(path, access, disposition, error);
+}
+
 bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
 std::int64_t SizeOf(HANDLE handle) {
@@ -170,12 +240,37 @@ int WriteAll(HANDLE handle, std::string_view bytes) {
     while (left > 0) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(handle, data, piece, &written, nullptr)) return LastErrno();
+        if (!win::WriteSome(handle, data, piece, &written, nullptr)) return LastErrno();
         if (written == 0) return EIO;
         data += written;
         left -= written;
     }
     return 0;
+}
+
+// WriteAll at a given offset.
+int WriteAllAt(HANDLE handle, std::string_view bytes, std::int64_t at) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        OVERLAPPED position{};
+        const std::uint64_t offset = static_cast<std::uint64_t>(at) + done;
+        position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        if (!win::WriteSome(handle, bytes.data() + done, piece, &written, &position))
+            return LastErrno();
+        if (written == 0) return EIO;
+        done += written;
+    }
+    return 0;
+}
+
+// Cuts the file open on `handle` to `length`.
+bool CutTo(HANDLE handle, std::int64_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    return ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && win::SetEnd(handle);
 }
 
 // Reads the next piece; 0 bytes at the end. A pipe whose writer closed ends the same way.
@@ -199,24 +294,102 @@ std::size_t NameStart(const std::string& path) {
     return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
-// The plain overwrite: truncate, write, and for a disk file flush to disk. A failure after the
-// truncation leaves the file short; it is reported like any other.
+// The overwrite of what a move cannot replace, so that a failure leaves a disk file's old content
+// whole, as on POSIX systems: the bytes beyond the old end are written first (a full disk then
+// refuses the save before an old byte has changed; a failure there cuts the file back), then the
+// new bytes over the old ones, the cut to the new length and the flush; a failure in that step
+// puts the old bytes back (read before, through this handle: a file that may be written but not
+// read cannot be put back). Anything else (the NUL device, a console) is written as it is.
 std::optional<FileError> WriteInPlace(const std::wstring& path, std::string_view bytes,
                                       bool create = false) {
     int error = 0;
-    Handle file = Open(path, GENERIC_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING, error);
+    const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
+    Handle file = OpenForChange(path, GENERIC_READ | GENERIC_WRITE, disposition, error);
+    if (!file.valid() && error == EACCES)
+        file = OpenForChange(path, GENERIC_WRITE, disposition, error);  // writable only
     if (!file.valid()) return MakeFileError(error);
-    if (IsDiskFile(file.get())) {
-        LARGE_INTEGER start{};
-        if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-            !::SetEndOfFile(file.get()))
-            return MakeFileError(LastErrno());
+    if (!IsDiskFile(file.get())) {
+        if (const int failure = WriteAll(file.get(), bytes)) return MakeFileError(failure);
+        if (const int failure = file.close()) return MakeFileError(failure);
+        return std::nullopt;
     }
-    if (const int failure = WriteAll(file.get(), bytes)) return MakeFileError(failure);
-    if (IsDiskFile(file.get()) && !::FlushFileBuffers(file.get()))
-        return MakeFileError(LastErrno());
-    if (const int failure = file.close()) return MakeFileError(failure);
+    const std::int64_t oldLength = SizeOf(file.get());
+    if (oldLength < 0) return MakeFileError(LastErrno());
+    const std::int64_t newLength = static_cast<std::int64_t>(bytes.size());
+    std::string old(static_cast<std::size_t>(oldLength), '\0');
+    bool canPutBack = true;
+    for (std::size_t got = 0; got < old.size();) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(got & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(got) >> 32);
+        DWORD n = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(old.size() - got, 1u << 30));
+        if (!::ReadFile(file.get(), old.data() + got, piece, &n, &at) || n == 0) {
+            canPutBack = false;
+            break;
+        }
+        got += n;
+    }
+    std::string_view head = bytes;
+    if (newLength > oldLength) {
+        if (const int failure = WriteAllAt(
+                file.get(), bytes.substr(static_cast<std::size_t>(oldLength)), oldLength)) {
+            CutTo(file.get(), oldLength);
+            return MakeFileError(failure);
+        }
+        head = bytes.substr(0, static_cast<std::size_t>(oldLength));
+    }
+    auto putBack = [&](int failure) -> std::optional<FileError> {
+        if (canPutBack && WriteAllAt(file.get(), old, 0) == 0 && CutTo(file.get(), oldLength))
+            win::Flush(file.get());
+        return MakeFileError(failure);
+    };
+    if (const int failure = WriteAllAt(file.get(), head, 0)) return putBack(failure);
+    if (newLength < oldLength && !CutTo(file.get(), newLength)) return putBack(LastErrno());
+    if (!win::Flush(file.get())) return putBack(LastErrno());
+    // The new bytes are on disk: a failing close changes nothing about them.
+    file.close();
     return std::nullopt;
+}
+
+// Removes the temporary files that saves of a file by processes that have ended left in its
+// folder (`folder`, with its separator, or ""): ".NAME.sequora-PID-N", as FileSystem.h says.
+void RemoveLeftovers(const std::string& folder, const std::string& stem) {
+    const std::optional<std::wstring> pattern = Wide(folder + stem + "*");
+    if (!pattern) return;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const std::optional<std::wstring> wideStem = Wide(stem);
+    std::vector<std::wstring> leftovers;
+    do {
+        const std::wstring name = found.cFileName;
+        if (!wideStem || name.size() <= wideStem->size() ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        const std::wstring rest = name.substr(wideStem->size());
+        const std::size_t dash = rest.find(L'-');
+        if (dash == 0 || dash == std::wstring::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of(L"0123456789-") != std::wstring::npos ||
+            rest.find(L'-', dash + 1) != std::wstring::npos)
+            continue;
+        const DWORD pid = static_cast<DWORD>(std::wcstoul(rest.substr(0, dash).c_str(), nullptr, 10));
+        if (pid == 0 || pid == ::GetCurrentProcessId()) continue;
+        // Alive: a process of that id that has not ended.
+        if (const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+            DWORD code = 0;
+            const bool alive = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+            ::CloseHandle(process);
+            if (alive) continue;
+        } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+            continue;  // there, but not ours to look at
+        }
+        leftovers.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    const std::optional<std::wstring> wideFolder = Wide(folder);
+    for (const std::wstring& name : leftovers)
+        if (wideFolder) ::DeleteFileW((*wideFolder + name).c_str());
 }
 
 // The identity of an open file: its volume and its number on it.
@@ -257,48 +430,154 @@ std::string_view LineEndToMend(const std::wstring& path, const FileIdentity& app
     return last == '\r' ? std::string_view("\n") : std::string_view("\r\n");
 }
 
-// Cuts the named file to `length`; true on success.
-bool CutByName(const std::wstring& path, std::int64_t length) {
-    int error = 0;
-    Handle file = Open(path, GENERIC_WRITE, OPEN_EXISTING, error);
-    if (!file.valid()) return false;
-    LARGE_INTEGER at{};
-    at.QuadPart = length;
-    return ::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());
-}
-
-// The byte far beyond any data that every append of this program locks (see AppendLock): it
-// keeps out the other appenders, which lock it too, and no reader or writer of the file's real
-// bytes (a Windows lock is mandatory for the bytes it covers). Held from construction, waiting
-// while another appender holds it, to destruction; nothing is held on an invalid handle or
-// where the file system has no locks.
-class ByteLock {
-public:
-    explicit ByteLock(HANDLE handle) {
-        if (handle == INVALID_HANDLE_VALUE) return;
-        OVERLAPPED at = Byte();
-        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) m_handle = handle;
-    }
-    ~ByteLock() {
-        if (m_handle == INVALID_HANDLE_VALUE) return;
-        OVERLAPPED at = Byte();
-        ::UnlockFileEx(m_handle, 0, 1, 0, &at);
-    }
-    ByteLock(const ByteLock&) = delete;
-    ByteLock& operator=(const ByteLock&) = delete;
-    bool held() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    static OVERLAPPED Byte() {
-        OVERLAPPED at{};
-        at.Offset = 0xFFFFFFFEu;
-        at.OffsetHigh = 0x7FFFFFFFu;
-        return at;
-    }
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
+// The name for the class above where Handle means the primitives' own.
+using OwnedHandle = Handle;
 
 }  // namespace
+
+// The primitives of FilePrimitives.h on Win32 handles.
+namespace primitive {
+
+namespace {
+
+HANDLE Win(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The byte that every append of this program locks (see ByteLock).
+OVERLAPPED LockByte() {
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    return at;
+}
+
+int StatusFromHandle(HANDLE handle, Status& status) {
+    status = Status{};
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        status.kind = Kind::Other;
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return LastErrno();
+    status.kind = Kind::Regular;
+    status.size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    status.volume = info.dwVolumeSerialNumber;
+    status.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return 0;
+}
+
+}  // namespace
+
+int OpenForAppend(const std::string& path, Creation creation, bool, Handle& handle) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    const DWORD disposition = creation == Creation::New      ? CREATE_NEW
+                              : creation == Creation::Either ? OPEN_ALWAYS
+                                                             : OPEN_EXISTING;
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file, as
+    // O_APPEND does. Read access too, where the file allows it, for the lock (LockFileEx needs
+    // read or write access).
+    constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    int error = 0;
+    OwnedHandle file = Open(*wide, kAppend | FILE_READ_DATA, disposition, error);
+    if (!file.valid() && error == EACCES) file = Open(*wide, kAppend, disposition, error);
+    if (!file.valid()) return error;
+    // A read-only file is write-protected for appends too. Windows refuses the open itself; an
+    // emulation running as root (wine) may not, so the attribute is looked at here as well.
+    if (IsDiskFile(file.get())) {
+        const std::optional<FileIdentity> identity = IdentityOf(file.get());
+        if (identity && (identity->attributes & FILE_ATTRIBUTE_READONLY)) return EACCES;
+    }
+    handle = reinterpret_cast<Handle>(file.release());
+    return 0;
+}
+
+int StatusOf(Handle handle, Status& status) { return StatusFromHandle(Win(handle), status); }
+
+int StatusOfPath(const std::string& path, Status& status) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    const HANDLE file = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastErrno();
+    const int error = StatusFromHandle(file, status);
+    ::CloseHandle(file);
+    return error;
+}
+
+int TryLock(Handle handle) {
+    OVERLAPPED at = LockByte();
+    if (::LockFileEx(Win(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at))
+        return 0;
+    const DWORD failure = ::GetLastError();
+    if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) return EWOULDBLOCK;
+    // A handle without read access cannot lock: as where the file system has no locks.
+    if (failure == ERROR_ACCESS_DENIED || failure == ERROR_INVALID_FUNCTION ||
+        failure == ERROR_NOT_SUPPORTED)
+        return ENOLCK;
+    return ErrnoOf(failure);
+}
+
+int Unlock(Handle handle) {
+    OVERLAPPED at = LockByte();
+    return ::UnlockFileEx(Win(handle), 0, 1, 0, &at) ? 0 : LastErrno();
+}
+
+bool LocksUnsupported(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+int Write(Handle handle, const char* data, std::size_t count, std::size_t& written) {
+    DWORD n = 0;
+    written = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!::WriteFile(Win(handle), data, piece, &n, nullptr)) return LastErrno();
+    written = n;
+    return 0;
+}
+
+int LastByte(const std::string& path, Handle, const Status& status, char& last) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide || status.size <= 0) return ENOENT;
+    const FileIdentity identity{static_cast<DWORD>(status.volume),
+                                static_cast<DWORD>(status.number >> 32),
+                                static_cast<DWORD>(status.number & 0xFFFFFFFFu)};
+    const std::string_view mend = LineEndToMend(*wide, identity, status.size);
+    // LineEndToMend has read the byte and says what it asks for.
+    last = mend.empty() ? '\n' : mend.size() == 1 ? '\r' : ' ';
+    return 0;
+}
+
+int CutTo(const std::string& path, Handle handle, std::int64_t length) {
+    // The append handle may not change the length: a handle of its own, by name, checked to be
+    // the same file.
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    int error = 0;
+    OwnedHandle file = Open(*wide, GENERIC_WRITE, OPEN_EXISTING, error);
+    if (!file.valid()) return error;
+    const std::optional<FileIdentity> named = IdentityOf(file.get());
+    const std::optional<FileIdentity> appended = IdentityOf(Win(handle));
+    if (!named || !appended || !(*named == *appended)) return ENOENT;
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
+        return LastErrno();
+    return 0;
+}
+
+int Remove(const std::string& path) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    return ::DeleteFileW(wide->c_str()) ? 0 : LastErrno();
+}
+
+int Close(Handle handle) { return ::CloseHandle(Win(handle)) ? 0 : LastErrno(); }
+
+void Pause(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+}  // namespace primitive
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
 
@@ -373,7 +652,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         // Refuse what a plain open for writing would refuse (a read-only file, a file another
         // program holds without sharing), and look at what the name is.
         int error = 0;
-        Handle probe = Open(target, GENERIC_WRITE, OPEN_EXISTING, error);
+        Handle probe = OpenForChange(target, GENERIC_WRITE, OPEN_EXISTING, error);
         if (!probe.valid()) {
             if (error != ENOENT) return MakeFileError(error);
             if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -417,6 +696,8 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 
     static std::atomic<unsigned> counter{0};
     const std::size_t nameStart = NameStart(targetUtf8);
+    RemoveLeftovers(targetUtf8.substr(0, nameStart),
+                    "." + targetUtf8.substr(nameStart) + ".sequora-");
     const std::string stem = targetUtf8.substr(0, nameStart) + "." + targetUtf8.substr(nameStart) +
                              ".sequora-" + std::to_string(::GetCurrentProcessId()) + "-";
     std::wstring temporary;
@@ -426,7 +707,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         const std::optional<std::wstring> name = Wide(stem + std::to_string(counter++));
         if (!name) return MakeFileError(EILSEQ);
         temporary = *name;
-        file = Open(temporary, GENERIC_WRITE, CREATE_NEW, openError);
+        file = OpenForChange(temporary, GENERIC_WRITE, CREATE_NEW, openError);
         if (!file.valid() && openError != EEXIST) break;
     }
     if (!file.valid()) {
@@ -437,7 +718,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 
     auto fail = [&](int error) -> std::optional<FileError> {
         if (file.valid()) file.close();
-        ::DeleteFileW(temporary.c_str());
+        win::Delete(temporary);
         return MakeFileError(error);
     };
 
@@ -452,13 +733,11 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
     }
     if (const int error = WriteAll(file.get(), bytes)) return fail(error);
-    if (!::FlushFileBuffers(file.get())) return fail(LastErrno());
+    if (!win::Flush(file.get())) return fail(LastErrno());
     if (const int error = file.close()) return fail(error);
     if (exists) {
         // ReplaceFileW gives the new file the old one's attributes, security and creation time.
-        if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return std::nullopt;
+        if (win::Replace(target, temporary)) return std::nullopt;
         const DWORD failure = ::GetLastError();
         // The target is untouched after these; on a file system without ReplaceFileW's support
         // (some network shares) the move below still replaces it.
@@ -467,94 +746,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
             failure != ERROR_NOT_SUPPORTED && failure != ERROR_UNABLE_TO_REMOVE_REPLACED)
             return fail(ErrnoOf(failure));
     }
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail(LastErrno());
-    return std::nullopt;
-}
-
-std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
-                                     std::string_view prefixWhenEmpty, bool streamStarted) {
-    const std::optional<std::wstring> wide = Wide(path);
-    if (!wide) return MakeFileError(EILSEQ);
-
-    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file, as
-    // O_APPEND does, whatever another appender wrote meanwhile. Reading the attributes and the
-    // size needs no more.
-    constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-    // An existing file is opened as it is; only a missing one is created, and then removed again
-    // when the append fails, so that a failed first line leaves no empty file behind.
-    bool created = false;
-    int error = 0;
-    Handle file = Open(*wide, kAppend, OPEN_EXISTING, error);
-    for (int attempt = 0; !file.valid() && error == ENOENT; ++attempt) {
-        if (attempt == 3) {
-            // The name keeps appearing and vanishing: create it the plain way, and keep it.
-            file = Open(*wide, kAppend, OPEN_ALWAYS, error);
-            break;
-        }
-        file = Open(*wide, kAppend, CREATE_NEW, error);
-        if (file.valid()) {
-            created = true;
-            break;
-        }
-        if (error != EEXIST) break;
-        file = Open(*wide, kAppend, OPEN_EXISTING, error);  // made meanwhile
-    }
-    if (!file.valid()) return MakeFileError(error);
-
-    const bool regular = IsDiskFile(file.get());
-    // The AppendLock's byte, locked through a handle with read access of its own (LockFileEx
-    // needs read or write access, which the append handle lacks) from before the look at the
-    // file's length and last byte to the end of any cut-back. Without it the append goes on.
-    int lockError = 0;
-    Handle lockHandle = regular ? Open(*wide, GENERIC_READ, OPEN_EXISTING, lockError) : Handle();
-    const ByteLock lock(lockHandle.valid() ? lockHandle.get() : INVALID_HANDLE_VALUE);
-    const std::int64_t oldLength = regular ? SizeOf(file.get()) : 0;
-    if (oldLength < 0) return MakeFileError(LastErrno());
-    const std::optional<FileIdentity> identity = regular ? IdentityOf(file.get()) : std::nullopt;
-    // A read-only file is write-protected for appends too. Windows refuses the open itself; an
-    // emulation running as root (wine) may not, so the attribute is looked at here as well.
-    if (identity && (identity->attributes & FILE_ATTRIBUTE_READONLY)) return MakeFileError(EACCES);
-
-    // Puts the file back as it was after a failure: cut to its old length by name (the append
-    // handle may not change the length), and removed when this call created it and it is empty
-    // again. A failure here leaves the write's to be reported.
-    auto putBack = [&] {
-        if (!regular) return;
-        if (file.valid()) file.close();
-        if (CutByName(*wide, oldLength) && created) {
-            int reopenError = 0;
-            Handle named = Open(*wide, FILE_READ_ATTRIBUTES, OPEN_EXISTING, reopenError);
-            const std::optional<FileIdentity> now =
-                named.valid() ? IdentityOf(named.get()) : std::nullopt;
-            const bool same = now && identity && *now == *identity && SizeOf(named.get()) == 0;
-            named.close();
-            if (same) ::DeleteFileW(wide->c_str());
-        }
-    };
-
-    std::string_view lead;
-    if (regular ? oldLength == 0 : !streamStarted) lead = prefixWhenEmpty;
-    if (regular && oldLength > 0 && identity)
-        lead = MendInLineEndOf(LineEndToMend(*wide, *identity, oldLength), bytes);
-
-    std::string line;
-    if (!lead.empty()) {
-        line.reserve(lead.size() + bytes.size());
-        line.append(lead);
-        line.append(bytes);
-        bytes = line;
-    }
-
-    if (const int failure = WriteAll(file.get(), bytes)) {
-        putBack();
-        return MakeFileError(failure);
-    }
-    if (const int failure = file.close()) {
-        putBack();
-        return MakeFileError(failure);
-    }
+    if (!win::Move(temporary, target)) return fail(LastErrno());
     return std::nullopt;
 }
 
@@ -577,10 +769,16 @@ std::string_view LineEndBeforeAppend(int fd) {
 AppendLock::AppendLock(int fd) {
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE || !IsDiskFile(handle)) return;
-    OVERLAPPED lockByte{};
-    lockByte.Offset = 0xFFFFFFFEu;
-    lockByte.OffsetHigh = 0x7FFFFFFFu;
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockByte)) return;
+    // Polled, so that a stop request (Ctrl+C) ends the wait.
+    for (int pause = 1;; pause = std::min(pause * 2, 20)) {
+        const int error = primitive::TryLock(reinterpret_cast<primitive::Handle>(handle));
+        if (error == 0) break;
+        if (error != EWOULDBLOCK || StopRequested()) {
+            m_stopped = error == EWOULDBLOCK;
+            return;
+        }
+        primitive::Pause(pause);
+    }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
     m_locked = m_handle;
 }
