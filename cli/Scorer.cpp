@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "api/Baseline.h"
@@ -313,10 +315,12 @@ std::optional<std::string> makeAlternatives(const Options& options, SharedState&
 // an endless input, would never give.
 class WaitingForInput {
 public:
-    WaitingForInput(std::ostream& out, AppendingFile* output, long setsDone) {
+    // `setsDone` is asked once the lines are out: the sets they hold.
+    WaitingForInput(std::ostream& out, AppendingFile* output,
+                    const std::function<long()>& setsDone) {
         out.flush();
         if (output) output->flush();
-        platform::SetWaitingForInput(true, static_cast<int>(setsDone));
+        platform::SetWaitingForInput(true, static_cast<int>(setsDone()));
     }
     ~WaitingForInput() { platform::SetWaitingForInput(false); }
     WaitingForInput(const WaitingForInput&) = delete;
@@ -334,7 +338,7 @@ public:
 
     int run() {
         SharedState alternatives;
-        std::optional<WaitingForInput> waiting(std::in_place, m_out, nullptr, 0);
+        std::optional<WaitingForInput> waiting(std::in_place, m_out, nullptr, [] { return 0L; });
         if (auto refusal = makeAlternatives(m_options, alternatives)) {
             m_err << *refusal << "\n";
             return 2;
@@ -360,6 +364,10 @@ public:
         if (m_output && !m_outputFailed && m_output->finish()) outputFailed();
         m_progress.clear();
         m_out.flush();
+        // A wait to write that an interrupt ended (another appender's lock on `>> FILE`).
+        if (!m_out && m_stoppedBy == 0 && m_descriptor && m_descriptor->error() &&
+            m_descriptor->error()->number == EINTR)
+            m_stoppedBy = InterruptSignal();
         if (m_stoppedBy != 0) {
             const long sets = setsWritten();
             m_err << "sequora-score: interrupted after " << sets
@@ -451,8 +459,13 @@ private:
         return m_stoppedBy != 0 || !m_out || m_outputFailed;
     }
 
-    // The sets that are done and out: in --output (with the refused ones), or done.
-    long setsWritten() const { return m_output ? m_output->written() + m_refused : m_setsDone; }
+    // The sets that are done and out (with the refused ones): in --output, or on standard
+    // output, or done where the output is no descriptor of the scorer's (a test's stream).
+    long setsWritten() const {
+        if (m_output) return m_output->written() + m_refused;
+        if (m_descriptor) return m_descriptor->texts() + m_refused;
+        return m_setsDone;
+    }
 
     // --output failed: the run stops there, with one message that names the file, the reason
     // and how many sets are in it; a wait that an interrupt ended is the interrupt's to report.
@@ -503,7 +516,9 @@ private:
             // A read on this thread may wait for input for ever (a FIFO nobody writes to): every
             // line made is written out first, so that an interrupt ends the run at once.
             std::optional<WaitingForInput> waiting;
-            if (!threaded()) waiting.emplace(m_out, m_output ? &*m_output : nullptr, setsWritten());
+            if (!threaded())
+                waiting.emplace(m_out, m_output ? &*m_output : nullptr,
+                                [this] { return setsWritten(); });
             slot.rendered = scoreFile(scorer, slot.name, &waiting);
             return std::nullopt;
         };
@@ -512,7 +527,8 @@ private:
         std::optional<WaitingForInput> waiting;
         steps.waiting = [&](bool wait) {
             if (wait)
-                waiting.emplace(m_out, m_output ? &*m_output : nullptr, setsWritten());
+                waiting.emplace(m_out, m_output ? &*m_output : nullptr,
+                                [this] { return setsWritten(); });
             else
                 waiting.reset();
         };
@@ -715,6 +731,7 @@ private:
         }
         if (!m_options.output) {
             m_out << rendered.text;
+            if (m_descriptor) m_descriptor->endText();
             return true;
         }
         if (m_outputFailed) return false;
@@ -731,6 +748,8 @@ private:
     ProgressLine m_progress;
     const int m_workers;  // scoring threads; 1: the sets are scored on this thread
     std::optional<Baseline> m_baseline;
+    // Standard output as the process writes it (not so for a test's stream).
+    OutputDescriptor* const m_descriptor = dynamic_cast<OutputDescriptor*>(m_out.rdbuf());
     std::optional<AppendingFile> m_output;  // --output, for the whole run
     bool m_outputFailed = false;            // it failed and was reported: the run stops
     long m_refused = 0;                     // sets refused (reported, nothing written)

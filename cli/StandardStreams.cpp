@@ -1,5 +1,6 @@
 #include "cli/StandardStreams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 
@@ -65,6 +66,7 @@ bool OutputDescriptor::writeOut(std::size_t count) {
         // An interrupt ended the wait for another appender: nothing of this block is written.
         m_error = MakeFileError(EINTR);
         m_buffer.clear();
+        m_ends.clear();
         return false;
     }
     // When the output is a regular file written at its end, a failed block is cut off again so
@@ -80,6 +82,7 @@ bool OutputDescriptor::writeOut(std::size_t count) {
                 LineEndBeforeAppend(m_fd), std::string_view(m_buffer.data(), count));
             m_buffer.insert(0, mend);
             count += mend.size();
+            for (std::size_t& end : m_ends) end += mend.size();
         }
     }
     std::size_t written = 0;
@@ -93,9 +96,14 @@ bool OutputDescriptor::writeOut(std::size_t count) {
             platform::CutBack(m_fd, restore);
         }
         m_buffer.clear();
+        m_ends.clear();
         return false;
     }
     m_buffer.erase(0, count);
+    const auto done = std::upper_bound(m_ends.begin(), m_ends.end(), count);
+    m_texts += static_cast<long>(done - m_ends.begin());
+    m_ends.erase(m_ends.begin(), done);
+    for (std::size_t& end : m_ends) end -= count;
     return true;
 }
 

@@ -45,6 +45,10 @@ public:
 
     // Writes everything buffered; false when this or an earlier write failed.
     bool finish();
+    // Marks the end of one text (a set's lines) in what was put so far: texts() counts those
+    // that have been written whole.
+    void endText() { m_ends.push_back(m_buffer.size()); }
+    long texts() const { return m_texts; }
     // The first failed write; after it nothing more is written.
     const std::optional<FileError>& error() const { return m_error; }
 
@@ -62,6 +66,8 @@ private:
     int m_fd;
     bool m_terminal;
     std::string m_buffer;
+    std::vector<std::size_t> m_ends;  // of the texts in m_buffer, ascending
+    long m_texts = 0;
     std::optional<FileError> m_error;
 };
 
