@@ -163,7 +163,13 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             return args[++i];
         };
         if (positionalOnly || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.responseFiles.push_back(arg);
+            // Wildcards that no shell expanded (Windows) name the files they match.
+            const std::optional<std::vector<std::string>> files = platform::ExpandFileArgument(arg);
+            if (!files) {
+                error = "no file matches '" + arg + "'";
+                return std::nullopt;
+            }
+            options.responseFiles.insert(options.responseFiles.end(), files->begin(), files->end());
         } else if (arg == "--") {
             positionalOnly = true;
         } else if (arg == "--alternatives") {
@@ -430,11 +436,14 @@ private:
     // A new or empty file, and a stream that is no regular file, take the run's own header.
     bool outputHeaderFits() {
         const std::string& path = *m_options.output;
+        // UTF-8 on every system: the name as a path of UTF-8 text (Windows opens it by its wide
+        // form).
+        const std::filesystem::path name(std::u8string(path.begin(), path.end()));
         std::error_code ignored;
-        if (!std::filesystem::is_regular_file(path, ignored)) return true;
+        if (!std::filesystem::is_regular_file(name, ignored)) return true;
         // As many bytes as the header has, so that a large file of another kind is not read whole.
         const std::string& header = m_csvHeader;
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(name, std::ios::binary);
         std::string start(header.size(), '\0');
         in.read(start.data(), static_cast<std::streamsize>(start.size()));
         start.resize(static_cast<std::size_t>(in.gcount()));

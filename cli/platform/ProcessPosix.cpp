@@ -124,6 +124,14 @@ void SetWaitingForInput(bool waiting, int setsDone) {
 
 void ClearInterrupt() { g_interrupt = 0; }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::optional<std::vector<std::string>> ExpandFileArgument(const std::string& argument) {
+    return std::vector<std::string>{argument};
+}
+
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 WritePosition PositionOfNextWrite(int fd) {
