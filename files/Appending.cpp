@@ -207,12 +207,14 @@ void RemoveIfOwnAndEmpty(Target& target, const primitive::Status& file) {
 }
 
 // Writes `texts` (whole texts, each ending where `ends` says: offsets into `texts`, ascending)
-// at the end of what the target names, by the rules at the top of this file. `keepOpen`: the
-// handle stays open after the block (the next block checks the name again), else it is closed
-// here, and a delayed write error of the close takes the block back. Returns 0 or the errno of
+// at the end of what the target names, by the rules at the top of this file. A regular file is
+// closed after the block, so that between blocks it is not held open (Windows lets nobody
+// replace or remove a file held open), and a delayed write error of the close takes the block
+// back; a stream (a FIFO, a pipe, a device) stays open when `keepStreamOpen` says so, so that
+// its reader sees one stream. Returns 0 or the errno of
 // the failure; `whole` gets how many of the texts are in the file now.
 int WriteBlock(Target& target, std::string_view texts, const std::vector<std::size_t>& ends,
-               std::string_view prefixWhenEmpty, bool keepOpen, std::size_t& whole) {
+               std::string_view prefixWhenEmpty, bool keepStreamOpen, std::size_t& whole) {
     whole = 0;
     if (texts.empty()) return 0;
     for (int reopen = 0;; ++reopen) {
@@ -315,11 +317,7 @@ int WriteBlock(Target& target, std::string_view texts, const std::vector<std::si
             return error;
         }
         whole = ends.size();
-        if (keepOpen) {
-            target.created = false;  // lines of this program are in it to stay
-            if (locked) primitive::Unlock(target.handle);
-            return 0;
-        }
+        if (keepStreamOpen && !regular) return 0;
         // The lock goes with the close.
         target.close();
         if (const int failure = target.failedClose) {

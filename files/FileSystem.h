@@ -106,10 +106,11 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
 
 // A run's many texts appended to one file (the scorer's --output), by the rules of AppendWhole,
 // in blocks: the texts are kept until about `blockSize` bytes are waiting (or flush or finish is
-// called), and each block is then appended in one write under one lock, so that the file is
-// opened once for the run and locked once a block, not once a line. Between blocks the file
-// stays open; each block looks again at what the name is (a save may have replaced the file, an
-// appender may have removed it) and goes to that. A text is in the file whole or not at all:
+// called), and each block is then appended in one write under one lock: opened, locked and
+// closed once a block, not once a line. Each block goes to what the name is then (a save may
+// have replaced the file, an appender may have removed it); between blocks a regular file is
+// not held open (on Windows a file held open cannot be replaced or removed). A stream (a FIFO, a
+// pipe, a device) is opened once and held for the whole run, so that its reader sees one stream. A text is in the file whole or not at all:
 // after a failed write, the block's texts that reached the file whole stay, and the rest of the
 // block is taken back (only where the file ends with exactly this block's bytes). A file that a
 // run created stays only once a text of it is in it. `prefixWhenEmpty` goes in front of a block

@@ -87,8 +87,58 @@ echo "$platform: $binaries test binaries, $passed tests passed, $skipped skipped
 
 [ "$platform" = libcxx ] && exit 0
 
+if [ "$platform" = windows ]; then
+  # The file layer's fault injection, built for Windows (the saves' Win32 calls and the append
+  # primitives failing in turn), under wine.
+  log=$(mktemp)
+  if ! { cmake --preset windows-faults && cmake --build --preset windows-faults -j "$jobs" \
+      --target files_fault_test; } >"$log" 2>&1; then
+    grep -E "error|FAILED" "$log" | head -40 >&2 || tail -40 "$log" >&2
+    rm -f "$log"
+    echo "windows: fault-injection build failed" >&2
+    exit 1
+  fi
+  if ! (cd build/windows-faults/tests/files && timeout 600 wine ./files_fault_test.exe \
+      --gtest_brief=1) >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "windows: files_fault_test FAILED" >&2
+    exit 1
+  fi
+  echo "windows: fault injection: $(grep -h '^\[ counts' "$log" | sed 's/^\[ counts   \] //' | paste -sd ';' -)"
+  rm -f "$log"
+fi
+
 scorer=("${emulator[@]}" "$build/cli/sequora-score$suffix")
 scripts/compare-scorers.sh "$platform" "$native" -- "${scorer[@]}"
+
+if [ "$platform" = windows ]; then
+  # Names in other scripts written and appended to, and wildcards, which cmd.exe and PowerShell
+  # leave to the program: the bytes of this machine's scorer, whose shell expanded them.
+  work=$(mktemp -d)
+  for name in p1 p10 p2; do cp examples/digits.set1.txt "$work/$name.txt"; done
+  cp examples/digits.set2.txt "$work/参加者.txt"
+  for side in native windows; do
+    run_side() { if [ $side = native ]; then "$native" "$@"; else "${scorer[@]}" "$@"; fi; }
+    for run in 1 2; do
+      run_side --range 0 9 --format csv --output "$work/Ergebnisse-ü-$side.csv" "$work/参加者.txt" \
+        2>>"$work/$side.err"
+    done
+    if [ $side = native ]; then
+      "$native" --range 0 9 --format json "$work"/p*.txt >"$work/$side.json" 2>>"$work/$side.err"
+    else
+      "${scorer[@]}" --range 0 9 --format json "$work/p*.txt" >"$work/$side.json" 2>>"$work/$side.err"
+    fi
+  done
+  if ! cmp -s "$work/Ergebnisse-ü-native.csv" "$work/Ergebnisse-ü-windows.csv" ||
+    ! cmp -s "$work/native.json" "$work/windows.json" || [ -s "$work/windows.err" ]; then
+    echo "windows: names and wildcards differ from this machine's scorer: $(cat "$work/windows.err")" >&2
+    rm -rf "$work"
+    exit 1
+  fi
+  echo "windows: a name in another script appended to twice, and p*.txt: the bytes of this machine's scorer"
+  rm -rf "$work"
+fi
 
 # An interrupt in the middle of a long run: the line being written is finished, then the run
 # stops with 130 and says how many sets it wrote. Under wine a SIGINT to the program is the
