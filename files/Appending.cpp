@@ -244,7 +244,7 @@ int WriteBlock(Target& target, std::string_view texts, const std::vector<std::si
                 target.close();
                 continue;
             }
-            if (const int failure = primitive::StatusOf(target.handle, status)) {  // its length now
+            if (const int failure = primitive::SizeOf(target.handle, status.size)) {  // now
                 if (locked) primitive::Unlock(target.handle);
                 target.close();
                 return failure;
@@ -318,7 +318,9 @@ int WriteBlock(Target& target, std::string_view texts, const std::vector<std::si
         }
         whole = ends.size();
         if (keepStreamOpen && !regular) return 0;
-        // The lock goes with the close.
+        // Given up before the close: Windows releases the locks of a closed handle only some
+        // time later, and the next block (or the next appender) would wait for that.
+        if (locked) primitive::Unlock(target.handle);
         target.close();
         if (const int failure = target.failedClose) {
             // A delayed write error (a network file system, say): the block may be incomplete.

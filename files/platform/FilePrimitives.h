@@ -52,6 +52,10 @@ int OpenForAppend(const std::string& path, Creation creation, bool noWait, Handl
 // What the open handle is, and its length now.
 int StatusOf(Handle handle, Status& status);
 
+// The length of the regular file open on `handle` now: cheaper than StatusOf where the kind and
+// the identity are known already.
+int SizeOf(Handle handle, std::int64_t& size);
+
 // What `path` names now (following links); ENOENT when nothing.
 int StatusOfPath(const std::string& path, Status& status);
 
@@ -68,9 +72,9 @@ bool LocksUnsupported(int error);
 // than `count`); EINTR when a signal came before any byte was written.
 int Write(Handle handle, const char* data, std::size_t count, std::size_t& written);
 
-// The last byte of the regular file open on `handle` as `status` found it, read through `path`
-// (the append handle may be write-only) after checking that the name is still that file;
-// ENOENT when it is not, or cannot be read.
+// The last byte of the regular file open on `handle` as `status` found it: through the handle
+// where it may read, else through `path` (the append handle may be write-only) after checking
+// that the name is still that file; ENOENT when it is not, or cannot be read.
 int LastByte(const std::string& path, Handle handle, const Status& status, char& last);
 
 // Cuts the regular file open on `handle` (named `path`) to `length`.

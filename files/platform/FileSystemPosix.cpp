@@ -638,6 +638,13 @@ int StatusOf(Handle handle, Status& status) {
     return 0;
 }
 
+int SizeOf(Handle handle, std::int64_t& size) {
+    struct stat info {};
+    if (::fstat(Fd(handle), &info) != 0) return errno;
+    size = static_cast<std::int64_t>(info.st_size);
+    return 0;
+}
+
 int StatusOfPath(const std::string& path, Status& status) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return errno;

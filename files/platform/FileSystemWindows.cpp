@@ -450,6 +450,31 @@ OVERLAPPED LockByte() {
     return at;
 }
 
+// The file's number on its volume (FileInternalInformation), without the volume's serial
+// number, which costs a look at the volume on every call (half a millisecond under wine, for
+// every block of an append): the appends compare the file a name has now with the one they
+// hold, in the same folder, where the number alone tells them apart.
+bool FileNumber(HANDLE handle, std::uint64_t& number) {
+    struct IoStatus {
+        void* status;
+        ULONG_PTR information;
+    };
+    using Query = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    LARGE_INTEGER index{};
+    IoStatus io{};
+    if (query && query(handle, &io, &index, sizeof index, kFileInternalInformation) >= 0) {
+        number = static_cast<std::uint64_t>(index.QuadPart);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return false;
+    number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 int StatusFromHandle(HANDLE handle, Status& status) {
     status = Status{};
     const DWORD type = ::GetFileType(handle);
@@ -457,12 +482,10 @@ int StatusFromHandle(HANDLE handle, Status& status) {
         status.kind = Kind::Other;
         return 0;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) return LastErrno();
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size) || !FileNumber(handle, status.number)) return LastErrno();
     status.kind = Kind::Regular;
-    status.size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    status.volume = info.dwVolumeSerialNumber;
-    status.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    status.size = size.QuadPart;
     return 0;
 }
 
@@ -484,15 +507,23 @@ int OpenForAppend(const std::string& path, Creation creation, bool, Handle& hand
     if (!file.valid()) return error;
     // A read-only file is write-protected for appends too. Windows refuses the open itself; an
     // emulation running as root (wine) may not, so the attribute is looked at here as well.
-    if (IsDiskFile(file.get())) {
-        const std::optional<FileIdentity> identity = IdentityOf(file.get());
-        if (identity && (identity->attributes & FILE_ATTRIBUTE_READONLY)) return EACCES;
-    }
+    FILE_BASIC_INFO basic{};
+    if (IsDiskFile(file.get()) &&
+        ::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
+        return EACCES;
     handle = reinterpret_cast<Handle>(file.release());
     return 0;
 }
 
 int StatusOf(Handle handle, Status& status) { return StatusFromHandle(Win(handle), status); }
+
+int SizeOf(Handle handle, std::int64_t& size) {
+    LARGE_INTEGER length{};
+    if (!::GetFileSizeEx(Win(handle), &length)) return LastErrno();
+    size = length.QuadPart;
+    return 0;
+}
 
 int StatusOfPath(const std::string& path, Status& status) {
     const std::optional<std::wstring> wide = Wide(path);
@@ -537,15 +568,22 @@ int Write(Handle handle, const char* data, std::size_t count, std::size_t& writt
     return 0;
 }
 
-int LastByte(const std::string& path, Handle, const Status& status, char& last) {
+int LastByte(const std::string& path, Handle handle, const Status& status, char& last) {
+    if (status.size <= 0) return ENOENT;
+    // Through the append handle, which has read access where the file allows it.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(status.size - 1) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.size - 1) >> 32);
+    DWORD n = 0;
+    if (::ReadFile(Win(handle), &last, 1, &n, &at) && n == 1) return 0;
     const std::optional<std::wstring> wide = Wide(path);
-    if (!wide || status.size <= 0) return ENOENT;
-    const FileIdentity identity{static_cast<DWORD>(status.volume),
-                                static_cast<DWORD>(status.number >> 32),
-                                static_cast<DWORD>(status.number & 0xFFFFFFFFu)};
-    const std::string_view mend = LineEndToMend(*wide, identity, status.size);
-    // LineEndToMend has read the byte and says what it asks for.
-    last = mend.empty() ? '\n' : mend.size() == 1 ? '\r' : ' ';
+    if (!wide) return ENOENT;
+    int error = 0;
+    OwnedHandle reader = Open(*wide, GENERIC_READ, OPEN_EXISTING, error);
+    std::uint64_t number = 0;
+    if (!reader.valid() || !FileNumber(reader.get(), number) || number != status.number)
+        return ENOENT;
+    if (!::ReadFile(reader.get(), &last, 1, &n, &at) || n != 1) return ENOENT;
     return 0;
 }
 
@@ -557,9 +595,9 @@ int CutTo(const std::string& path, Handle handle, std::int64_t length) {
     int error = 0;
     OwnedHandle file = Open(*wide, GENERIC_WRITE, OPEN_EXISTING, error);
     if (!file.valid()) return error;
-    const std::optional<FileIdentity> named = IdentityOf(file.get());
-    const std::optional<FileIdentity> appended = IdentityOf(Win(handle));
-    if (!named || !appended || !(*named == *appended)) return ENOENT;
+    std::uint64_t named = 0, appended = 0;
+    if (!FileNumber(file.get(), named) || !FileNumber(Win(handle), appended) || named != appended)
+        return ENOENT;
     LARGE_INTEGER at{};
     at.QuadPart = length;
     if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
