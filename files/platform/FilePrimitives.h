@@ -11,7 +11,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/FileSystem.h"
 
 namespace sequora::primitive {
 
@@ -90,4 +95,46 @@ int Close(Handle handle);
 // Sleeps a few milliseconds, the step of a wait that polls.
 void Pause(int milliseconds);
 
+// For an overwrite in place: opens the regular file `path` (created where `create` says) for
+// reading and writing, or for writing only where reading is refused (`readable` says which).
+int OpenForOverwrite(const std::string& path, bool create, Handle& handle, bool& readable);
+// Opens what is no regular file (a device, a FIFO) for writing, emptied where that means
+// anything.
+int OpenForStream(const std::string& path, Handle& handle);
+// One read or write call at an offset; `done` gets the bytes read or written.
+int ReadAt(Handle handle, char* data, std::size_t count, std::int64_t at, std::size_t& done);
+int WriteAt(Handle handle, const char* data, std::size_t count, std::int64_t at,
+            std::size_t& done);
+// Reserves disk space for `length` bytes from `at` without changing the length where the system
+// can; EOPNOTSUPP where it cannot reserve (the caller writes the bytes instead).
+int Reserve(Handle handle, std::int64_t at, std::int64_t length);
+// Cuts or lengthens the file open on `handle` (open for writing) to `length`.
+int Truncate(Handle handle, std::int64_t length);
+// Flushes the file's bytes to the disk.
+int Flush(Handle handle);
+// The names in `folder` ("" or a path, with or without its last separator) that start with
+// `prefix`.
+int ListNames(const std::string& folder, const std::string& prefix, std::vector<std::string>& names);
+// True when no process with the id `pid` lives (this process lives).
+bool ProcessEnded(long pid);
+// Removes the regular file `path` unless a save that lives holds it (on POSIX systems: its
+// lock); nothing for anything else.
+void RemoveUnused(const std::string& path);
+
 }  // namespace sequora::primitive
+
+// The rules of a save that are the same on every system (files/Saving.cpp), for each system's
+// WriteFileAtomically to call where it has decided.
+namespace sequora::saving {
+
+// Writes `bytes` over what `path` names: a regular file (or, with `create`, a new one through a
+// link to a missing file) so that any failure before the last flush leaves its old content whole;
+// anything else as a stream.
+std::optional<FileError> WriteInPlace(const std::string& path, std::string_view bytes,
+                                      bool create = false);
+
+// Removes, in `folder`, the temporary files named `stem` + "PID-N" (or "PID-uN") of saves of
+// processes that have ended.
+void RemoveLeftovers(const std::string& folder, const std::string& stem);
+
+}  // namespace sequora::saving

@@ -74,12 +74,6 @@ ssize_t Write(int fd, const void* data, std::size_t count) {
         return ::write(fd, data, size);
     });
 }
-ssize_t Pwrite(int fd, const void* data, std::size_t count, off_t at) {
-    return Retrying([&]() -> ssize_t {
-        SEQUORA_INJECT_WRITE("pwrite", count);
-        return ::pwrite(fd, data, size, at);
-    });
-}
 int Fsync(int fd) {
     return Retrying([&]() -> int {
         SEQUORA_INJECT("fsync");
@@ -91,35 +85,6 @@ int Rename(const char* from, const char* to) {
         SEQUORA_INJECT("rename");
         return ::rename(from, to);
     });
-}
-int Ftruncate(int fd, off_t length) {
-    return Retrying([&]() -> int {
-        SEQUORA_INJECT("ftruncate");
-        return ::ftruncate(fd, length);
-    });
-}
-// Space for `length` bytes from `at`, without changing the file's length where the system can
-// (Linux); 0 or the errno of the failure, EOPNOTSUPP where the file system (or, on macOS, the
-// system) cannot reserve. posix_fallocate (elsewhere) may lengthen the file: the caller cuts it
-// back after a failure.
-int Reserve(int fd, off_t at, off_t length) {
-    for (;;) {
-        int error = 0;
-#ifdef SEQUORA_FAULT_INJECTION
-        if (faults::Inject("fallocate"))
-            error = errno;
-        else
-#endif
-#ifdef __linux__
-            error = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0 ? 0 : errno;
-#elif defined(__APPLE__)
-        // macOS has no posix_fallocate: the caller writes the bytes beyond the old end first.
-        error = EOPNOTSUPP;
-#else
-        error = ::posix_fallocate(fd, at, length);
-#endif
-        if (error != EINTR) return error;
-    }
 }
 int Lock(int fd, int how) {
     return Retrying([&]() -> int {
@@ -269,18 +234,6 @@ int WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr) {
     return error;
 }
 
-// WriteAll at a given offset.
-int WriteAllAt(int fd, std::string_view bytes, off_t at) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = sys::Pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                      at + static_cast<off_t>(done));
-        if (n <= 0) return n < 0 ? errno : EIO;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 std::string ParentFolder(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -299,44 +252,6 @@ std::string BaseName(const std::string& path) {
 // of the same file recognises it by this name and removes it.
 std::string TemporaryStem(const std::string& target) {
     return "." + BaseName(target) + ".sequora-";
-}
-
-// Removes the temporary files that saves of `target` by processes that have ended left in its
-// folder. A save holds a lock on its temporary file from the moment it creates it, so a file
-// whose process id is taken by a process that lives (another one, since ids are reused; or one
-// in another container sharing the folder) is removed only when its lock can be had.
-void RemoveLeftovers(const std::string& folder, const std::string& target) {
-    const std::string stem = TemporaryStem(target);
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return;
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(stem)) continue;
-        // PID-N, or PID-uN for an unnamed file linked for its rename (NameTemporary).
-        const std::string_view rest = name.substr(stem.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos) continue;
-        std::string_view number = rest.substr(dash + 1);
-        if (number.starts_with('u')) number.remove_prefix(1);
-        if (number.empty() ||
-            rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos ||
-            number.find_first_not_of("0123456789") != std::string_view::npos) {
-            continue;
-        }
-        const long pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // it lives
-        leftovers.emplace_back(name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : leftovers) {
-        const std::string path = folder + "/" + name;
-        Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-        struct stat info {};
-        if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) sys::Unlink(path.c_str());
-    }
 }
 
 // The names of the extended attributes of the file open on `fd`, each ended by a NUL; false
@@ -405,91 +320,6 @@ bool CopyAttributes(int from, int to) {
         return size >= 0 && sys::SetAttribute(to, name.c_str(), value.data(),
                                               static_cast<std::size_t>(size)) == 0;
     });
-}
-
-// A regular file overwritten in place, so that a failure leaves its old content whole:
-// 1. space for the new length is reserved first (fallocate or posix_fallocate); where the file
-//    system cannot reserve, the part beyond the old length is written first. A full disk then
-//    refuses the save before any old byte has changed.
-// 2. The new bytes are written over the old ones, the file is cut to the new length and flushed
-//    to disk. A failure in this step (an I/O error after the reservation) puts the old bytes
-//    back, cuts the file to its old length and is reported.
-// The old bytes are kept in memory for that, and read through this descriptor: a file that may
-// be written but not read cannot be put back, and a failure there may leave it mixed.
-std::optional<FileError> OverwriteRegularFile(int fd, std::string_view bytes) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return MakeFileError(errno);
-    const off_t oldLength = info.st_size;
-    const off_t newLength = static_cast<off_t>(bytes.size());
-
-    // The old content, to put back; none for a file that cannot be read.
-    std::string old;
-    bool canPutBack = true;
-    old.resize(static_cast<std::size_t>(oldLength));
-    for (std::size_t got = 0; got < old.size();) {
-        const ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            canPutBack = false;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    auto putBack = [&](int error) -> std::optional<FileError> {
-        if (canPutBack && WriteAllAt(fd, old, 0) == 0 && sys::Ftruncate(fd, oldLength) == 0)
-            sys::Fsync(fd);
-        return MakeFileError(error);
-    };
-
-    std::string_view head = bytes;
-    if (newLength > oldLength) {
-        const int reserved = sys::Reserve(fd, oldLength, newLength - oldLength);
-        if (reserved == EOPNOTSUPP || reserved == ENOSYS || reserved == EINVAL) {
-            // No reservation on this file system: the bytes beyond the old end first.
-            if (const int error =
-                    WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldLength)), oldLength)) {
-                sys::Ftruncate(fd, oldLength);
-                return MakeFileError(error);
-            }
-            head = bytes.substr(0, static_cast<std::size_t>(oldLength));
-        } else if (reserved != 0) {
-            struct stat now {};
-            if (::fstat(fd, &now) == 0 && now.st_size != oldLength) sys::Ftruncate(fd, oldLength);
-            return MakeFileError(reserved);
-        }
-    }
-    if (const int error = WriteAllAt(fd, head, 0)) return putBack(error);
-    if (newLength < oldLength && sys::Ftruncate(fd, newLength) != 0) return putBack(errno);
-    if (sys::Fsync(fd) != 0) return putBack(errno);
-    return std::nullopt;
-}
-
-// The plain overwrite, for what a rename cannot replace: a regular file is overwritten by
-// OverwriteRegularFile (its old content whole after any failure); anything else (a device, a
-// FIFO) is opened, truncated where that means anything, and written. `create` makes a missing
-// file (a link to a file that is not there yet).
-std::optional<FileError> WriteInPlace(const std::string& path, std::string_view bytes,
-                                      bool create = false) {
-    struct stat info {};
-    const bool regular = ::stat(path.c_str(), &info) == 0 ? S_ISREG(info.st_mode) : create;
-    if (regular) {
-        const int creating = create ? O_CREAT : 0;
-        int fdNumber = sys::Open(path.c_str(), O_RDWR | creating, 0666);
-        if (fdNumber < 0 && (errno == EACCES || errno == EPERM))
-            fdNumber = sys::Open(path.c_str(), O_WRONLY | creating, 0666);  // writable only
-        if (fdNumber < 0) return MakeFileError(errno);
-        Descriptor fd(fdNumber);
-        if (auto failure = OverwriteRegularFile(fd.get(), bytes)) return failure;
-        // The new bytes are on disk (flushed): a failing close changes nothing about them, and
-        // reporting it would say the save failed where it did not.
-        fd.close();
-        return std::nullopt;
-    }
-    Descriptor fd(sys::Open(path.c_str(), O_WRONLY | O_TRUNC));
-    if (!fd.valid()) return MakeFileError(errno);
-    if (const int error = WriteAll(fd.get(), bytes)) return MakeFileError(error);
-    if (const int error = fd.close()) return MakeFileError(error);
-    return std::nullopt;
 }
 
 // What a non-empty regular file needs before a new line, so that the line stands on a line of
@@ -699,6 +529,90 @@ void Pause(int milliseconds) {
     ::nanosleep(&step, nullptr);  // a signal ends it early, which the wait then looks at
 }
 
+int OpenForOverwrite(const std::string& path, bool create, Handle& handle, bool& readable) {
+    const int creating = create ? O_CREAT : 0;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | creating, 0666);
+    readable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | creating, 0666);  // writable only
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+}
+
+int OpenForStream(const std::string& path, Handle& handle) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+}
+
+int ReadAt(Handle handle, char* data, std::size_t count, std::int64_t at, std::size_t& done) {
+    done = 0;
+    const ssize_t n = ::pread(Fd(handle), data, count, static_cast<off_t>(at));
+    if (n < 0) return errno;
+    done = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int WriteAt(Handle handle, const char* data, std::size_t count, std::int64_t at,
+            std::size_t& done) {
+    done = 0;
+    const FileSizeSignalIgnored guard;
+    const ssize_t n = ::pwrite(Fd(handle), data, count, static_cast<off_t>(at));
+    if (n < 0) return errno;
+    done = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int Reserve(Handle handle, std::int64_t at, std::int64_t length) {
+#ifdef __linux__
+    return ::fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                       static_cast<off_t>(length)) == 0
+               ? 0
+               : errno;
+#elif defined(__APPLE__)
+    (void)handle, (void)at, (void)length;
+    return EOPNOTSUPP;  // macOS has no posix_fallocate
+#else
+    // posix_fallocate may lengthen the file: the caller cuts it back after a failure.
+    return ::posix_fallocate(Fd(handle), static_cast<off_t>(at), static_cast<off_t>(length));
+#endif
+}
+
+int Truncate(Handle handle, std::int64_t length) {
+    return ::ftruncate(Fd(handle), static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int Flush(Handle handle) { return ::fsync(Fd(handle)) == 0 ? 0 : errno; }
+
+int ListNames(const std::string& folder, const std::string& prefix,
+              std::vector<std::string>& names) {
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return errno;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(prefix)) names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return 0;
+}
+
+bool ProcessEnded(long pid) {
+    if (pid == static_cast<long>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A save holds a lock on its temporary file from the moment it creates it, so a file whose
+// process id is taken by a process that lives (another one, since ids are reused; or one in
+// another container sharing the folder) is removed only when its lock can be had.
+void RemoveUnused(const std::string& path) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+}
+
 }  // namespace primitive
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
@@ -769,7 +683,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         } else if (errno == ENOENT) {
             // A link to a file that is not there (yet): an overwrite creates that file through
             // the link, where a rename would replace the link itself. There is no old content.
-            return WriteInPlace(path, bytes, true);
+            return saving::WriteInPlace(path, bytes, true);
         }
     }
 
@@ -779,23 +693,23 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
     Descriptor probe(-1);
     if (exists) {
         if (S_ISDIR(info.st_mode)) return MakeFileError(EISDIR);
-        if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes);
+        if (!S_ISREG(info.st_mode)) return saving::WriteInPlace(target, bytes);
         // Refuse what a plain open for writing would refuse (a write-protected file).
         probe = Descriptor(sys::Open(target.c_str(), O_WRONLY));
         if (!probe.valid()) return MakeFileError(errno);
         // Where a rename would give something other than an overwrite, overwrite: every name
         // of a file with several hard links must see the new bytes, and a file of another user
         // must stay that user's (only root can give the new file the old owner).
-        if (info.st_nlink > 1) return WriteInPlace(target, bytes);
-        if (::geteuid() != 0 && info.st_uid != ::geteuid()) return WriteInPlace(target, bytes);
+        if (info.st_nlink > 1) return saving::WriteInPlace(target, bytes);
+        if (::geteuid() != 0 && info.st_uid != ::geteuid()) return saving::WriteInPlace(target, bytes);
     }
 
     const std::string folder = ParentFolder(target);
-    RemoveLeftovers(folder, target);
+    saving::RemoveLeftovers(folder, TemporaryStem(target));
     Temporary temporary;
     if (const int error = CreateTemporary(target, temporary)) {
         // A folder that may not be written, holding a file that may: overwrite the file.
-        if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target, bytes);
+        if (exists && (error == EACCES || error == EPERM)) return saving::WriteInPlace(target, bytes);
         return MakeFileError(error);
     }
     Descriptor& fd = temporary.fd;
@@ -820,13 +734,13 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
         if (made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
             if (sys::Fchown(fd.get(), info.st_uid, info.st_gid) != 0) {
                 discard();
-                return WriteInPlace(target, bytes);
+                return saving::WriteInPlace(target, bytes);
             }
         }
         if (sys::Fchmod(fd.get(), info.st_mode & 07777) != 0) return fail(errno);
         if (!CopyAttributes(probe.get(), fd.get())) {
             discard();
-            return WriteInPlace(target, bytes);
+            return saving::WriteInPlace(target, bytes);
         }
         probe.close();
     }

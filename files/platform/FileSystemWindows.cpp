@@ -173,7 +173,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // not injected here.
 namespace win {
 BOOL Flush(HANDLE handle) { return !Injected("fsync") && ::FlushFileBuffers(handle); }
-BOOL SetEnd(HANDLE handle) { return !Injected("ftruncate") && ::SetEndOfFile(handle); }
 BOOL Delete(const std::wstring& path) { return !Injected("unlink") && ::DeleteFileW(path.c_str()); }
 BOOL Replace(const std::wstring& target, const std::wstring& replacement) {
     return !Injected("rename") && ::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr,
@@ -248,31 +247,6 @@ int WriteAll(HANDLE handle, std::string_view bytes) {
     return 0;
 }
 
-// WriteAll at a given offset.
-int WriteAllAt(HANDLE handle, std::string_view bytes, std::int64_t at) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        OVERLAPPED position{};
-        const std::uint64_t offset = static_cast<std::uint64_t>(at) + done;
-        position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-        position.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD written = 0;
-        if (!win::WriteSome(handle, bytes.data() + done, piece, &written, &position))
-            return LastErrno();
-        if (written == 0) return EIO;
-        done += written;
-    }
-    return 0;
-}
-
-// Cuts the file open on `handle` to `length`.
-bool CutTo(HANDLE handle, std::int64_t length) {
-    LARGE_INTEGER at{};
-    at.QuadPart = length;
-    return ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && win::SetEnd(handle);
-}
-
 // Reads the next piece; 0 bytes at the end. A pipe whose writer closed ends the same way.
 int ReadPiece(HANDLE handle, char* buffer, std::size_t size, std::size_t& got) {
     DWORD n = 0;
@@ -292,104 +266,6 @@ std::size_t NameStart(const std::string& path) {
     if (separator != std::string::npos) return separator + 1;
     // "C:name" is a name in the current folder of drive C.
     return path.size() >= 2 && path[1] == ':' ? 2 : 0;
-}
-
-// The overwrite of what a move cannot replace, so that a failure leaves a disk file's old content
-// whole, as on POSIX systems: the bytes beyond the old end are written first (a full disk then
-// refuses the save before an old byte has changed; a failure there cuts the file back), then the
-// new bytes over the old ones, the cut to the new length and the flush; a failure in that step
-// puts the old bytes back (read before, through this handle: a file that may be written but not
-// read cannot be put back). Anything else (the NUL device, a console) is written as it is.
-std::optional<FileError> WriteInPlace(const std::wstring& path, std::string_view bytes,
-                                      bool create = false) {
-    int error = 0;
-    const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
-    Handle file = OpenForChange(path, GENERIC_READ | GENERIC_WRITE, disposition, error);
-    if (!file.valid() && error == EACCES)
-        file = OpenForChange(path, GENERIC_WRITE, disposition, error);  // writable only
-    if (!file.valid()) return MakeFileError(error);
-    if (!IsDiskFile(file.get())) {
-        if (const int failure = WriteAll(file.get(), bytes)) return MakeFileError(failure);
-        if (const int failure = file.close()) return MakeFileError(failure);
-        return std::nullopt;
-    }
-    const std::int64_t oldLength = SizeOf(file.get());
-    if (oldLength < 0) return MakeFileError(LastErrno());
-    const std::int64_t newLength = static_cast<std::int64_t>(bytes.size());
-    std::string old(static_cast<std::size_t>(oldLength), '\0');
-    bool canPutBack = true;
-    for (std::size_t got = 0; got < old.size();) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(got & 0xFFFFFFFFu);
-        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(got) >> 32);
-        DWORD n = 0;
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(old.size() - got, 1u << 30));
-        if (!::ReadFile(file.get(), old.data() + got, piece, &n, &at) || n == 0) {
-            canPutBack = false;
-            break;
-        }
-        got += n;
-    }
-    std::string_view head = bytes;
-    if (newLength > oldLength) {
-        if (const int failure = WriteAllAt(
-                file.get(), bytes.substr(static_cast<std::size_t>(oldLength)), oldLength)) {
-            CutTo(file.get(), oldLength);
-            return MakeFileError(failure);
-        }
-        head = bytes.substr(0, static_cast<std::size_t>(oldLength));
-    }
-    auto putBack = [&](int failure) -> std::optional<FileError> {
-        if (canPutBack && WriteAllAt(file.get(), old, 0) == 0 && CutTo(file.get(), oldLength))
-            win::Flush(file.get());
-        return MakeFileError(failure);
-    };
-    if (const int failure = WriteAllAt(file.get(), head, 0)) return putBack(failure);
-    if (newLength < oldLength && !CutTo(file.get(), newLength)) return putBack(LastErrno());
-    if (!win::Flush(file.get())) return putBack(LastErrno());
-    // The new bytes are on disk: a failing close changes nothing about them.
-    file.close();
-    return std::nullopt;
-}
-
-// Removes the temporary files that saves of a file by processes that have ended left in its
-// folder (`folder`, with its separator, or ""): ".NAME.sequora-PID-N", as FileSystem.h says.
-void RemoveLeftovers(const std::string& folder, const std::string& stem) {
-    const std::optional<std::wstring> pattern = Wide(folder + stem + "*");
-    if (!pattern) return;
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    const std::optional<std::wstring> wideStem = Wide(stem);
-    std::vector<std::wstring> leftovers;
-    do {
-        const std::wstring name = found.cFileName;
-        if (!wideStem || name.size() <= wideStem->size() ||
-            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            continue;
-        const std::wstring rest = name.substr(wideStem->size());
-        const std::size_t dash = rest.find(L'-');
-        if (dash == 0 || dash == std::wstring::npos || dash + 1 == rest.size() ||
-            rest.find_first_not_of(L"0123456789-") != std::wstring::npos ||
-            rest.find(L'-', dash + 1) != std::wstring::npos)
-            continue;
-        const DWORD pid = static_cast<DWORD>(std::wcstoul(rest.substr(0, dash).c_str(), nullptr, 10));
-        if (pid == 0 || pid == ::GetCurrentProcessId()) continue;
-        // Alive: a process of that id that has not ended.
-        if (const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
-            DWORD code = 0;
-            const bool alive = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-            ::CloseHandle(process);
-            if (alive) continue;
-        } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
-            continue;  // there, but not ours to look at
-        }
-        leftovers.push_back(name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    const std::optional<std::wstring> wideFolder = Wide(folder);
-    for (const std::wstring& name : leftovers)
-        if (wideFolder) ::DeleteFileW((*wideFolder + name).c_str());
 }
 
 // The identity of an open file: its volume and its number on it.
@@ -615,6 +491,125 @@ int Close(Handle handle) { return ::CloseHandle(Win(handle)) ? 0 : LastErrno(); 
 
 void Pause(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
+int OpenForOverwrite(const std::string& path, bool create, Handle& handle, bool& readable) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
+    int error = 0;
+    OwnedHandle file = Open(*wide, GENERIC_READ | GENERIC_WRITE, disposition, error);
+    readable = file.valid();
+    if (!file.valid() && error == EACCES)
+        file = Open(*wide, GENERIC_WRITE, disposition, error);  // writable only
+    if (!file.valid()) return error;
+    handle = reinterpret_cast<Handle>(file.release());
+    return 0;
+}
+
+int OpenForStream(const std::string& path, Handle& handle) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    int error = 0;
+    OwnedHandle file = Open(*wide, GENERIC_WRITE, OPEN_EXISTING, error);
+    if (!file.valid()) return error;
+    handle = reinterpret_cast<Handle>(file.release());
+    return 0;
+}
+
+namespace {
+OVERLAPPED At(std::int64_t at) {
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(at) & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+    return position;
+}
+}  // namespace
+
+int ReadAt(Handle handle, char* data, std::size_t count, std::int64_t at, std::size_t& done) {
+    OVERLAPPED position = At(at);
+    DWORD n = 0;
+    done = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!::ReadFile(Win(handle), data, piece, &n, &position)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+        return LastErrno();
+    }
+    done = n;
+    return 0;
+}
+
+int WriteAt(Handle handle, const char* data, std::size_t count, std::int64_t at,
+            std::size_t& done) {
+    OVERLAPPED position = At(at);
+    DWORD n = 0;
+    done = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!::WriteFile(Win(handle), data, piece, &n, &position)) return LastErrno();
+    done = n;
+    return 0;
+}
+
+// Windows reserves no space without changing the length that a failure could leave: the
+// caller writes the bytes beyond the old end first.
+int Reserve(Handle, std::int64_t, std::int64_t) { return EOPNOTSUPP; }
+
+int Truncate(Handle handle, std::int64_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    if (!::SetFilePointerEx(Win(handle), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(Win(handle)))
+        return LastErrno();
+    return 0;
+}
+
+int Flush(Handle handle) {
+    // Only a disk file has buffers to flush (the NUL device, a console refuse).
+    if (::GetFileType(Win(handle)) != FILE_TYPE_DISK) return 0;
+    return ::FlushFileBuffers(Win(handle)) ? 0 : LastErrno();
+}
+
+int ListNames(const std::string& folder, const std::string& prefix,
+              std::vector<std::string>& names) {
+    const bool separated = folder.empty() || folder.back() == '/' || folder.back() == '\\' ||
+                           folder.back() == ':';
+    const std::optional<std::wstring> pattern = Wide((separated ? folder : folder + "/") + prefix + "*");
+    if (!pattern) return EILSEQ;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD failure = ::GetLastError();
+        return failure == ERROR_FILE_NOT_FOUND ? 0 : ErrnoOf(failure);
+    }
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::size_t length = std::wcslen(found.cFileName);
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, found.cFileName, static_cast<int>(length),
+                                               nullptr, 0, nullptr, nullptr);
+        std::string name(static_cast<std::size_t>(std::max(size, 0)), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, found.cFileName, static_cast<int>(length), name.data(),
+                              size, nullptr, nullptr);
+        // FindFirstFileW matches without regard to case, and short names too: the prefix exactly.
+        if (name.rfind(prefix, 0) == 0) names.push_back(std::move(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return 0;
+}
+
+bool ProcessEnded(long pid) {
+    if (pid <= 0 || static_cast<DWORD>(pid) == ::GetCurrentProcessId()) return false;
+    if (const HANDLE process =
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid))) {
+        DWORD code = 0;
+        const bool alive = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+        ::CloseHandle(process);
+        return !alive;
+    }
+    // No such process; one that is there but not ours to look at lives.
+    return ::GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
+void RemoveUnused(const std::string& path) {
+    if (const std::optional<std::wstring> wide = Wide(path)) ::DeleteFileW(wide->c_str());
+}
+
 }  // namespace primitive
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
@@ -696,20 +691,20 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
             if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
                 // A symbolic link to a file that is not there (yet): an overwrite creates that
                 // file through the link, where a move would replace the link itself.
-                return WriteInPlace(target, bytes, true);
+                return saving::WriteInPlace(path, bytes, true);
             }
         } else {
             exists = true;
             if (!IsDiskFile(probe.get())) {
                 probe.close();
-                return WriteInPlace(target, bytes);
+                return saving::WriteInPlace(targetUtf8, bytes);
             }
             const std::optional<FileIdentity> identity = IdentityOf(probe.get());
             if (identity) oldAttributes = identity->attributes;
             // Every name of a file with several hard links must see the new bytes.
             if (identity && identity->links > 1) {
                 probe.close();
-                return WriteInPlace(target, bytes);
+                return saving::WriteInPlace(targetUtf8, bytes);
             }
             // A symbolic link is followed: the file it points at is replaced, the link stays.
             const DWORD attributes = ::GetFileAttributesW(target.c_str());
@@ -734,8 +729,8 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
 
     static std::atomic<unsigned> counter{0};
     const std::size_t nameStart = NameStart(targetUtf8);
-    RemoveLeftovers(targetUtf8.substr(0, nameStart),
-                    "." + targetUtf8.substr(nameStart) + ".sequora-");
+    saving::RemoveLeftovers(targetUtf8.substr(0, nameStart),
+                            "." + targetUtf8.substr(nameStart) + ".sequora-");
     const std::string stem = targetUtf8.substr(0, nameStart) + "." + targetUtf8.substr(nameStart) +
                              ".sequora-" + std::to_string(::GetCurrentProcessId()) + "-";
     std::wstring temporary;
@@ -750,7 +745,7 @@ std::optional<FileError> WriteFileAtomically(const std::string& path, std::strin
     }
     if (!file.valid()) {
         // A folder that may not be written, holding a file that may: overwrite the file.
-        if (exists && openError == EACCES) return WriteInPlace(target, bytes);
+        if (exists && openError == EACCES) return saving::WriteInPlace(targetUtf8, bytes);
         return MakeFileError(openError);
     }
 
