@@ -19,6 +19,8 @@
 
 namespace sequora::saving {
 
+void RemoveLeftovers(const std::string& folder, const std::string& stem);
+
 namespace {
 
 // Each primitive that changes a file through the fault injection of a test build, and again
@@ -185,6 +187,74 @@ std::optional<FileError> WriteInPlace(const std::string& path, std::string_view 
     return std::nullopt;
 }
 
+// What a save finds and does, on every system:
+// 1. a folder is refused; a device or FIFO, a link to a missing file, a file with several hard
+//    links or of another user is written in place (WriteInPlace);
+// 2. the leftovers of ended saves of the same file are removed;
+// 3. a temporary file is made beside the target (a folder that may not be written, holding a
+//    file that may: in place), given the old file's owner, mode, attributes (where it cannot
+//    be: in place), written, flushed and published over the target; any failure discards it,
+//    and the target keeps its old content.
+std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    primitive::SaveTarget target;
+    if (const int error = primitive::InspectForSave(path, target)) return MakeFileError(error);
+    struct ProbeCloser {
+        primitive::Handle& handle;
+        void close() {
+            if (handle != primitive::kNoHandle) Close(handle);
+            handle = primitive::kNoHandle;
+        }
+        ~ProbeCloser() { close(); }
+    } probe{target.probe};
+    using Found = primitive::SaveTarget::Found;
+    switch (target.found) {
+        case Found::Folder:
+            return MakeFileError(EISDIR);
+        case Found::Other:
+            probe.close();
+            return WriteInPlace(target.path, bytes);
+        case Found::LinkToMissing:
+            return WriteInPlace(path, bytes, true);
+        case Found::Missing:
+        case Found::Regular:
+            break;
+    }
+    const bool exists = target.found == Found::Regular;
+    if (target.inPlace) {
+        probe.close();
+        return WriteInPlace(target.path, bytes);
+    }
+
+    std::string folder, stem;
+    primitive::TemporaryPlace(target.path, folder, stem);
+    RemoveLeftovers(folder, stem);
+    primitive::Temporary temporary;
+    if (const int error = primitive::CreateTemporary(target.path, temporary)) {
+        probe.close();
+        // A folder that may not be written, holding a file that may: overwrite the file.
+        if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target.path, bytes);
+        return MakeFileError(error);
+    }
+    auto fail = [&](int error) -> std::optional<FileError> {
+        primitive::Discard(temporary);
+        return MakeFileError(error);
+    };
+    if (exists) {
+        const int copied = primitive::CopyMetadata(target.probe, temporary);
+        probe.close();
+        if (copied == primitive::kOverwriteInstead) {
+            primitive::Discard(temporary);
+            return WriteInPlace(target.path, bytes);
+        }
+        if (copied != 0) return fail(copied);
+    }
+    if (const int error = WriteAll(temporary.handle, bytes, -1)) return fail(error);
+    if (const int error = Flush(temporary.handle)) return fail(error);
+    if (const int error = primitive::Publish(temporary, target.path, exists)) return fail(error);
+    primitive::SyncFolder(target.path);
+    return std::nullopt;
+}
+
 void RemoveLeftovers(const std::string& folder, const std::string& stem) {
     std::vector<std::string> names;
     if (primitive::ListNames(folder, stem, names) != 0) return;
@@ -211,3 +281,11 @@ void RemoveLeftovers(const std::string& folder, const std::string& stem) {
 }
 
 }  // namespace sequora::saving
+
+namespace sequora {
+
+std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    return saving::WriteFileAtomically(path, bytes);
+}
+
+}  // namespace sequora

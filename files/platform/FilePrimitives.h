@@ -121,6 +121,50 @@ bool ProcessEnded(long pid);
 // lock); nothing for anything else.
 void RemoveUnused(const std::string& path);
 
+// What a save finds at a name, for the save's policy (files/Saving.cpp) to choose.
+struct SaveTarget {
+    enum class Found {
+        Missing,        // nothing: a new file
+        Regular,        // a regular file, opened for writing (`probe`) as a plain write would be
+        Folder,         // refused with EISDIR
+        Other,          // a device or a FIFO: written in place, as a rename would replace the node
+        LinkToMissing,  // a symbolic link to a file that is not there: created through the link
+    };
+    Found found = Found::Missing;
+    std::string path;  // the file to replace: the name, or what its symbolic link points at
+    // A rename would give something other than a plain overwrite (a file with several hard
+    // links, another user's file): overwritten in place.
+    bool inPlace = false;
+    Handle probe = kNoHandle;  // of a Regular one; the policy closes it
+};
+// Looks at `path`; the failure of the look or of the probe's open (a write-protected file, a
+// file another program holds without sharing).
+int InspectForSave(const std::string& path, SaveTarget& target);
+
+// The temporary file of a save, in the target's folder: unnamed until it is complete where the
+// system has unnamed files, else named by TemporaryPlace's stem + "PID-N".
+struct Temporary {
+    Handle handle = kNoHandle;
+    std::string name;  // its path, once it has one
+    bool unnamed = false;
+};
+// The folder (as the target names it) and the start of the names of the temporary files of
+// saves of `target`: ".NAME.sequora-".
+void TemporaryPlace(const std::string& target, std::string& folder, std::string& stem);
+int CreateTemporary(const std::string& target, Temporary& temporary);
+// Gives the temporary file what the old file (open on `from`) has besides its bytes: owner,
+// group, mode and extended attributes on POSIX systems, the attributes on Windows. 0, a failure,
+// or kOverwriteInstead where the new file cannot be given them (the old one is then overwritten).
+inline constexpr int kOverwriteInstead = -1;
+int CopyMetadata(Handle from, Temporary& temporary);
+// Puts the complete, flushed temporary file in the target's place (a rename, ReplaceFileW);
+// after a failure the target is untouched and the temporary file can be discarded.
+int Publish(Temporary& temporary, const std::string& target, bool replacing);
+// Closes and removes a temporary file that is not published.
+void Discard(Temporary& temporary);
+// Makes the publishing rename durable where the system can (the folder flushed); no failure.
+void SyncFolder(const std::string& target);
+
 }  // namespace sequora::primitive
 
 // The rules of a save that are the same on every system (files/Saving.cpp), for each system's

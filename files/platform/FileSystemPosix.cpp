@@ -58,28 +58,6 @@ int Open(const char* path, int flags, mode_t mode = 0) {
         return ::open(path, flags | O_CLOEXEC, mode);
     });
 }
-// The number of bytes a write call is given: all of them, except where a fault-injection build
-// cuts it short before it fails (faults::Writable).
-#ifdef SEQUORA_FAULT_INJECTION
-#define SEQUORA_INJECT_WRITE(name, count)                \
-    const long writable = faults::Writable(name, count); \
-    if (writable < 0) return -1;                         \
-    const std::size_t size = static_cast<std::size_t>(writable)
-#else
-#define SEQUORA_INJECT_WRITE(name, count) const std::size_t size = count
-#endif
-ssize_t Write(int fd, const void* data, std::size_t count) {
-    return Retrying([&]() -> ssize_t {
-        SEQUORA_INJECT_WRITE("write", count);
-        return ::write(fd, data, size);
-    });
-}
-int Fsync(int fd) {
-    return Retrying([&]() -> int {
-        SEQUORA_INJECT("fsync");
-        return ::fsync(fd);
-    });
-}
 int Rename(const char* from, const char* to) {
     return Retrying([&]() -> int {
         SEQUORA_INJECT("rename");
@@ -215,25 +193,6 @@ int OpenForReading(const char* path) {
     return fd;
 }
 
-// Writes every byte at the descriptor's position (or its end, when it appends); returns 0 or the
-// errno of the failure, with the bytes that did reach the file in `written`. A write that makes
-// no progress without setting errno (the file size limit) counts as an I/O error rather than
-// looping.
-int WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr) {
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = sys::Write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (written) *written = done;
-    return error;
-}
-
 std::string ParentFolder(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -352,72 +311,6 @@ bool LocksUnsupported(int error) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The temporary file of a save, named or (Linux) unnamed until it is complete.
-struct Temporary {
-    Descriptor fd{-1};
-    bool unnamed = false;
-    std::string name;  // a named one's path, and an unnamed one's once it is linked
-};
-
-// Creates the temporary file of a save of `target` in its folder, holding the lock that tells a
-// later save that it is in use. An unnamed file first: a save killed before it is complete leaves
-// nothing behind. Returns the errno of the named file's creation when both fail.
-int CreateTemporary(const std::string& target, Temporary& temporary) {
-    const std::string folder = ParentFolder(target);
-#ifdef O_TMPFILE
-    // The unnamed file is given its name through /proc at the end.
-    const int unnamed = ::access("/proc/self/fd", X_OK) == 0
-                            ? sys::Open(folder.c_str(), O_TMPFILE | O_WRONLY, 0666)
-                            : -1;
-    if (unnamed >= 0) {
-        temporary.fd = Descriptor(unnamed);
-        temporary.unnamed = true;
-        sys::Lock(unnamed, LOCK_EX | LOCK_NB);
-        return 0;
-    }
-    // Older kernels and some file systems have no unnamed files: a named one then.
-#endif
-    static std::atomic<unsigned> counter{0};
-    const std::string stem =
-        folder + "/" + TemporaryStem(target) + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary.name = stem + std::to_string(counter++);
-        const int fd = sys::Open(temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            temporary.fd = Descriptor(fd);
-            sys::Lock(fd, LOCK_EX | LOCK_NB);
-            return 0;
-        }
-        if (errno != EEXIST) break;
-    }
-    temporary.name.clear();
-    return errno;
-}
-
-// Gives a complete unnamed temporary file its name beside the target, for the rename.
-int NameTemporary(const std::string& target, Temporary& temporary) {
-#ifdef O_TMPFILE
-    if (!temporary.unnamed) return 0;
-    static std::atomic<unsigned> counter{0};
-    const std::string stem =
-        ParentFolder(target) + "/" + TemporaryStem(target) + std::to_string(::getpid()) + "-u";
-    const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd.get());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(counter++);
-        if (sys::Link(self.c_str(), name.c_str()) == 0) {
-            temporary.name = name;
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
-#else
-    (void)target;
-    (void)temporary;
-    return 0;
-#endif
 }
 
 }  // namespace
@@ -613,6 +506,152 @@ void RemoveUnused(const std::string& path) {
     if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
 }
 
+// Creates the temporary file of a save of `target` in its folder, holding the lock that tells a
+// later save that it is in use. An unnamed file first: a save killed before it is complete leaves
+// nothing behind. Returns the errno of the named file's creation when both fail.
+int CreateTemporary(const std::string& target, Temporary& temporary) {
+    const std::string folder = ParentFolder(target);
+#ifdef O_TMPFILE
+    // The unnamed file is given its name through /proc at the end.
+    const int unnamed = ::access("/proc/self/fd", X_OK) == 0
+                            ? sys::Open(folder.c_str(), O_TMPFILE | O_WRONLY, 0666)
+                            : -1;
+    if (unnamed >= 0) {
+        temporary.handle = unnamed;
+        temporary.unnamed = true;
+        sys::Lock(unnamed, LOCK_EX | LOCK_NB);
+        return 0;
+    }
+    // Older kernels and some file systems have no unnamed files: a named one then.
+#endif
+    static std::atomic<unsigned> counter{0};
+    const std::string stem =
+        folder + "/" + TemporaryStem(target) + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary.name = stem + std::to_string(counter++);
+        const int fd = sys::Open(temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            temporary.handle = fd;
+            sys::Lock(fd, LOCK_EX | LOCK_NB);
+            return 0;
+        }
+        if (errno != EEXIST) break;
+    }
+    temporary.name.clear();
+    return errno;
+}
+
+// Gives a complete unnamed temporary file its name beside the target, for the rename.
+namespace {
+int NameTemporary(const std::string& target, Temporary& temporary) {
+#ifdef O_TMPFILE
+    if (!temporary.unnamed) return 0;
+    static std::atomic<unsigned> counter{0};
+    const std::string stem =
+        ParentFolder(target) + "/" + TemporaryStem(target) + std::to_string(::getpid()) + "-u";
+    const std::string self = "/proc/self/fd/" + std::to_string(temporary.handle);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + std::to_string(counter++);
+        if (sys::Link(self.c_str(), name.c_str()) == 0) {
+            temporary.name = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+#else
+    (void)target;
+    (void)temporary;
+    return 0;
+#endif
+}
+}  // namespace
+
+int InspectForSave(const std::string& path, SaveTarget& target) {
+    target = SaveTarget{};
+    target.path = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target.path = resolved;
+            std::free(resolved);
+        } else if (errno == ENOENT) {
+            // A link to a file that is not there (yet): an overwrite creates that file through
+            // the link, where a rename would replace the link itself. There is no old content.
+            target.found = SaveTarget::Found::LinkToMissing;
+            return 0;
+        }
+    }
+    struct stat info {};
+    if (::stat(target.path.c_str(), &info) != 0) {
+        if (errno != ENOENT) return errno;
+        target.found = SaveTarget::Found::Missing;
+        return 0;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        target.found = SaveTarget::Found::Folder;
+        return 0;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        target.found = SaveTarget::Found::Other;
+        return 0;
+    }
+    // Refuse what a plain open for writing would refuse (a write-protected file).
+    const int probe = sys::Open(target.path.c_str(), O_WRONLY);
+    if (probe < 0) return errno;
+    target.probe = probe;
+    target.found = SaveTarget::Found::Regular;
+    // Where a rename would give something other than an overwrite, overwrite: every name of a
+    // file with several hard links must see the new bytes, and a file of another user must stay
+    // that user's (only root can give the new file the old owner).
+    target.inPlace = info.st_nlink > 1 || (::geteuid() != 0 && info.st_uid != ::geteuid());
+    return 0;
+}
+
+void TemporaryPlace(const std::string& target, std::string& folder, std::string& stem) {
+    folder = ParentFolder(target);
+    stem = TemporaryStem(target);
+}
+
+// Keeps the old file's owner and group, then its permissions and its extended attributes (ACLs
+// among them). Where the new file cannot be given them (a user not in the file's group; root in
+// a user namespace or on a network folder that maps it to nobody; an attribute this user may
+// not set), the file, which opened for writing, is overwritten instead.
+int CopyMetadata(Handle from, Temporary& temporary) {
+    const int fd = Fd(temporary.handle);
+    struct stat info {}, made {};
+    if (::fstat(Fd(from), &info) != 0 || ::fstat(fd, &made) != 0) return errno;
+    if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+        sys::Fchown(fd, info.st_uid, info.st_gid) != 0)
+        return kOverwriteInstead;
+    if (sys::Fchmod(fd, info.st_mode & 07777) != 0) return errno;
+    if (!CopyAttributes(Fd(from), fd)) return kOverwriteInstead;
+    return 0;
+}
+
+int Publish(Temporary& temporary, const std::string& target, bool) {
+    if (const int error = NameTemporary(target, temporary)) return error;
+    if (sys::Rename(temporary.name.c_str(), target.c_str()) != 0) return errno;
+    temporary.name.clear();  // it is the target now
+    // The lock on the temporary file goes with the close; the bytes are on disk already.
+    sys::Close(Fd(temporary.handle));
+    temporary.handle = kNoHandle;
+    return 0;
+}
+
+void Discard(Temporary& temporary) {
+    if (temporary.handle != kNoHandle) sys::Close(Fd(temporary.handle));
+    temporary.handle = kNoHandle;
+    if (!temporary.name.empty()) sys::Unlink(temporary.name.c_str());
+    temporary.name.clear();
+}
+
+void SyncFolder(const std::string& target) {
+    // Makes the rename itself durable; a folder that cannot be synced is no failure of the save.
+    Descriptor folder(OpenForReading(ParentFolder(target).c_str()));
+    if (folder.valid()) ::fsync(folder.get());
+}
+
 }  // namespace primitive
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
@@ -668,93 +707,6 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
         if (n == 0) break;
         consume(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
-    return std::nullopt;
-}
-
-std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    FileSizeSignalIgnored guard;
-
-    std::string target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        } else if (errno == ENOENT) {
-            // A link to a file that is not there (yet): an overwrite creates that file through
-            // the link, where a rename would replace the link itself. There is no old content.
-            return saving::WriteInPlace(path, bytes, true);
-        }
-    }
-
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) return MakeFileError(errno);
-    Descriptor probe(-1);
-    if (exists) {
-        if (S_ISDIR(info.st_mode)) return MakeFileError(EISDIR);
-        if (!S_ISREG(info.st_mode)) return saving::WriteInPlace(target, bytes);
-        // Refuse what a plain open for writing would refuse (a write-protected file).
-        probe = Descriptor(sys::Open(target.c_str(), O_WRONLY));
-        if (!probe.valid()) return MakeFileError(errno);
-        // Where a rename would give something other than an overwrite, overwrite: every name
-        // of a file with several hard links must see the new bytes, and a file of another user
-        // must stay that user's (only root can give the new file the old owner).
-        if (info.st_nlink > 1) return saving::WriteInPlace(target, bytes);
-        if (::geteuid() != 0 && info.st_uid != ::geteuid()) return saving::WriteInPlace(target, bytes);
-    }
-
-    const std::string folder = ParentFolder(target);
-    saving::RemoveLeftovers(folder, TemporaryStem(target));
-    Temporary temporary;
-    if (const int error = CreateTemporary(target, temporary)) {
-        // A folder that may not be written, holding a file that may: overwrite the file.
-        if (exists && (error == EACCES || error == EPERM)) return saving::WriteInPlace(target, bytes);
-        return MakeFileError(error);
-    }
-    Descriptor& fd = temporary.fd;
-
-    auto discard = [&] {
-        if (fd.valid()) fd.close();
-        if (!temporary.name.empty()) sys::Unlink(temporary.name.c_str());
-    };
-    auto fail = [&](int error) -> std::optional<FileError> {
-        discard();
-        return MakeFileError(error);
-    };
-
-    if (exists) {
-        // Keep the old file's owner and group, then its permissions and its extended attributes
-        // (ACLs among them). Where the new file cannot be given them (a user not in the file's
-        // group; root in a user namespace or on a network folder that maps it to nobody; an
-        // attribute this user may not set), the file, which opened for writing, is overwritten
-        // instead.
-        struct stat made {};
-        if (::fstat(fd.get(), &made) != 0) return fail(errno);
-        if (made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
-            if (sys::Fchown(fd.get(), info.st_uid, info.st_gid) != 0) {
-                discard();
-                return saving::WriteInPlace(target, bytes);
-            }
-        }
-        if (sys::Fchmod(fd.get(), info.st_mode & 07777) != 0) return fail(errno);
-        if (!CopyAttributes(probe.get(), fd.get())) {
-            discard();
-            return saving::WriteInPlace(target, bytes);
-        }
-        probe.close();
-    }
-    if (const int error = WriteAll(fd.get(), bytes)) return fail(error);
-    if (sys::Fsync(fd.get()) != 0) return fail(errno);
-    if (const int error = NameTemporary(target, temporary)) return fail(error);
-    if (sys::Rename(temporary.name.c_str(), target.c_str()) != 0) return fail(errno);
-    temporary.name.clear();  // it is the target now
-    // The lock on the temporary file goes with the close; the bytes are on disk already.
-    fd.close();
-
-    // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
-    Descriptor folderFd(OpenForReading(folder.c_str()));
-    if (folderFd.valid()) ::fsync(folderFd.get());
     return std::nullopt;
 }
 

@@ -172,7 +172,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // FALSE, with the error of the injected errno's meaning. Windows interrupts no call: EINTR is
 // not injected here.
 namespace win {
-BOOL Flush(HANDLE handle) { return !Injected("fsync") && ::FlushFileBuffers(handle); }
 BOOL Delete(const std::wstring& path) { return !Injected("unlink") && ::DeleteFileW(path.c_str()); }
 BOOL Replace(const std::wstring& target, const std::wstring& replacement) {
     return !Injected("rename") && ::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr,
@@ -182,19 +181,6 @@ BOOL Move(const std::wstring& from, const std::wstring& to) {
     return !Injected("rename") &&
            ::MoveFileExW(from.c_str(), to.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-// One WriteFile; a write made to fail with ENOSPC in a test build first writes half its bytes.
-BOOL WriteSome(HANDLE handle, const char* data, DWORD count, DWORD* written, OVERLAPPED* at) {
-#ifdef SEQUORA_FAULT_INJECTION
-    const long writable = faults::Writable("write", count);
-    if (writable < 0) {
-        ::SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_GEN_FAILURE);
-        *written = 0;
-        return FALSE;
-    }
-    count = static_cast<DWORD>(writable);
-#endif
-    return ::WriteFile(handle, data, count, written, at);
 }
 }  // namespace win
 
@@ -229,22 +215,6 @@ bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK;
 std::int64_t SizeOf(HANDLE handle) {
     LARGE_INTEGER size{};
     return ::GetFileSizeEx(handle, &size) ? size.QuadPart : -1;
-}
-
-// Writes every byte at the handle's position (or the end, for an append handle); returns 0 or
-// the errno of the failure. WriteFile takes at most 4 GiB at once.
-int WriteAll(HANDLE handle, std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-        DWORD written = 0;
-        if (!win::WriteSome(handle, data, piece, &written, nullptr)) return LastErrno();
-        if (written == 0) return EIO;
-        data += written;
-        left -= written;
-    }
-    return 0;
 }
 
 // Reads the next piece; 0 bytes at the end. A pipe whose writer closed ends the same way.
@@ -610,6 +580,134 @@ void RemoveUnused(const std::string& path) {
     if (const std::optional<std::wstring> wide = Wide(path)) ::DeleteFileW(wide->c_str());
 }
 
+namespace {
+std::string Utf8Of(const wchar_t* wide, std::size_t length) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size, nullptr,
+                          nullptr);
+    return text;
+}
+}  // namespace
+
+int InspectForSave(const std::string& path, SaveTarget& target) {
+    target = SaveTarget{};
+    target.path = path;
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    // Refuse what a plain open for writing would refuse (a read-only file, a file another
+    // program holds without sharing, a folder: EISDIR), and look at what the name is.
+    int error = 0;
+    OwnedHandle probe = OpenForChange(*wide, GENERIC_WRITE, OPEN_EXISTING, error);
+    if (!probe.valid()) {
+        if (error != ENOENT) return error;
+        // A symbolic link to a file that is not there (yet): an overwrite creates that file
+        // through the link, where a move would replace the link itself.
+        target.found = ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES
+                           ? SaveTarget::Found::LinkToMissing
+                           : SaveTarget::Found::Missing;
+        return 0;
+    }
+    if (!IsDiskFile(probe.get())) {
+        target.found = SaveTarget::Found::Other;
+        return 0;
+    }
+    // Every name of a file with several hard links must see the new bytes.
+    const std::optional<FileIdentity> identity = IdentityOf(probe.get());
+    target.inPlace = identity && identity->links > 1;
+    // A symbolic link is followed: the file it points at is replaced, the link stays.
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        std::wstring resolved(32768, L'\0');
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            probe.get(), resolved.data(), static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+        if (length > 0 && length < resolved.size()) target.path = Utf8Of(resolved.data(), length);
+    }
+    target.found = SaveTarget::Found::Regular;
+    target.probe = reinterpret_cast<Handle>(probe.release());
+    return 0;
+}
+
+void TemporaryPlace(const std::string& target, std::string& folder, std::string& stem) {
+    const std::size_t nameStart = NameStart(target);
+    folder = target.substr(0, nameStart);
+    stem = "." + target.substr(nameStart) + ".sequora-";
+}
+
+int CreateTemporary(const std::string& target, Temporary& temporary) {
+    static std::atomic<unsigned> counter{0};
+    std::string folder, stem;
+    TemporaryPlace(target, folder, stem);
+    const std::string start = folder + stem + std::to_string(::GetCurrentProcessId()) + "-";
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = start + std::to_string(counter++);
+        const std::optional<std::wstring> wide = Wide(name);
+        if (!wide) return EILSEQ;
+        OwnedHandle file = OpenForChange(*wide, GENERIC_WRITE, CREATE_NEW, error);
+        if (file.valid()) {
+            temporary.name = name;
+            temporary.handle = reinterpret_cast<Handle>(file.release());
+            return 0;
+        }
+        if (error != EEXIST) break;
+    }
+    return error;
+}
+
+// The new file gets the old one's attributes, as the POSIX form gives it the old mode;
+// ReplaceFileW does so too, not every file system's form of it. Its security and creation time
+// come with ReplaceFileW.
+int CopyMetadata(Handle from, Temporary& temporary) {
+    const std::optional<FileIdentity> identity = IdentityOf(Win(from));
+    const DWORD old = identity ? identity->attributes : 0;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = (old & kKept) ? (old & kKept) : FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(Win(temporary.handle), FileBasicInfo, &basic, sizeof basic);
+    return 0;
+}
+
+int Publish(Temporary& temporary, const std::string& target, bool replacing) {
+    // ReplaceFileW and MoveFileExW take a closed replacement.
+    OwnedHandle file(Win(temporary.handle));
+    temporary.handle = kNoHandle;
+    if (const int error = file.close()) return error;
+    const std::optional<std::wstring> wideTarget = Wide(target);
+    const std::optional<std::wstring> wideTemporary = Wide(temporary.name);
+    if (!wideTarget || !wideTemporary) return EILSEQ;
+    if (replacing) {
+        // ReplaceFileW gives the new file the old one's attributes, security and creation time.
+        if (win::Replace(*wideTarget, *wideTemporary)) {
+            temporary.name.clear();
+            return 0;
+        }
+        const DWORD failure = ::GetLastError();
+        // The target is untouched after these; on a file system without ReplaceFileW's support
+        // (some network shares) the move below still replaces it.
+        if (failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+            failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && failure != ERROR_INVALID_FUNCTION &&
+            failure != ERROR_NOT_SUPPORTED && failure != ERROR_UNABLE_TO_REMOVE_REPLACED)
+            return ErrnoOf(failure);
+    }
+    if (!win::Move(*wideTemporary, *wideTarget)) return LastErrno();
+    temporary.name.clear();
+    return 0;
+}
+
+void Discard(Temporary& temporary) {
+    if (temporary.handle != kNoHandle) OwnedHandle(Win(temporary.handle)).close();
+    temporary.handle = kNoHandle;
+    if (!temporary.name.empty())
+        if (const std::optional<std::wstring> wide = Wide(temporary.name)) win::Delete(*wide);
+    temporary.name.clear();
+}
+
+// Windows makes a move durable with MOVEFILE_WRITE_THROUGH, and ReplaceFileW on its own.
+void SyncFolder(const std::string&) {}
+
 }  // namespace primitive
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
@@ -670,116 +768,6 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
         if (n == 0) break;
         consume(std::string_view(buffer.data(), n));
     }
-    return std::nullopt;
-}
-
-std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::optional<std::wstring> wideTarget = Wide(path);
-    if (!wideTarget) return MakeFileError(EILSEQ);
-    std::wstring target = *wideTarget;
-    std::string targetUtf8 = path;
-
-    bool exists = false;
-    DWORD oldAttributes = 0;
-    {
-        // Refuse what a plain open for writing would refuse (a read-only file, a file another
-        // program holds without sharing), and look at what the name is.
-        int error = 0;
-        Handle probe = OpenForChange(target, GENERIC_WRITE, OPEN_EXISTING, error);
-        if (!probe.valid()) {
-            if (error != ENOENT) return MakeFileError(error);
-            if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                // A symbolic link to a file that is not there (yet): an overwrite creates that
-                // file through the link, where a move would replace the link itself.
-                return saving::WriteInPlace(path, bytes, true);
-            }
-        } else {
-            exists = true;
-            if (!IsDiskFile(probe.get())) {
-                probe.close();
-                return saving::WriteInPlace(targetUtf8, bytes);
-            }
-            const std::optional<FileIdentity> identity = IdentityOf(probe.get());
-            if (identity) oldAttributes = identity->attributes;
-            // Every name of a file with several hard links must see the new bytes.
-            if (identity && identity->links > 1) {
-                probe.close();
-                return saving::WriteInPlace(targetUtf8, bytes);
-            }
-            // A symbolic link is followed: the file it points at is replaced, the link stays.
-            const DWORD attributes = ::GetFileAttributesW(target.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                wchar_t resolved[32768];
-                const DWORD length = ::GetFinalPathNameByHandleW(
-                    probe.get(), resolved, static_cast<DWORD>(std::size(resolved)),
-                    FILE_NAME_NORMALIZED);
-                if (length > 0 && length < std::size(resolved)) {
-                    target.assign(resolved, length);
-                    const int utf8Length =
-                        ::WideCharToMultiByte(CP_UTF8, 0, resolved, static_cast<int>(length),
-                                              nullptr, 0, nullptr, nullptr);
-                    targetUtf8.assign(static_cast<std::size_t>(std::max(utf8Length, 0)), '\0');
-                    ::WideCharToMultiByte(CP_UTF8, 0, resolved, static_cast<int>(length),
-                                          targetUtf8.data(), utf8Length, nullptr, nullptr);
-                }
-            }
-        }
-    }
-
-    static std::atomic<unsigned> counter{0};
-    const std::size_t nameStart = NameStart(targetUtf8);
-    saving::RemoveLeftovers(targetUtf8.substr(0, nameStart),
-                            "." + targetUtf8.substr(nameStart) + ".sequora-");
-    const std::string stem = targetUtf8.substr(0, nameStart) + "." + targetUtf8.substr(nameStart) +
-                             ".sequora-" + std::to_string(::GetCurrentProcessId()) + "-";
-    std::wstring temporary;
-    Handle file;
-    int openError = 0;
-    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-        const std::optional<std::wstring> name = Wide(stem + std::to_string(counter++));
-        if (!name) return MakeFileError(EILSEQ);
-        temporary = *name;
-        file = OpenForChange(temporary, GENERIC_WRITE, CREATE_NEW, openError);
-        if (!file.valid() && openError != EEXIST) break;
-    }
-    if (!file.valid()) {
-        // A folder that may not be written, holding a file that may: overwrite the file.
-        if (exists && openError == EACCES) return saving::WriteInPlace(targetUtf8, bytes);
-        return MakeFileError(openError);
-    }
-
-    auto fail = [&](int error) -> std::optional<FileError> {
-        if (file.valid()) file.close();
-        win::Delete(temporary);
-        return MakeFileError(error);
-    };
-
-    if (exists) {
-        // The new file gets the old one's attributes, as the POSIX form gives it the old mode;
-        // ReplaceFileW does so too, not every file system's form of it.
-        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        FILE_BASIC_INFO basic{};
-        basic.FileAttributes =
-            (oldAttributes & kKept) ? (oldAttributes & kKept) : FILE_ATTRIBUTE_NORMAL;
-        ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
-    }
-    if (const int error = WriteAll(file.get(), bytes)) return fail(error);
-    if (!win::Flush(file.get())) return fail(LastErrno());
-    if (const int error = file.close()) return fail(error);
-    if (exists) {
-        // ReplaceFileW gives the new file the old one's attributes, security and creation time.
-        if (win::Replace(target, temporary)) return std::nullopt;
-        const DWORD failure = ::GetLastError();
-        // The target is untouched after these; on a file system without ReplaceFileW's support
-        // (some network shares) the move below still replaces it.
-        if (failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-            failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && failure != ERROR_INVALID_FUNCTION &&
-            failure != ERROR_NOT_SUPPORTED && failure != ERROR_UNABLE_TO_REMOVE_REPLACED)
-            return fail(ErrnoOf(failure));
-    }
-    if (!win::Move(temporary, target)) return fail(LastErrno());
     return std::nullopt;
 }
 
