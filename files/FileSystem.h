@@ -3,11 +3,14 @@
 // system reports it (its number and its description). Everything here is synchronous and closes
 // every file it opened before it returns, on success and on failure.
 //
-// This header is the engine's one seam to the operating system's files. Each system has its own
-// implementation under files/platform/, and CMake builds the one of the target system:
-// FileSystemPosix.cpp (Linux, macOS, the BSDs: open/pread/fsync/rename) and FileSystemWindows.cpp
-// (CreateFileW/FlushFileBuffers/ReplaceFileW). Both keep the behaviour written here, and the same
-// tests run against either. Paths are UTF-8 everywhere; the Windows form converts them to wide
+// This header is the engine's one seam to the operating system's files. The rules written here
+// (when to lock and wait, what to take back, how to replace or write in place, what to clean)
+// are written once, in files/Appending.cpp and files/Saving.cpp, over a small set of primitives
+// (files/platform/FilePrimitives.h) that each system implements under files/platform/, and CMake
+// builds the one of the target system: FileSystemPosix.cpp (Linux, macOS, the BSDs:
+// open/pwrite/fsync/flock/rename) and FileSystemWindows.cpp (CreateFileW/LockFileEx/
+// FlushFileBuffers/ReplaceFileW). The same tests, the fault injection among them, run against
+// either. Paths are UTF-8 everywhere; the Windows form converts them to wide
 // paths. Failures are reported with errno numbers on every system (a Windows error is given the
 // errno of the same meaning), so that callers compare them alike and show the same numbers.
 // Bytes are written and read as they are: no system converts line ends.

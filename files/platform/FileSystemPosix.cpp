@@ -1,12 +1,15 @@
-// FileSystem.h on POSIX systems (Linux, macOS, the BSDs). Linux has more than POSIX where it
-// matters to a save: unnamed temporary files (O_TMPFILE), reserving space without changing the
-// length (fallocate with FALLOC_FL_KEEP_SIZE) and /proc/self/fd for a second description of an
-// open file; elsewhere the plain POSIX forms are used (a named temporary file, posix_fallocate,
-// the descriptor itself).
+// The primitives of FilePrimitives.h, and the rest of FileSystem.h (the readers, AppendLock),
+// on POSIX systems (Linux, macOS, the BSDs); the policy over the primitives is in
+// files/Appending.cpp and files/Saving.cpp. Linux has more than POSIX where it matters to a save:
+// unnamed temporary files (O_TMPFILE), reserving space without changing the length (fallocate
+// with FALLOC_FL_KEEP_SIZE) and /proc/self/fd for a second description of an open file;
+// elsewhere the plain POSIX forms are used (a named temporary file, posix_fallocate, the
+// descriptor itself).
 //
-// Every system call that changes a file goes through the small wrappers in `sys` below. They
-// carry on after EINTR, so that no caller has to, and in a build with SEQUORA_FAULT_INJECTION
-// they are also where a test makes one call fail (files/platform/FaultInjection.h).
+// The calls of the primitives that the policy cannot see (the temporary file's creation, its
+// metadata, its publishing) go through the small wrappers in `sys` below. They carry on after
+// EINTR, and in a build with SEQUORA_FAULT_INJECTION they are also where a test makes one call
+// fail (files/platform/FaultInjection.h); the policy does the same for the other primitives.
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,11 +1,14 @@
-// FileSystem.h on Windows: the Win32 file calls on wide paths, with the behaviour of the POSIX
-// form (FileSystemPosix.cpp) where Windows has the same thing, and its nearest form where not:
-// - An item file is replaced through a temporary file in its folder, flushed with
-//   FlushFileBuffers and moved over the target with ReplaceFileW, which keeps the old file's
+// The primitives of FilePrimitives.h, and the rest of FileSystem.h, on Windows: the Win32 file
+// calls on wide paths. The policy over them is the one of every system (files/Appending.cpp,
+// files/Saving.cpp); where Windows differs is here:
+// - An item file's temporary file is published with ReplaceFileW, which keeps the old file's
 //   attributes, security and creation time as the POSIX form keeps owner, group and mode. Where
 //   that is refused, MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH replaces
-//   it. A file with several hard links, a folder that may not be written and anything that is no
-//   disk file are written in place. A read-only file is refused, as a write-protected one is.
+//   it. A read-only file is refused, as a write-protected one is. Windows reserves no space
+//   without changing the length, so an overwrite in place writes the bytes beyond the old end
+//   first.
+// - The lock of the appends is a LockFileEx on one byte far beyond any data, so that readers and
+//   writers of the real bytes are not kept out (a Windows lock is mandatory).
 // - Windows has no owner to keep apart from the security that ReplaceFileW keeps, no SIGXFSZ and
 //   no /proc: the POSIX form's care for those has nothing to do here.
 // - Handles are opened with every sharing mode, so that a reader elsewhere (an editor, a
