@@ -47,7 +47,15 @@ public:
     bool finish();
     // Marks the end of one text (a set's lines) in what was put so far: texts() counts those
     // that have been written whole.
-    void endText() { m_ends.push_back(m_buffer.size()); }
+    void endText() {
+        // A text whose last byte has gone out already (the block it completed was written as
+        // it was put) is written whole now.
+        if (m_buffer.empty()) {
+            if (!m_error) ++m_texts;
+        } else {
+            m_ends.push_back(m_buffer.size());
+        }
+    }
     long texts() const { return m_texts; }
     // The first failed write; after it nothing more is written.
     const std::optional<FileError>& error() const { return m_error; }

@@ -19,6 +19,7 @@
 
 #include "ScorerChild.h"
 #include "ScorerFixture.h"
+#include "cli/StandardStreams.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -156,5 +157,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockHeldElsewhere,
                                            LockCase{"OutputFileSighup", true, SIGHUP},
                                            LockCase{"AppendedStdoutSigint", false, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output counts the sets it has written whole, for the interrupt's message: a set that
+// completed a block (written as it was put) counts at once, a buffered one once it is written.
+TEST_F(OutputStops, StandardOutputCountsTheSetsWrittenWhole) {
+    const fs::path file = m_dir / "out.txt";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    {
+        sequora::cli::OutputDescriptor out(fd);
+        const std::string large = std::string(70000, 'a') + "\n";
+        out.sputn(large.data(), static_cast<std::streamsize>(large.size()));
+        out.endText();
+        EXPECT_EQ(out.texts(), 1) << "beyond a block: written at once";
+        out.sputn("b\n", 2);
+        out.endText();
+        EXPECT_EQ(out.texts(), 1) << "buffered";
+        EXPECT_TRUE(out.finish());
+        EXPECT_EQ(out.texts(), 2);
+        EXPECT_TRUE(out.finish());
+        EXPECT_EQ(out.texts(), 2);
+    }
+    ::close(fd);
+    EXPECT_EQ(fs::file_size(file), 70003u);
+}
 
 }  // namespace
