@@ -66,10 +66,19 @@ for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; 
     (cd "$(dirname "$test")" && timeout 600 "${emulator[@]}" "./$(basename "$test")" \
       --gtest_brief=1) >"$log" 2>&1
   }
+  # A run counts only with GoogleTest's summary and without a crash: wine reports a crash
+  # ("Unhandled page fault", its debugger's backtrace) and still ends the program with status 0.
+  finished() {
+    grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log" &&
+      ! grep -q '^wine: Unhandled\|^Unhandled exception' "$log"
+  }
   # Under load the wine server can drop a client ("wine client error: ... Connection reset by
-  # peer"), which ends the program whatever it was doing: such a run, and only such a run, is
-  # made once more. A test that fails fails.
-  if ! run_test && ! { grep -q "^wine client error" "$log" && run_test; }; then
+  # peer"), which ends the program whatever it was doing, and a program of the MinGW runtime can
+  # crash at a thread's end in the runtime's own clean-up of thread-local objects
+  # (_pthread_cleanup_dest): such a run, and only such a run, is made once more. A test that
+  # fails fails.
+  if ! { run_test && finished; } &&
+    ! { grep -q "^wine client error\|Unhandled" "$log" && run_test && finished; }; then
     cat "$log" >&2
     rm -f "$log"
     echo "$platform: $(basename "$test") FAILED" >&2
@@ -99,7 +108,7 @@ if [ "$platform" = windows ]; then
     exit 1
   fi
   if ! (cd build/windows-faults/tests/files && timeout 600 wine ./files_fault_test.exe \
-      --gtest_brief=1) >"$log" 2>&1; then
+      --gtest_brief=1) >"$log" 2>&1 || ! grep -q '^\[  PASSED  \] 2 tests' "$log"; then
     cat "$log" >&2
     rm -f "$log"
     echo "windows: files_fault_test FAILED" >&2
