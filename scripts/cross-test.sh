@@ -73,12 +73,23 @@ for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; 
       ! grep -q '^wine: Unhandled\|^Unhandled exception' "$log"
   }
   # Under load the wine server can drop a client ("wine client error: ... Connection reset by
-  # peer"), which ends the program whatever it was doing, and a program of the MinGW runtime can
-  # crash at a thread's end in the runtime's own clean-up of thread-local objects
-  # (_pthread_cleanup_dest): such a run, and only such a run, is made once more. A test that
-  # fails fails.
-  if ! { run_test && finished; } &&
-    ! { grep -q "^wine client error\|Unhandled" "$log" && run_test && finished; }; then
+  # peer"), which ends the program whatever it was doing: such a run is made once more. A program
+  # of the MinGW runtime can crash at the end of a worker thread, in the runtime's own clean-up of
+  # thread-local objects (_pthread_cleanup_dest frees an object whose memory it has already given
+  # back): such a run is made up to twice more, and said. A test that fails fails.
+  attempts=1
+  until run_test && finished; do
+    if grep -q "^wine client error" "$log" && [ "$attempts" -lt 2 ]; then
+      :
+    elif grep -q "Unhandled" "$log" && [ "$attempts" -lt 3 ]; then
+      echo "$platform: $(basename "$test") crashed at a thread's end under wine; once more" >&2
+    else
+      attempts=0
+      break
+    fi
+    attempts=$((attempts + 1))
+  done
+  if [ "$attempts" = 0 ]; then
     cat "$log" >&2
     rm -f "$log"
     echo "$platform: $(basename "$test") FAILED" >&2
