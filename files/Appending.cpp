@@ -150,7 +150,6 @@ namespace appending {
 struct Target {
     std::string path;
     primitive::Handle handle = primitive::kNoHandle;
-    primitive::Status opened;  // what the handle was when the block began
     bool created = false;      // this program made the file, and nothing of it stays there yet
     bool streamStarted = false;
     int failedClose = 0;  // the errno of a close that failed (reported with the block)
@@ -211,8 +210,8 @@ void RemoveIfOwnAndEmpty(Target& target, const primitive::Status& file) {
 // closed after the block, so that between blocks it is not held open (Windows lets nobody
 // replace or remove a file held open), and a delayed write error of the close takes the block
 // back; a stream (a FIFO, a pipe, a device) stays open when `keepStreamOpen` says so, so that
-// its reader sees one stream. Returns 0 or the errno of
-// the failure; `whole` gets how many of the texts are in the file now.
+// its reader sees one stream. Returns 0 or the errno of the failure; `whole` gets how many of
+// the texts are in the file now.
 int WriteBlock(Target& target, std::string_view texts, const std::vector<std::size_t>& ends,
                std::string_view prefixWhenEmpty, bool keepStreamOpen, std::size_t& whole) {
     whole = 0;
@@ -250,7 +249,6 @@ int WriteBlock(Target& target, std::string_view texts, const std::vector<std::si
                 return failure;
             }
         }
-        target.opened = status;
         const std::int64_t oldLength = regular ? status.size : 0;
 
         std::string_view lead;
