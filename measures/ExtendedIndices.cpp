@@ -312,16 +312,17 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
 namespace {
 
 struct RegularityWorkspace {
-    std::vector<int> row;       // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
-    std::vector<int> code;      // x_(s+1) - 1 for s = 0 .. n-1
-    std::vector<int> column;    // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
-    std::vector<int> reverse;   // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
-    std::vector<int> table;     // k^2 cells (a, b) at a k + b and three more k^2 for counting,
-                                // every cell 0 between tables
-    std::vector<int> half;      // the counts o of a reverse, as many cells, 0 between tables
-    std::vector<int> self;      // per alternative, the slots of a reverse paired with themselves
-    std::vector<int> follow;    // kFollowBatch tables of k^2 cells waiting to be followed
-    std::vector<long> largest;  // of sum c^2, per window
+    std::vector<int> row;        // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
+    std::vector<int> code;       // x_(s+1) - 1 for s = 0 .. n-1
+    std::vector<int> column;     // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
+    std::vector<int> reverse;    // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
+    std::vector<int> table;      // k^2 cells (a, b) at a k + b and three more k^2 for counting,
+                                 // every cell 0 between tables
+    std::vector<int> half;       // the counts o of a reverse, as many cells, 0 between tables
+    std::vector<int> self;       // per alternative, the slots of a reverse paired with themselves
+    std::vector<int> follow;     // kFollowBatch tables of k^2 cells waiting to be followed
+    std::vector<int> halfCells;  // (a, b) at a k + b: the cell (min, max) a reverse keeps
+    std::vector<long> largest;   // of sum c^2, per window
 };
 
 // The tables followed through the windows 1 .. r a batch of consecutive offsets at a time, so
@@ -336,7 +337,7 @@ constexpr int kFollowBatch = 8;
 
 template <bool Reverse, int Count>
 void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int* codes,
-                 const int* rows, int r, int length, long* largest) {
+                 const int* rows, const int* halfCells, int r, int length, long* largest) {
     // Below L^2 <= 10^6: int suffices, and saves the widenings.
     int squares[Count];
     long best = 0;
@@ -345,7 +346,13 @@ void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int
         best = std::max(best, squaresOf[j]);
     }
     largest[0] = std::max(largest[0], best);
+    // A reverse with the slot sum g pairs the leaving slot with slot g - start, whose response
+    // is at start + ((g - 2 start) mod L) in `codes` (the slots before the window's start
+    // already hold the responses that entered): `ahead` is (first - 2 start) mod L.
+    int ahead = first % length + 2;
     for (int start = 0; start < r; ++start) {
+        ahead -= 2;
+        if (ahead < 0) ahead += length;
         const int u = codes[start];           // leaving
         const int v = codes[start + length];  // entering
         if (u != v) {
@@ -356,37 +363,33 @@ void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int
             for (int j = 0; j < Count; ++j) {
                 int* table = tables + j * k * k;
                 int sum = squares[j];
-                auto remove = [&](int cell) { sum -= 2 * --table[cell] + 1; };
-                auto add = [&](int cell) { sum += 2 * table[cell]++ + 1; };
                 if constexpr (Reverse) {
-                    // The slot paired with the leaving one, with itself at most once a table.
-                    int p = first + j - start;
-                    if (p < 0) p += length;
-                    if (p == start) {
-                        remove(uRow + u);
-                        add(vRow + v);
+                    int m = ahead + j;
+                    if (m >= length) m -= length;
+                    if (m == 0) {
+                        // The leaving slot paired with itself: one dyad on the diagonal.
+                        sum += 2 * (table[vRow + v]++ - --table[uRow + u]);
                         squares[j] = sum;
                         best = std::max(best, static_cast<long>(sum));
                         continue;
                     }
                     // A reverse's table is symmetric: the dyads (u, b) and (b, u) leave
-                    // together and (v, b) and (b, v) enter together, so only the cell in the
-                    // row of the smaller code is kept, two dyads at a time (two counts on the
-                    // diagonal, one each beside it and its mirror cell).
-                    // Chosen by min and max, not by branches: the codes' order is random.
-                    const int partner = p < start ? p + length : p;  // into codes and rows
-                    const int b = codes[partner];
-                    const int bRow = rows[partner];
-                    int* leave = table + std::min(uRow, bRow) + std::max(u, b);
-                    int* enter = table + std::min(vRow, bRow) + std::max(v, b);
+                    // together and (v, b) and (b, v) enter together, so only the cell on or
+                    // above the diagonal is kept (halfCells), two dyads at a time (two counts on
+                    // the diagonal, one each beside it and its mirror cell).
+                    const int b = codes[start + m];
+                    int* leave = table + halfCells[uRow + b];
+                    int* enter = table + halfCells[vRow + b];  // another cell, as u != v
                     const int leaveStep = 1 + (u == b);
                     const int enterStep = 1 + (v == b);
                     const int left = *leave;
-                    const int entered = *enter;  // another cell, as u != v
+                    const int entered = *enter;
                     sum += 4 * (entered - left) + 2 * (leaveStep + enterStep);
                     *leave = left - leaveStep;
                     *enter = entered + enterStep;
                 } else {
+                    auto remove = [&](int cell) { sum -= 2 * --table[cell] + 1; };
+                    auto add = [&](int cell) { sum += 2 * table[cell]++ + 1; };
                     const int b = codes[start + first + j];
                     const int aRow = rows[start - first - j + length];
                     remove(uRow + b);
@@ -619,6 +622,10 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     work.half.assign(4 * static_cast<std::size_t>(k2), 0);
     work.self.assign(static_cast<std::size_t>(k), 0);
     work.follow.resize(kFollowBatch * static_cast<std::size_t>(k2));
+    work.halfCells.resize(static_cast<std::size_t>(k2));
+    int* halfCells = work.halfCells.data();
+    for (int a = 0; a < k; ++a)
+        for (int b = 0; b < k; ++b) halfCells[a * k + b] = std::min(a, b) * k + std::max(a, b);
     work.largest.assign(static_cast<std::size_t>(r) + 1, 0);
     int* row = work.row.data();
     int* code = work.code.data();
@@ -653,7 +660,7 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
         if (++waiting == kFollowBatch) {
             (reversed ? FollowBatch<true, kFollowBatch>
                       : FollowBatch<false, kFollowBatch>)(follow, k, firstOffset, squaresOf, code,
-                                                          row, r, length, largest);
+                                                          row, halfCells, r, length, largest);
             waiting = 0;
         }
     };
@@ -662,8 +669,8 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
         for (int j = 0; j < waiting; ++j)
             (reversed ? FollowBatch<true, 1>
                       : FollowBatch<false, 1>)(follow + static_cast<std::ptrdiff_t>(j) * k2, k,
-                                               firstOffset + j, squaresOf + j, code, row, r, length,
-                                               largest);
+                                               firstOffset + j, squaresOf + j, code, row, halfCells,
+                                               r, length, largest);
         waiting = 0;
     };
     // Where the table counted next is written (when there are windows to follow).
