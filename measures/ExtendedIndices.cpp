@@ -622,11 +622,15 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     work.half.assign(4 * static_cast<std::size_t>(k2), 0);
     work.self.assign(static_cast<std::size_t>(k), 0);
     work.follow.resize(kFollowBatch * static_cast<std::size_t>(k2));
-    work.halfCells.resize(static_cast<std::size_t>(k2));
-    int* halfCells = work.halfCells.data();
-    for (int a = 0; a < k; ++a)
-        for (int b = 0; b < k; ++b) halfCells[a * k + b] = std::min(a, b) * k + std::max(a, b);
     work.largest.assign(static_cast<std::size_t>(r) + 1, 0);
+    if (r > 0) {  // read by the follow alone
+        work.halfCells.resize(static_cast<std::size_t>(k2));
+        for (int a = 0; a < k; ++a)
+            for (int b = 0; b < k; ++b)
+                work.halfCells[static_cast<std::size_t>(a) * k + b] =
+                    std::min(a, b) * k + std::max(a, b);
+    }
+    const int* halfCells = work.halfCells.data();
     int* row = work.row.data();
     int* code = work.code.data();
     int* column = work.column.data();
