@@ -162,8 +162,9 @@ private:
         // Counted into four tables in turn and added up after: the few cells take so many
         // counts that a count would otherwise often wait on the store of the one just before
         // it in the same cell.
-        m_quarters.assign(3 * static_cast<std::size_t>(cells), 0);
-        std::int16_t* second1 = m_quarters.data();
+        thread_local std::vector<std::int16_t> quarters;
+        quarters.assign(3 * static_cast<std::size_t>(cells), 0);
+        std::int16_t* second1 = quarters.data();
         std::int16_t* second2 = second1 + cells;
         std::int16_t* second3 = second2 + cells;
         int j = 0;
@@ -225,7 +226,6 @@ private:
     int m_nonZeroCount = 0;
     int m_repeatedCount = 0;
     std::vector<std::int16_t> m_cells;
-    std::vector<std::int16_t> m_quarters;  // countByScan: three more tables
     std::vector<int> m_used;   // the cells above 0
     std::vector<int> m_twice;  // the cells above 1
     // The bit sets, set from the lists when first scanned after a rebuild.
