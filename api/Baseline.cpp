@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "api/ResultsFileLines.h"
+#include "core/FloatChars.h"
 #include "core/NumberText.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
@@ -94,10 +95,8 @@ ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCoun
 namespace {
 
 std::string fixedText(double value, int decimals) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    return std::string(buffer, FixedChars(buffer, buffer + sizeof buffer, value, decimals));
 }
 
 std::string optionalText(const std::optional<double>& value, const char* none) {
@@ -134,7 +133,7 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 constexpr std::int64_t kWholePowersOfTen[] = {1,      10,      100,      1000,      10000,
-                                             100000, 1000000, 10000000, 100000000, 1000000000};
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
 constexpr int kMostDecimals = 9;
 constexpr std::int64_t kLargestWhole = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kLargestNarrow = std::numeric_limits<std::int16_t>::max();
@@ -179,8 +178,7 @@ public:
     using reference = value_type&;
 
     WholeIterator() = default;
-    WholeIterator(Block* blocks, difference_type at)
-        : m_blocks(blocks), m_at(at) {}
+    WholeIterator(Block* blocks, difference_type at) : m_blocks(blocks), m_at(at) {}
 
     reference operator*() const {
         return m_blocks[static_cast<std::size_t>(m_at) >> kShift]
@@ -199,12 +197,24 @@ public:
     friend difference_type operator-(const WholeIterator& a, const WholeIterator& b) {
         return a.m_at - b.m_at;
     }
-    friend bool operator==(const WholeIterator& a, const WholeIterator& b) { return a.m_at == b.m_at; }
-    friend bool operator!=(const WholeIterator& a, const WholeIterator& b) { return a.m_at != b.m_at; }
-    friend bool operator<(const WholeIterator& a, const WholeIterator& b) { return a.m_at < b.m_at; }
-    friend bool operator>(const WholeIterator& a, const WholeIterator& b) { return a.m_at > b.m_at; }
-    friend bool operator<=(const WholeIterator& a, const WholeIterator& b) { return a.m_at <= b.m_at; }
-    friend bool operator>=(const WholeIterator& a, const WholeIterator& b) { return a.m_at >= b.m_at; }
+    friend bool operator==(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at == b.m_at;
+    }
+    friend bool operator!=(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at != b.m_at;
+    }
+    friend bool operator<(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at < b.m_at;
+    }
+    friend bool operator>(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at > b.m_at;
+    }
+    friend bool operator<=(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at <= b.m_at;
+    }
+    friend bool operator>=(const WholeIterator& a, const WholeIterator& b) {
+        return a.m_at >= b.m_at;
+    }
 
 private:
     static constexpr int kShift = std::countr_zero(kBlock);
@@ -320,9 +330,10 @@ std::optional<Baseline> Baseline::Read(const std::string& file, std::string& err
 }
 
 std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error, int jobs,
-                                       FileError* failed) {
+                                       FileError* failed, bool stepDown) {
     const int threads = WorkerCount(jobs);
     Baseline baseline;
+    baseline.m_keepLineDistances = stepDown;
     ResultsFileLines seen;
     std::optional<FileError> failure;
     if (threads <= 1) {
@@ -348,7 +359,7 @@ std::optional<Baseline> Baseline::Read(const std::string& file, std::string& err
         std::mutex mutex;
         std::condition_variable work;
         std::condition_variable parsedOne;
-        std::deque<Batch*> waiting;              // for a worker
+        std::deque<Batch*> waiting;                // for a worker
         std::deque<std::unique_ptr<Batch>> order;  // every batch in flight, in file order
         std::vector<std::unique_ptr<Batch>> spare;
         bool closing = false;
@@ -492,7 +503,8 @@ void Baseline::Column::add(double value, std::int32_t whole, int decimals) {
                     blocks.emplace_back();
                     blocks.back().reserve(kBlock);
                 }
-                using Whole = typename std::remove_reference_t<decltype(blocks)>::value_type::value_type;
+                using Whole =
+                    typename std::remove_reference_t<decltype(blocks)>::value_type::value_type;
                 blocks.back().push_back(static_cast<Whole>(scaled));
             });
             m_largest = std::max(m_largest, magnitude);
@@ -641,15 +653,35 @@ int SignOf(double value) { return value > 0 ? 1 : value == 0 ? 0 : -1; }
 // `cell` raised to `distance` where that is larger, whichever thread raises it.
 void RaiseTo(std::atomic<std::uint32_t>& cell, std::uint32_t distance) {
     std::uint32_t seen = cell.load(std::memory_order_relaxed);
-    while (distance > seen && !cell.compare_exchange_weak(seen, distance, std::memory_order_relaxed)) {
+    while (distance > seen &&
+           !cell.compare_exchange_weak(seen, distance, std::memory_order_relaxed)) {
     }
 }
 
+}  // namespace
+
+// Where the distances of a column's values go, value by value in the order added: each line's
+// largest is raised, and where `each` is given the distance itself is kept in
+// each[line x stride + column].
+struct Baseline::DistanceSink {
+    std::atomic<std::uint32_t>* largest;
+    std::uint32_t* each = nullptr;
+    std::size_t stride = 0;
+    std::size_t column = 0;
+
+    void note(std::size_t line, std::uint32_t distance) const {
+        RaiseTo(largest[line], distance);
+        if (each) each[line * stride + column] = distance;
+    }
+};
+
+namespace {
+
 // Each value's two-sided distance from the middle of its column, `values` in the order added and
-// `sorted` the same values ascending (whole numbers, or doubles), raised into `largest`.
-template <class Values, class Value>
+// `sorted` the same values ascending (whole numbers, or doubles), noted in `sink`.
+template <class Values, class Value, class Sink>
 void RaiseDistances(const Values& values, std::vector<Value>& sorted, bool zerosCensored,
-                    std::atomic<std::uint32_t>* largest) {
+                    const Sink& sink) {
     const std::size_t count = sorted.size();
     if constexpr (std::is_integral_v<Value>)
         SortWholeNumbers(sorted.begin(), sorted.end());
@@ -657,16 +689,14 @@ void RaiseDistances(const Values& values, std::vector<Value>& sorted, bool zeros
         std::sort(sorted.begin(), sorted.end());
     std::size_t zeros = 0;
     if (zerosCensored)
-        zeros = static_cast<std::size_t>(
-            std::upper_bound(sorted.begin(), sorted.end(), Value{0}) -
-            std::lower_bound(sorted.begin(), sorted.end(), Value{0}));
+        zeros = static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), Value{0}) -
+                                         std::lower_bound(sorted.begin(), sorted.end(), Value{0}));
     std::size_t i = 0;
     values([&](Value v) {
         const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), v);
-        RaiseTo(largest[i++],
-                Distance(static_cast<std::size_t>(low - sorted.begin()),
-                         static_cast<std::size_t>(high - low), count, zerosCensored, zeros,
-                         SignOf(static_cast<double>(v))));
+        sink.note(i++, Distance(static_cast<std::size_t>(low - sorted.begin()),
+                                static_cast<std::size_t>(high - low), count, zerosCensored, zeros,
+                                SignOf(static_cast<double>(v))));
     });
 }
 
@@ -678,7 +708,7 @@ std::uint64_t Baseline::Column::distanceFromMiddle(double value) const {
     return Distance(below, equal, m_count, m_zerosCensored, m_zeros, SignOf(value));
 }
 
-void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
+void Baseline::Column::addDistances(const DistanceSink& largest) const {
     // A sorted copy of the column to rank its values in: of its whole numbers where it holds
     // them (their order is their values'; 2 or 4 bytes a line), else of its doubles.
     if (m_count == 0) return;
@@ -709,17 +739,15 @@ void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
             std::vector<std::uint32_t> before(static_cast<std::size_t>(highest - lowest) + 2, 0);
             each([&](Whole w) { ++before[static_cast<std::size_t>(w - lowest) + 1]; });
             for (std::size_t v = 1; v < before.size(); ++v) before[v] += before[v - 1];
-            const std::size_t zeros =
-                m_zerosCensored && lowest <= 0 && highest >= 0
-                    ? before[static_cast<std::size_t>(-lowest) + 1] -
-                          before[static_cast<std::size_t>(-lowest)]
-                    : 0;
+            const std::size_t zeros = m_zerosCensored && lowest <= 0 && highest >= 0
+                                          ? before[static_cast<std::size_t>(-lowest) + 1] -
+                                                before[static_cast<std::size_t>(-lowest)]
+                                          : 0;
             std::size_t i = 0;
             each([&](Whole w) {
                 const std::size_t at = static_cast<std::size_t>(w - lowest);
-                RaiseTo(largest[i++], Distance(before[at], before[at + 1] - before[at], m_count,
-                                               m_zerosCensored, zeros,
-                                               SignOf(static_cast<double>(w))));
+                largest.note(i++, Distance(before[at], before[at + 1] - before[at], m_count,
+                                           m_zerosCensored, zeros, SignOf(static_cast<double>(w))));
             });
             return;
         }
@@ -733,7 +761,8 @@ void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
 double Baseline::Column::percentile(double value) const {
     if (m_count == 0) return 0;
     const auto [rawBelow, equal] = rank(value);
-    const std::size_t below = CensoredBelow(rawBelow, m_count, m_zerosCensored, m_zeros, SignOf(value));
+    const std::size_t below =
+        CensoredBelow(rawBelow, m_count, m_zerosCensored, m_zeros, SignOf(value));
     return 100.0 * (static_cast<double>(below) + 0.5 * static_cast<double>(equal)) /
            static_cast<int>(m_count);
 }
@@ -791,10 +820,13 @@ void Baseline::finish(int threads) {
         Group& group = entry.second;  // a name the lambda below can take (not a binding)
         const std::size_t lines = group.columns[0].size();
         std::vector<std::atomic<std::uint32_t>> largest(lines);
+        if (m_keepLineDistances) group.lineDistances.assign(lines * kComparedScoreCount, 0);
         std::atomic<int> nextColumn{0};
         auto rankSome = [&] {
             for (int c = nextColumn++; c < kComparedScoreCount; c = nextColumn++)
-                group.columns[static_cast<std::size_t>(c)].addDistances(largest.data());
+                group.columns[static_cast<std::size_t>(c)].addDistances(
+                    {largest.data(), m_keepLineDistances ? group.lineDistances.data() : nullptr,
+                     kComparedScoreCount, static_cast<std::size_t>(c)});
         };
         const int rankers = lines < 4096 ? 1 : std::clamp(threads, 1, 4);
         std::vector<std::thread> rankingThreads;
@@ -815,23 +847,32 @@ void Baseline::finish(int threads) {
         for (std::size_t c = next++; c < columns.size(); c = next++) columns[c]->finish();
     };
     const std::size_t helpers =
-        std::min(columns.size(), static_cast<std::size_t>(std::max(threads, 1))) - (columns.empty() ? 0 : 1);
+        std::min(columns.size(), static_cast<std::size_t>(std::max(threads, 1))) -
+        (columns.empty() ? 0 : 1);
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(finishSome);
     finishSome();
     for (std::thread& worker : workers) worker.join();
 }
 
-Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
+Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries, bool stepDown) {
+    return FromValues(
+        entries.size(), [&](std::size_t i, BaselineEntry& entry) { entry = entries[i]; }, stepDown);
+}
+
+Baseline Baseline::FromValues(std::size_t count,
+                              const std::function<void(std::size_t, BaselineEntry&)>& entryAt,
+                              bool stepDown) {
     Baseline baseline;
+    baseline.m_keepLineDistances = stepDown;
     ParsedLine parsed;
     parsed.kind = ParsedLine::Kind::Values;
-    long row = 0;
-    for (const BaselineEntry& entry : entries) {
-        ++row;
+    BaselineEntry entry;
+    for (std::size_t i = 0; i < count; ++i) {
+        entryAt(i, entry);
         if (!std::all_of(entry.values.begin(), entry.values.end(),
                          [](double v) { return std::isfinite(v); })) {
-            if (baseline.m_setsLeftOut++ == 0) baseline.m_firstLeftOut = row;
+            if (baseline.m_setsLeftOut++ == 0) baseline.m_firstLeftOut = static_cast<long>(i) + 1;
             continue;
         }
         parsed.n = entry.responseCount;
@@ -876,12 +917,49 @@ std::optional<BaselineComparison> Baseline::compare(int responseCount, int alter
     const std::uint64_t count = reference.size();
     const std::size_t atLeast = static_cast<std::size_t>(
         reference.end() -
-        std::partition_point(reference.begin(), reference.end(), [&](std::uint32_t d) {
-            return d * count < largest * (count - 1);
-        }));
-    comparison.overallPercent =
-        reference.empty() ? 0 : 100.0 * static_cast<double>(atLeast) / static_cast<double>(reference.size());
+        std::partition_point(reference.begin(), reference.end(),
+                             [&](std::uint32_t d) { return d * count < largest * (count - 1); }));
+    comparison.overallPercent = reference.empty() ? 0
+                                                  : 100.0 * static_cast<double>(atLeast) /
+                                                        static_cast<double>(reference.size());
+    if (!group.lineDistances.empty()) comparison.adjustedPercent = stepDown(group, values);
     return comparison;
+}
+
+std::array<double, kComparedScoreCount> Baseline::stepDown(const Group& group,
+                                                           const ComparedValues& values) {
+    // The set's scores from the most extreme down (the first of equals first); score j of that
+    // order is tested against the lines' largest distance over it and the scores after it.
+    std::array<std::uint64_t, kComparedScoreCount> distance{};
+    std::array<int, kComparedScoreCount> order{};
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        distance[s] = group.columns[s].distanceFromMiddle(values[s]);
+        order[s] = s;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return distance[a] > distance[b]; });
+    // As for the overall value: a line is at least as extreme when its distance x count >= the
+    // set's x (count - 1), in whole numbers.
+    const std::uint64_t count = group.columns[0].size();
+    std::array<std::size_t, kComparedScoreCount> atLeast{};
+    for (std::size_t line = 0; line < count; ++line) {
+        const std::uint32_t* own = group.lineDistances.data() + line * kComparedScoreCount;
+        std::uint64_t largest = 0;
+        for (int j = kComparedScoreCount - 1; j >= 0; --j) {
+            largest = std::max<std::uint64_t>(largest, own[order[j]]);
+            if (largest * count >= distance[order[j]] * (count - 1)) ++atLeast[j];
+        }
+    }
+    // Each no smaller than the one before it: a less extreme score is never the more certain.
+    std::array<double, kComparedScoreCount> adjusted{};
+    double floor = 0;
+    for (int j = 0; j < kComparedScoreCount; ++j) {
+        const double share =
+            count == 0 ? 0 : 100.0 * static_cast<double>(atLeast[j]) / static_cast<double>(count);
+        floor = std::max(floor, share);
+        adjusted[order[j]] = floor;
+    }
+    return adjusted;
 }
 
 const ScoreDistribution* Baseline::distribution(int responseCount, int alternativeCount,

@@ -18,7 +18,6 @@ std::string JsonLine(const SharedState& state, const std::string& file);
 std::string CsvHeader(int alternativeCount);
 std::string CsvRow(const SharedState& state, const std::string& file);
 
-
 // A readable summary of the scores for a person at a terminal.
 std::string TextSummary(const SharedState& state, const std::string& file);
 

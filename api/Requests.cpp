@@ -34,7 +34,8 @@ std::string TooManyAlternativesText() {
 std::optional<Refusal> CheckAlternatives(const std::vector<std::string>& alternatives) {
     const std::size_t k = alternatives.size();
     if (k < 2) return Refusal{InvalidSetMessage().text, 0};
-    if (k > static_cast<std::size_t>(kMaxAlternatives)) return Refusal{TooManyAlternativesText(), 0};
+    if (k > static_cast<std::size_t>(kMaxAlternatives))
+        return Refusal{TooManyAlternativesText(), 0};
     std::unordered_map<std::string_view, int> first;
     first.reserve(k);
     for (std::size_t i = 0; i < k; ++i) {
@@ -84,9 +85,8 @@ std::string MissingResponsesText(long sequences, const std::string& sequence, in
         return "1 sequence not scored: " + sequence + " holds a missing response (at position " +
                std::to_string(position) + ")";
     return std::to_string(sequences) + " sequences not scored: " + sequence + " and " +
-           std::to_string(sequences - 1) +
-           " more hold missing responses (the first at position " + std::to_string(position) +
-           ")";
+           std::to_string(sequences - 1) + " more hold missing responses (the first at position " +
+           std::to_string(position) + ")";
 }
 
 std::string EmptyResponseText(int position) { return Position("Response", position) + " is empty"; }
@@ -158,7 +158,8 @@ std::optional<FileRefusal> ItemFileRefusal(const std::string& path,
     }
     if (contents.empty) return FileRefusal{Quoted(path, '\'') + " is empty", true};
     return FileRefusal{
-        kind == ItemFileKind::Responses ? TooManyResponsesText() : TooManyAlternativesText(), false};
+        kind == ItemFileKind::Responses ? TooManyResponsesText() : TooManyAlternativesText(),
+        false};
 }
 
 std::string FirstItemsOnlyText(int capacity) {

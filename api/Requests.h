@@ -62,10 +62,12 @@ std::optional<std::string> FileSplitsAlternativesWarning(
 std::string MissingResponsesText(long sequences, const std::string& sequence, int position);
 
 // The texts of refused responses, for texts (the value quoted) and for codes 1..k.
-std::string EmptyResponseText(int position);                                // "Response 2 is empty"
-std::string NotAnAlternativeText(int position, std::string_view response);  // `Response 2 ("x") is not one of the alternatives`
-std::string NotACodeText(int position, int alternativeCount);  // "Response 2 is not a code from 1 to 9"
-std::string NoResponsesText();                                 // "You must enter some responses"
+std::string EmptyResponseText(int position);  // "Response 2 is empty"
+std::string NotAnAlternativeText(
+    int position, std::string_view response);  // `Response 2 ("x") is not one of the alternatives`
+std::string NotACodeText(int position,
+                         int alternativeCount);  // "Response 2 is not a code from 1 to 9"
+std::string NoResponsesText();                   // "You must enter some responses"
 // "More than 1000 responses: the set was not scored"
 std::string TooManyResponsesText();
 

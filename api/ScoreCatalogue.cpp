@@ -60,38 +60,87 @@ const char* ScoreKindText(ScoreKind kind) {
     return "";
 }
 
+namespace {
+
+// The rows with the values each score can take, as its definition bounds them: a percentage of
+// a whole, a ratio of a part to its whole (the pairs' n ln n to the frequencies' f ln f), the
+// turning points of N - 2 inner responses against 2(N - 2)/3, a phi coefficient times 100, an
+// entropy of n responses over k^n blocks.
+std::vector<ScoreEntry> WithRanges(std::vector<ScoreEntry> entries) {
+    static const std::pair<const char*, const char*> ranges[] = {
+        {"N", "1 to 1000"},
+        {"k", "2 to 150"},
+        {"R", "0 to 100"},
+        {"RNG", "0 to 1"},
+        {"NSQ", "0 to 100"},
+        {"RNG2", "0 to 1"},
+        {"TPI", "0 to 150"},
+        {"Runs", "0 or more"},
+        {"Coupon", "k to N; missing where never completed"},
+        {"CouponComplete", "true or false"},
+        {"AdjacencyAscending", "0 to 100"},
+        {"AdjacencyDescending", "0 to 100"},
+        {"AdjacencyCombined", "0 to 100"},
+        {"RepetitionGapMean", "0 (no response recurs) or 1 to N - 1"},
+        {"RepetitionGapMedian", "0 (no response recurs) or 1 to N - 1"},
+        {"Phi2", "-100 to 100"},
+        {"Phi3", "-100 to 100"},
+        {"Phi4", "-100 to 100"},
+        {"Phi5", "-100 to 100"},
+        {"Phi6", "-100 to 100"},
+        {"Phi7", "-100 to 100"},
+        {"DigramRepetitions", "0 or more"},
+        {"Repetitions", "0 or more"},
+        {"Series", "0 or more"},
+        {"ClusterRatio", "0 or more"},
+        {"FrequencyVariance", "0 or more"},
+        {"PokerScore", "0 to N / 5"},
+        {"MaxAutocorrelation", "0 or more"},
+        {"BlockEntropy1", "0 to log2 k"},
+        {"BlockEntropy2", "0 to 2 log2 k"},
+        {"BlockEntropy3", "0 to 3 log2 k"},
+    };
+    for (ScoreEntry& entry : entries)
+        for (const auto& [name, range] : ranges)
+            if (std::string_view(entry.name) == name) entry.range = range;
+    return entries;
+}
+
+}  // namespace
+
 const std::vector<ScoreEntry>& ScoreCatalogue() {
     // The directions: R, RNG, NSQ and RNG2 grow as a sequence keeps to fewer responses and
     // pairs; a TPI, a runs score or a phi index away from chance in either direction is an order
     // of its own; counting up or down raises adjacency; cycling through the alternatives lowers
     // the coupon score and lengthens the repetition gap.
-    static const std::vector<ScoreEntry> entries = {
+    static const std::vector<ScoreEntry> entries = WithRanges({
         {"N", "SampleSize", "ResponseCount", -1, K::Count, 0, 0, 0, L::None, "N (responses)",
          "the number of responses of the sequence", "", ""},
         {"k", "", "AlternativeCount", -1, K::Count, -1, 0, 0, L::None, "k (alternatives)",
          "the number of response alternatives", "", ""},
         {"R", "R", "Redundancy", -1, K::Percent, 4, 4, 4, L::Higher, "R (redundancy, %)",
          "how unevenly the responses are spread over the alternatives: 100 x (1 - H / log2 k)",
-         "near 0 in long sequences; above 0 with fewer responses than alternatives", kAttneave},
+         "near 0 in long sequences; above 0 with fewer responses than alternatives", kAttneave, 4},
         {"RNG", "RNG", "RngIndex", -1, K::Index, 4, 4, 4, L::Higher, "RNG",
          "how predictable a response is from the one before: the pairs' sum of n ln n over the "
          "frequencies' sum of f ln f",
-         "", kEvans},
+         "", kEvans, 4},
         {"NSQ", "NSQ", "NullScoreQuotient", -1, K::Percent, 4, 4, 4, L::Higher, "NSQ (%)",
-         "the successive pairs of the k x k that never occur, as a percentage of k^2 - 1", "", ""},
+         "the successive pairs of the k x k that never occur, as a percentage of k^2 - 1", "", "",
+         4},
         {"RNG2", "RNG2", "Rng2Index", -1, K::Index, 4, 4, 4, L::Higher, "RNG2",
-         "RNG for the pairs two places apart", "", ""},
+         "RNG for the pairs two places apart", "", "", 4},
         {"TPI", "TPI", "TurningPointIndex", -1, K::Percent, 4, 4, 4, L::EitherWay, "TPI (%)",
          "the turning points (peaks and troughs) against the 2(N - 2)/3 of a random series, "
          "times 100",
-         "about 100", ""},
+         "about 100", "", 4},
         {"Runs", "Runs", "RunsScore", -1, K::Index, 4, 4, 4, L::EitherWay, "Runs",
-         "the variance of the lengths of the ascending runs", "", kGinsburg},
+         "the variance of the lengths of the ascending runs", "", kGinsburg, 4},
         {"Coupon", "Coupon", "CouponScore", -1, K::Mean, 2, 2, 2, L::Lower, "Coupon",
          "the mean number of responses until every alternative has occurred, over the stretches "
          "that collected them all; missing when none did (greater than N: it ranks above every "
          "completed coupon)",
-         "about k x (1 + 1/2 + ... + 1/k) in long sequences (29.3 for k = 10)", kGinsburg},
+         "about k x (1 + 1/2 + ... + 1/k) in long sequences (29.3 for k = 10)", kGinsburg, 2},
         {"CouponComplete", "", "", -1, K::Flag, -1, 0, 0, L::None, "Coupon completed",
          "whether some stretch of the sequence collected every alternative; where none did, the "
          "coupon is missing (the results line holds 0)",
@@ -99,37 +148,38 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
         {"AdjacencyAscending", "AdjacencyAscending", "AdjacencyAscending", -1, K::Percent, 2, 2, 2,
          L::Higher, "Adjacency ascending (%)",
          "the share of the steps to the next alternative of the list (+1)",
-         "100 x (k - 1) / k^2 (9 % for k = 10)", ""},
-        {"AdjacencyDescending", "AdjacencyDescending", "AdjacencyDescending", -1, K::Percent, 2, 2, 2, L::Higher, "Adjacency descending (%)",
+         "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2},
+        {"AdjacencyDescending", "AdjacencyDescending", "AdjacencyDescending", -1, K::Percent, 2, 2,
+         2, L::Higher, "Adjacency descending (%)",
          "the share of the steps to the alternative before in the list (-1)",
-         "100 x (k - 1) / k^2 (9 % for k = 10)", ""},
+         "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2},
         {"AdjacencyCombined", "AdjacencyCombined", "AdjacencyCombined", -1, K::Percent, 2, 2, 2,
          L::Higher, "Adjacency combined (%)", "ascending and descending adjacency together",
-         "200 x (k - 1) / k^2 (18 % for k = 10)", ""},
+         "200 x (k - 1) / k^2 (18 % for k = 10)", "", 2},
         {"RepetitionGapMean", "RepetitionGapMean", "RepetitionGapMean", -1, K::Mean, 2, 2, 2,
          L::Higher, "Repetition gap mean",
          "the mean distance from a response to its next occurrence", "about k in long sequences",
-         kGinsburg},
+         kGinsburg, 2},
         {"RepetitionGapMedian", "RepetitionGapMedian", "RepetitionGapMedian", -1, K::Mean, 2, 2, 1,
          L::Higher, "Repetition gap median", "the median of those distances",
-         "about 0.7 x k in long sequences", kGinsburg},
+         "about 0.7 x k in long sequences", kGinsburg, 1},
         {"RepetitionGapMode", "RepetitionGapMode", "RepetitionGapModes", 0, K::Count, 0, 0, -1,
          L::Higher, "Repetition gap mode",
          "the most frequent of those distances; negative when several share the count (the "
          "smallest of them)",
          "1", kGinsburg},
         {"Phi2", "Phi2", "PhiIndex", 0, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 2",
-         kPhiMeaning, "near 0", kTowse},
+         kPhiMeaning, "near 0", kTowse, 6},
         {"Phi3", "Phi3", "PhiIndex", 1, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 3",
-         kPhiMeaning, "near 0", kTowse},
+         kPhiMeaning, "near 0", kTowse, 6},
         {"Phi4", "Phi4", "PhiIndex", 2, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 4",
-         kPhiMeaning, "near 0", kTowse},
+         kPhiMeaning, "near 0", kTowse, 6},
         {"Phi5", "Phi5", "PhiIndex", 3, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 5",
-         kPhiMeaning, "near 0", kTowse},
+         kPhiMeaning, "near 0", kTowse, 6},
         {"Phi6", "Phi6", "PhiIndex", 4, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 6",
-         kPhiMeaning, "near 0", kTowse},
+         kPhiMeaning, "near 0", kTowse, 6},
         {"Phi7", "Phi7", "PhiIndex", 5, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 7",
-         kPhiMeaning, "near 0", kTowse},
+         kPhiMeaning, "near 0", kTowse, 6},
         {"DigramRepetitions", "", "DigramRepetitions", -1, K::Count, -1, 0, 0, L::Higher,
          "Digram repetitions", "how often successive pairs recur", "", ""},
         {"Repetitions", "", "Repetitions", -1, K::Count, -1, 0, 0, L::EitherWay, "Repetitions",
@@ -159,8 +209,13 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
         {"RegularityIndex", "", "RegularityIndex", -1, K::Index, -1, 4, 4, L::Higher,
          "Regularity index", "match with its own shifts and reversal", "",
          "Skliar, O., Monge, R. E., Oviedo, G., & Medina, V. (2009)."},
-    };
+    });
     return entries;
+}
+
+int ResultsDecimals(const std::string& name) {
+    const ScoreEntry* entry = FindScore(name);
+    return entry && entry->resultsDecimals >= 0 ? entry->resultsDecimals : 0;
 }
 
 const ScoreEntry* FindScore(const std::string& name) {
@@ -181,27 +236,30 @@ std::vector<std::string> DoorColumnNames(bool extended) {
 std::string CatalogueTsv() {
     std::string out =
         "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle\tmeaning\tchance"
-        "\treference\n";
+        "\treference\trange\n";
     for (const ScoreEntry& e : ScoreCatalogue()) {
         std::string json = e.jsonKey;
         if (e.jsonIndex >= 0) json += "[" + std::to_string(e.jsonIndex) + "]";
         out += std::string(e.name) + "\t" + e.resultsField + "\t" + json + "\t" +
                ScoreKindText(e.kind) + "\t" + std::to_string(e.lineDecimals) + "\t" +
-               LessRandomText(e.lessRandom) + "\t" + e.title + "\t" + e.meaning + "\t" +
-               e.chance + "\t" + e.reference + "\n";
+               LessRandomText(e.lessRandom) + "\t" + e.title + "\t" + e.meaning + "\t" + e.chance +
+               "\t" + e.reference + "\t" + e.range + "\n";
     }
     return out;
 }
 
 std::string CatalogueMarkdownTable() {
-    std::string table = "| Column | What it is | Less random | Defined by |\n|---|---|---|---|\n";
+    std::string table =
+        "| Column | What it is | Range | Less random | Defined by |\n"
+        "|---|---|---|---|---|\n";
     for (const ScoreEntry& entry : ScoreCatalogue()) {
         std::string reference = entry.reference;
         // The authors and the year are enough for the guide's table.
         if (const std::size_t year = reference.find("). "); year != std::string::npos)
             reference = reference.substr(0, year + 1);
         table += std::string("| `") + entry.name + "` | " + entry.title + ": " + entry.meaning +
-                 " | " + LessRandomText(entry.lessRandom) + " | " + reference + " |\n";
+                 " | " + entry.range + " | " + LessRandomText(entry.lessRandom) + " | " +
+                 reference + " |\n";
     }
     return table;
 }

@@ -52,10 +52,16 @@ struct ScoreEntry {
     // Decimals of the scorer's text summary (-1: the shortest text of the stored float).
     int textDecimals;
     LessRandom lessRandom;
-    const char* title;    // the name a person reads: "Redundancy R (%)"
-    const char* meaning;  // one line
-    const char* chance;   // what a random source gives, where it is known; "" else
+    const char* title;      // the name a person reads: "Redundancy R (%)"
+    const char* meaning;    // one line
+    const char* chance;     // what a random source gives, where it is known; "" else
     const char* reference;  // who defined it: authors (year), title, journal, DOI; "" else
+    // Decimals of the results window and of the printout, which show the single scores as
+    // their Parts state (the median with one, a phi index with six); -1 where neither shows it.
+    int resultsDecimals = -1;
+    // The values it can take, where its definition bounds them ("0 to 100", "0 or more"); ""
+    // where it does not simply (the autocorrelations of a short sequence pass 1).
+    const char* range = "";
 };
 
 // N, k, the 19 single scores in the order of the results line with CouponComplete after Coupon
@@ -66,6 +72,9 @@ inline constexpr std::size_t kCatalogueExtendedCount = 14;
 
 // The catalogue's row of `name`, or null.
 const ScoreEntry* FindScore(const std::string& name);
+// The decimals with which the results window and the printout show the score `name` (its row's
+// resultsDecimals); `name` must be a row that they show.
+int ResultsDecimals(const std::string& name);
 
 // The names of the doors' columns: N, k, the single scores and, with `extended`, the extended
 // indices (without the doors' own `id`).

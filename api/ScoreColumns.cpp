@@ -49,9 +49,16 @@ const std::array<std::string, kExtendedColumnCount>& ExtendedColumnNames() {
     return names;
 }
 
+int SingleScoreIndex(std::string_view name) {
+    const std::array<std::string, kSingleScoreCount>& names = SingleScoreNames();
+    for (int s = 0; s < kSingleScoreCount; ++s)
+        if (names[static_cast<std::size_t>(s)] == name) return s;
+    return -1;
+}
+
 std::vector<double> DoorRow(const SharedState& state, const ExtendedIndices* extended) {
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-    constexpr int kCoupon = 6;  // among the single scores
+    static const int kCoupon = SingleScoreIndex("Coupon");
     std::vector<double> row;
     row.reserve(2 + kSingleScoreCount + 1 + kExtendedColumnCount);
     row.push_back(state.ResponseCount);

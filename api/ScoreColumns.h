@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/ScoreCatalogue.h"
@@ -20,6 +21,8 @@ namespace sequora {
 // median and mode, Phi2 .. Phi7: the single scores in the order of the results line.
 inline constexpr int kSingleScoreCount = 19;
 const std::array<std::string, kSingleScoreCount>& SingleScoreNames();
+// The place of the single score `name` among SingleScoreNames(), or -1.
+int SingleScoreIndex(std::string_view name);
 
 // The single scores now in `state`. AdjacencyCombined is the sum of the two stored percentages in
 // float, as the line makes it; RepetitionGapMode is the line's field: the first modal distance,

@@ -89,7 +89,9 @@ long ScoreInOrder(const std::vector<std::string>& alternatives, SequenceScorer::
     std::vector<std::unique_ptr<Held>> slots(static_cast<std::size_t>(SlotCount(window)));
     for (auto& held : slots) held = std::make_unique<Held>();
     OrderedSteps ordered;
-    ordered.prepare = [&](int at) { return steps.prepare(slots[static_cast<std::size_t>(at)]->slot); };
+    ordered.prepare = [&](int at) {
+        return steps.prepare(slots[static_cast<std::size_t>(at)]->slot);
+    };
     ordered.work = [&](int at) {
         Held& held = *slots[static_cast<std::size_t>(at)];
         held.refusal = steps.score(StreamScorer(stream, alternatives, rule), held.slot);

@@ -185,9 +185,9 @@ ResultsFileRecords ReadResultsFile(const std::string& path, int alternativeCount
 
 std::string SkippedResultsLinesText(const std::string& path, long skipped, int alternativeCount) {
     if (skipped <= 0) return {};
-    std::string text = path + ": skipped " + std::to_string(skipped) +
-                       (skipped == 1 ? " line that is not a results line"
-                                     : " lines that are not results lines");
+    std::string text =
+        path + ": skipped " + std::to_string(skipped) +
+        (skipped == 1 ? " line that is not a results line" : " lines that are not results lines");
     if (alternativeCount > 0) text += " of " + std::to_string(alternativeCount) + " alternatives";
     return text;
 }

@@ -69,7 +69,8 @@ void BM_BaselineRead(benchmark::State& bench) {
     long read = 0;
     for (auto _ : bench) {
         std::string error;
-        const std::optional<sequora::Baseline> baseline = sequora::Baseline::Read(file, error, jobs);
+        const std::optional<sequora::Baseline> baseline =
+            sequora::Baseline::Read(file, error, jobs);
         if (!baseline) {
             bench.SkipWithError(error.c_str());
             break;

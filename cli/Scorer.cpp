@@ -384,7 +384,6 @@ private:
         Rendered rendered;
     };
 
-
     // The baseline is read once, before the first set is scored.
     bool readBaseline() {
         std::string error;
@@ -492,7 +491,6 @@ private:
         ScoreInOrder(AlternativeTexts(alternatives), SequenceScorer::Rule::Door, m_workers, steps);
         return status;
     }
-
 
     // Ends a threaded run at the set about to be finished: the sets drawn after it are dropped.
     bool abandon() {
@@ -624,14 +622,12 @@ private:
         return render(scorer.state(), file);
     }
 
-
     // Only the JSON object lists the preferred pairs and triplets.
     CalculationScope scope() const {
         CalculationScope scope;
         scope.preferredLists = m_options.format == Format::Json;
         return scope;
     }
-
 
     // The output of a scored set in the chosen format, or the refusal of a set that has no
     // baseline lines.

@@ -68,8 +68,8 @@ bool OutputDescriptor::writeOut(std::size_t count) {
         // Appending to a file whose last line was torn (an earlier run killed in the middle of
         // a write): end that line first, in the same write, as an append to --output does.
         if (next.position == next.length) {
-            const std::string_view mend = MendInLineEndOf(
-                LineEndBeforeAppend(m_fd), std::string_view(m_buffer.data(), count));
+            const std::string_view mend = MendInLineEndOf(LineEndBeforeAppend(m_fd),
+                                                          std::string_view(m_buffer.data(), count));
             m_buffer.insert(0, mend);
             count += mend.size();
         }

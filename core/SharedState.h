@@ -8,7 +8,8 @@
 // to a result are 16-bit; scores are 32-bit floats, stored unrounded.
 //
 // One value of this struct is created by the start-up routine (or by a test) and passed by
-// reference to every window and operation. It is not thread-safe; everything runs on one thread.
+// reference to every window and operation. It is not thread-safe: the runs that score on several
+// threads (run/OrderedWork) give each thread a value of its own and never share one.
 
 #include <algorithm>
 #include <array>

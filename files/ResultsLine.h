@@ -1,6 +1,7 @@
 #pragma once
 // One line of a results file: 40 + 3k fields for the scores now in MeasureResults, each followed
-// by a TAB, then CR LF. The program appends such lines; it never reads them back.
+// by a TAB, then CR LF. The program appends such lines; ReadResultsFile and the baseline read
+// them back (api/ResultsFileLines.h), by the field names and shape stated here.
 
 #include <cstddef>
 #include <string>

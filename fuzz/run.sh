@@ -32,7 +32,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DSEQUORA_BUILD_FUZZ=ON -DSEQUORA_BUILD_GUI=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER="$root/scripts/compile-slot.sh" \
+    -DSEQUORA_BUILD_FUZZ=ON -DSEQUORA_BUILD_GUI=OFF \
     -DSEQUORA_BUILD_TESTS=OFF -DSEQUORA_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" --target $targets >/dev/null

@@ -2,7 +2,8 @@
 // The multi-random run: many pseudo-random sets of one size, each scored with the full
 // calculation run and appended as one line to a results file, for a distribution of scores to
 // compare a participant's sequence with. The dialog and the save-file dialog are the window's;
-// this is the rest.
+// this is the rest: the checks, and the run one set at a time (MultiRandom), which the window's
+// run on every core (api/RandomRun.h) equals byte for byte and is tested against.
 //
 // The window's order:
 //   1. CheckMultiRandomStart; on a message show it and stop (the dialog is not shown).
@@ -10,7 +11,7 @@
 //      dialog open; the settings are unchanged). Its close box means no run: stop.
 //   3. CheckMultiRandomSettings; on a message show it and stop.
 //   4. Set txtSize to IntegerText(MultiRandomSampleSize), ask for the results file (cancel ends
-//      the run silently), then MultiRandom.
+//      the run silently), then the run (AppendRandomSets, or MultiRandom one set at a time).
 
 #include <functional>
 #include <optional>

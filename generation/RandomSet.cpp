@@ -127,6 +127,15 @@ void DrawRandomSet(SharedState& state, double size, PseudoRandomSource& source, 
     display.setProgress(0);
 }
 
+void WriteDrawnTexts(SharedState& state, const DrawnSet& drawn) {
+    const int capacity =
+        std::min<int>(state.MaxSampleSize, static_cast<int>(state.Responses.size()) - 1);
+    const int count = std::min(drawn.count, capacity);
+    for (int i = 1; i <= count; ++i) state.Responses[i] = state.Alternatives[drawn.from[i]];
+    for (int i = count + 1; i <= capacity; ++i)
+        if (!state.Responses[i].empty()) state.Responses[i].clear();
+}
+
 void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& source,
                        Display& display, DrawnSet& drawn, bool texts, int groupPosition,
                        int groupSize) {

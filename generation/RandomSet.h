@@ -169,6 +169,10 @@ void DrawRandomOutputs(SharedState& state, double size, PseudoRandomSource& sour
 // a set that follows on from a set this maker did not make just before.
 void DrawnAlternatives(const DrawnSet& drawn, DrawnSet& made);
 
+// The texts of a drawn set into Responses, every other cell emptied, without display calls: for a
+// window that shows a set drawn text-less elsewhere (the multi-random run's newest set).
+void WriteDrawnTexts(SharedState& state, const DrawnSet& drawn);
+
 // The messages shared by the Generate button and the multi-random command.
 Message SampleSizeMissingMessage();
 Message SampleSizeNotPositiveMessage();

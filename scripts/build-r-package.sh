@@ -3,8 +3,8 @@
 # Assembles the R source package `sequora` from r/ and the engine's own sources and writes
 # build/r/sequora_VERSION.tar.gz (VERSION: the project's, from CMakeLists.txt). The engine is
 # never kept in r/: its folders are copied into the package's src/ here, and its object list is
-# made as CMake makes it (every .cpp of the engine's folders, and of files/platform/ the one for
-# the system). The expected values of the package's tests are written by the scorer SCORER
+# made from the engine's part of engine-sources.txt, the list CMake and the Python build read
+# (for each system the files that are for it). The expected values of the package's tests are written by the scorer SCORER
 # (default: build/core-only/cli/sequora-score, built first when missing), so that the tests
 # compare the package with the scorer of the same sources.
 set -euo pipefail
@@ -30,53 +30,50 @@ cp -R r/. "$stage/"
 rm -rf "$stage/bench"
 sed -i "s/^Version: .*/Version: $version/" "$stage/DESCRIPTION"
 
-# The engine, folder by folder, as the sequora_core target takes it.
-engine=(core measures run files generation api)
-for folder in "${engine[@]}"; do
+# The engine's part of the source list: "FILE [SYSTEM]" lines of its [engine] section.
+engine_sources() {  # engine_sources SYSTEM : the files for SYSTEM (posix or windows)
+  awk -v want="$1" '
+    /^\[/ { part = $0; next }
+    part == "[engine]" && NF && $1 !~ /^#/ && (NF == 1 || $2 == want) { print $1 }' \
+    engine-sources.txt
+}
+# The folders of the listed files, whole (their headers too).
+for folder in $( (engine_sources posix; engine_sources windows) | cut -d/ -f1 | sort -u); do
   cp -R "$folder" "$stage/src/"
-  rm -f "$stage/src/$folder/CMakeLists.txt"
+  find "$stage/src/$folder" -name CMakeLists.txt -delete
 done
 
-# Object lists: the folders' sources, then the file layer's system implementation.
-objects() {  # objects SYSTEM_SOURCE
+# Object lists: the R door's and the engine's for the system.
+objects() {  # objects SYSTEM
   local list="sequora.o" source
-  for folder in "${engine[@]}"; do
-    for source in "$folder"/*.cpp; do
-      [ -e "$source" ] && list+=" ${source%.cpp}.o"
-    done
+  for source in $(engine_sources "$1"); do
+    list+=" ${source%.cpp}.o"
   done
-  [ -z "$1" ] || list+=" ${1%.cpp}.o"
   echo "$list"
 }
-# The measures with their own rule, for the flag that keeps multiply and add apart.
-measure_rules() {
+# Every engine file with its own rule, for the flag that keeps multiply and add apart (as the
+# CMake build compiles the whole engine).
+engine_rules() {  # engine_rules SYSTEM
   local source
-  for source in measures/*.cpp; do
+  for source in $(engine_sources "$1"); do
     printf '%s: %s\n\t$(CXX) $(ALL_CPPFLAGS) $(ALL_CXXFLAGS) @FP_CONTRACT@ -c %s -o %s\n' \
       "${source%.cpp}.o" "$source" "$source" "${source%.cpp}.o"
   done
 }
-posix_source="" windows_source=""
-if [ -d files/platform ]; then
-  posix_source=files/platform/FileSystemPosix.cpp
-  windows_source=files/platform/FileSystemWindows.cpp
-fi
-write_makevars() {  # write_makevars TEMPLATE OUTPUT SYSTEM_SOURCE
-  local rules
-  rules=$(measure_rules)
-  OBJECTS=$(objects "$3") RULES=$rules awk '
+write_makevars() {  # write_makevars TEMPLATE OUTPUT SYSTEM
+  OBJECTS=$(objects "$3") RULES=$(engine_rules "$3") awk '
     { gsub(/@OBJECTS@/, ENVIRON["OBJECTS"]) }
-    /@MEASURE_RULES@/ { print ENVIRON["RULES"]; next }
+    /@ENGINE_RULES@/ { print ENVIRON["RULES"]; next }
     { print }' "$1" > "$2"
 }
-write_makevars r/src/Makevars.in "$stage/src/Makevars.in" "$posix_source"
-write_makevars r/src/Makevars.in "$stage/src/Makevars.win.in" "$windows_source"
+write_makevars r/src/Makevars.in "$stage/src/Makevars.in" posix
+write_makevars r/src/Makevars.in "$stage/src/Makevars.win.in" windows
 
 # The help page of the scores, from the engine's score catalogue.
 scripts/catalogue-rd.sh "$scorer" > "$stage/man/sequora-scores.Rd"
 
 # The door-case table that every door's tests run.
-cp tests/data/door-cases.tsv "$stage/tests/testthat/"
+cp tests/data/door-cases.tsv tests/data/door-baseline.txt tests/data/door-baseline-edited.txt "$stage/tests/testthat/"
 
 # Example files for the help pages' examples.
 mkdir -p "$stage/inst/extdata"
@@ -118,7 +115,7 @@ random=(--range 0 9 --random 60 --iterations 40 --seed 20261220)
   --baseline ../baseline-lines.txt --format csv digits.set1.txt digits.set2.txt \
   > ../baseline.csv)
 
-(cd "$out" && R CMD build --no-build-vignettes stage/sequora >build.log 2>&1) ||
+(cd "$out" && MAKEFLAGS="-j${SEQUORA_JOBS:-6}" R CMD build stage/sequora >build.log 2>&1) ||
   { cat "$out/build.log" >&2; exit 1; }
 tarball=$out/sequora_$version.tar.gz
 echo "$tarball ($(du -k "$tarball" | cut -f1) kB, made in $(($(date +%s) - started)) s)"

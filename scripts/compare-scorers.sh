@@ -41,9 +41,11 @@ calls=(
 )
 formats=(results json csv text)
 
-compared=0
-retried=0
-for call in "${calls[@]}"; do
+# Every call is compared in a job of its own, side by side (an emulated scorer is slow to start),
+# each with its own folder for the outputs; the first difference ends the comparison.
+compare_call() {  # compare_call CALL FOLDER : prints "compared retried"
+  local call=$1 out=$2 format where part compared=0 retried=0
+  mkdir -p "$out"
   for format in "${formats[@]}"; do
     # --baseline and --extended have no room in a results line: the refusal is compared too.
     for where in stdout file; do
@@ -51,25 +53,25 @@ for call in "${calls[@]}"; do
       # One run of a side: its standard output, standard error, status and --output file.
       run_side() {
         local side=$1 status=0
-        rm -f "$work/out.txt"
+        rm -f "$out/out.txt"
         if [ "$side" = reference ]; then
-          "$reference" "${args[@]}" "${args_out[@]}" >"$work/$side.stdout" 2>"$work/$side.stderr" \
+          "$reference" "${args[@]}" "${args_out[@]}" >"$out/$side.stdout" 2>"$out/$side.stderr" \
             || status=$?
         else
-          "${other[@]}" "${args[@]}" "${args_out[@]}" >"$work/$side.stdout" 2>"$work/$side.stderr" \
+          "${other[@]}" "${args[@]}" "${args_out[@]}" >"$out/$side.stdout" 2>"$out/$side.stderr" \
             || status=$?
         fi
-        echo "$status" >"$work/$side.status"
-        if [ -e "$work/out.txt" ]; then mv "$work/out.txt" "$work/$side.file"; else : >"$work/$side.file"; fi
+        echo "$status" >"$out/$side.status"
+        if [ -e "$out/out.txt" ]; then mv "$out/out.txt" "$out/$side.file"; else : >"$out/$side.file"; fi
       }
       differing() {
         local part
         for part in stdout stderr status file; do
-          cmp -s "$work/reference.$part" "$work/other.$part" || { echo "$part"; return 0; }
+          cmp -s "$out/reference.$part" "$out/other.$part" || { echo "$part"; return 0; }
         done
         return 1
       }
-      [ "$where" = file ] && args_out=(--output "$work/out.txt") || args_out=()
+      [ "$where" = file ] && args_out=(--output "$out/out.txt") || args_out=()
       run_side reference
       run_side other
       # The scorer's output is the same on every run; an emulator that fails now and then under
@@ -80,14 +82,25 @@ for call in "${calls[@]}"; do
         run_side other
         if part=$(differing); then
           echo "compare $name: $part differs for: $call --format $format ($where)" >&2
-          diff <(head -c 2000 "$work/reference.$part" | od -c) \
-            <(head -c 2000 "$work/other.$part" | od -c) | head -20 >&2 || true
-          exit 1
+          diff <(head -c 2000 "$out/reference.$part" | od -c) \
+            <(head -c 2000 "$out/other.$part" | od -c) | head -20 >&2 || true
+          return 1
         fi
       fi
       compared=$((compared + 1))
     done
   done
+  echo "$compared $retried"
+}
+
+pids=()
+for i in "${!calls[@]}"; do
+  compare_call "${calls[$i]}" "$work/call$i" >"$work/call$i.count" &
+  pids+=($!)
 done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+[ "$failed" = 0 ] || exit 1
+read -r compared retried < <(cat "$work"/call*.count | awk '{ c += $1; r += $2 } END { print c, r }')
 echo "compare $name: $compared of $compared scorer runs byte for byte (stdout, stderr, status," \
   "--output file)$([ "$retried" = 0 ] || echo ", $retried of them on a second try")"

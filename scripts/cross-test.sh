@@ -16,10 +16,16 @@ native=build/core-only/cli/sequora-score
 case "$platform" in
   windows)
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # Two prefixes, the tests' and the comparison's, so that each has a wine server of its own
+    # (a server serves its programs one request at a time).
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/sequora-wine-XXXXXX")
+    compare_prefix=$(mktemp -d "${TMPDIR:-/tmp}/sequora-wine-XXXXXX")
     export WINEPREFIX
-    # The wine server of this prefix alone is ended, and the prefix removed, however the run ends.
-    trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+    # The wine servers of these prefixes alone are ended, and the prefixes removed, however the
+    # run ends.
+    trap 'for prefix in "$WINEPREFIX" "$compare_prefix"; do
+            WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"
+          done' EXIT
     emulator=(wine)
     suffix=.exe
     ;;
@@ -37,8 +43,21 @@ case "$platform" in
     ;;
 esac
 
+if [ "$platform" = windows ]; then
+  # Makes the prefixes (some seconds) while the build runs; their servers are kept for the runs
+  # below.
+  wineboot -i >/dev/null 2>&1 &
+  boot=$!
+  WINEPREFIX=$compare_prefix wineboot -i >/dev/null 2>&1 &
+  compare_boot=$!
+fi
+step=$SECONDS
 log=$(mktemp)
-if ! { cmake --preset "$platform" && cmake --build --preset "$platform" -j "$jobs"; } >"$log" 2>&1
+# The configure step runs again only when the presets are newer than the build (the build runs
+# CMake itself when a CMakeLists.txt has changed).
+configure=(cmake --preset "$platform")
+[ "build/$platform/build.ninja" -nt CMakePresets.json ] && configure=(true)
+if ! { "${configure[@]}" && cmake --build --preset "$platform" -j "$jobs"; } >"$log" 2>&1
 then
   grep -E "error|FAILED" "$log" | head -40 >&2 || tail -40 "$log" >&2
   rm -f "$log"
@@ -47,48 +66,91 @@ then
 fi
 rm -f "$log"
 build=build/$platform
+echo "$platform: built in $((SECONDS - step)) s"
+step=$SECONDS
 
 if [ "$platform" = windows ]; then
-  # Makes the prefix once (some seconds), and keeps its server for the runs that follow.
-  wineboot -i >/dev/null 2>&1 || true
+  wait "$boot" "$compare_boot" || true
   wineserver -p >/dev/null 2>&1 || true
+  WINEPREFIX=$compare_prefix wineserver -p >/dev/null 2>&1 || true
 fi
 
-# Every test binary once, whole, under the emulator (from its own folder, as CTest runs it).
-passed=0
-skipped=0
-binaries=0
-for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; do
-  [ -f "$test" ] || continue
-  log=$(mktemp)
+# Every test binary under the emulator (from its own folder, as CTest runs it), each in
+# $SEQUORA_CROSS_SHARDS (4) shards of its tests (GoogleTest's own sharding; the tests are
+# independent, as CTest runs each in a process of its own natively), all side by side.
+shards=${SEQUORA_CROSS_SHARDS:-4}
+work=$(mktemp -d)
+run_binary() {  # run_binary TEST SHARD LOG
+  local test=$1 shard=$2 log=$3
   # A binary that hangs under the emulator (a child that cannot start, say) fails after 10 minutes.
   run_test() {
-    (cd "$(dirname "$test")" && timeout 600 "${emulator[@]}" "./$(basename "$test")" \
-      --gtest_brief=1) >"$log" 2>&1
+    (cd "$(dirname "$test")" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+      timeout 600 "${emulator[@]}" "./$(basename "$test")" --gtest_brief=1) >"$log" 2>&1
   }
   # Under load the wine server can drop a client ("wine client error: ... Connection reset by
   # peer"), which ends the program whatever it was doing: such a run, and only such a run, is
   # made once more. A test that fails fails.
-  if ! run_test && ! { grep -q "^wine client error" "$log" && run_test; }; then
+  run_test || { grep -q "^wine client error" "$log" && run_test; }
+}
+tests=()
+pids=()
+for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; do
+  [ -f "$test" ] || continue
+  for ((shard = 0; shard < shards; shard++)); do
+    run_binary "$test" "$shard" "$work/${#tests[@]}.log" &
+    pids+=($!)
+    tests+=("$test")
+  done
+done
+# The scorer's output compared with this machine's, beside the tests.
+compare=
+if [ "$platform" != libcxx ]; then
+  (
+    [ -z "${compare_prefix:-}" ] || export WINEPREFIX=$compare_prefix
+    # Run beside the native build (test.sh), the comparison waits for that build's scorer.
+    if [ -n "${SEQUORA_NATIVE_READY:-}" ]; then
+      until [ -e "$SEQUORA_NATIVE_READY" ]; do
+        [ ! -e "${SEQUORA_NATIVE_FAILED:-/nonexistent}" ] ||
+          { echo "$platform: the native scorer was not built" >&2; exit 1; }
+        sleep 0.2
+      done
+    fi
+    scripts/compare-scorers.sh "$platform" "$native" -- "${emulator[@]}" "$build/cli/sequora-score$suffix"
+  ) >"$work/compare.log" 2>&1 &
+  compare=$!
+fi
+passed=0
+skipped=0
+binaries=0
+failed=0
+for i in "${!tests[@]}"; do
+  log=$work/$i.log
+  if ! wait "${pids[$i]}"; then
     cat "$log" >&2
-    rm -f "$log"
-    echo "$platform: $(basename "$test") FAILED" >&2
-    exit 1
+    echo "$platform: $(basename "${tests[$i]}") FAILED" >&2
+    failed=1
+    continue
   fi
   p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
   s=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$log")
-  rm -f "$log"
   passed=$((passed + ${p:-0}))
   skipped=$((skipped + ${s:-0}))
-  binaries=$((binaries + 1))
 done
-echo "$platform: $binaries test binaries, $passed tests passed, $skipped skipped"
+binaries=$(printf '%s\n' "${tests[@]}" | sort -u | grep -c . || true)
+if [ -n "$compare" ]; then
+  wait "$compare" || failed=1
+  cat "$work/compare.log"
+fi
+rm -rf "$work"
+[ "$failed" = 0 ] || exit 1
+echo "$platform: $binaries test binaries, $passed tests passed, $skipped skipped" \
+  "(with the comparison: $((SECONDS - step)) s)"
+step=$SECONDS
 [ "$binaries" -gt 0 ] || { echo "$platform: no test binary found" >&2; exit 1; }
 
 [ "$platform" = libcxx ] && exit 0
 
 scorer=("${emulator[@]}" "$build/cli/sequora-score$suffix")
-scripts/compare-scorers.sh "$platform" "$native" -- "${scorer[@]}"
 
 # An interrupt in the middle of a long run: the line being written is finished, then the run
 # stops with 130 and says how many sets it wrote. Under wine a SIGINT to the program is the
@@ -111,7 +173,8 @@ if [ "$status" != 130 ] || [ "$whole" != 0 ] ||
   rm -rf "$work"
   exit 1
 fi
-echo "$platform: Ctrl+C after $lines sets: whole lines, status 130"
+echo "$platform: Ctrl+C after $lines sets: whole lines, status 130 ($((SECONDS - step)) s)"
+step=$SECONDS
 rm -rf "$work"
 
 # The scorer's speed against this machine's, only to show nothing pathological: sets per

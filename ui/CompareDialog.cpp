@@ -25,7 +25,6 @@ struct CompareDialog::Job {
     SharedState participant;
     bool draw = true;
     BaselineDrawRequest request;
-    char decimalMark = '.';
     std::string file;  // the baseline file, as the system's bytes
 
     std::atomic<bool> stop{false};
@@ -49,7 +48,7 @@ struct CompareDialog::Job {
             participant.Alternatives.begin() + 1,
             participant.Alternatives.begin() + 1 + participant.AlternativeCount);
         DrawnBaseline drawn = DrawBaseline(
-            alternatives, participant.ResponseCount, request, decimalMark,
+            alternatives, participant.ResponseCount, request,
             [this](int sets) { setsDone.store(sets, std::memory_order_relaxed); }, stop);
         if (drawn.stopped) return;
         if (drawn.refusal) {
@@ -60,14 +59,18 @@ struct CompareDialog::Job {
         result.table = CompareWithDrawn(participant, extended, drawn);
         result.drawn = true;
         result.sets = drawn.setsScored;
-        result.seed = request.seed;
-        result.lines = std::move(drawn.lines);
+        // The scores are in the table now: the columns go, the seed stays.
+        drawn.scores = {};
+        drawn.extended = {};
+        result.baseline = std::move(drawn);
+        result.alternatives = alternatives;
         outcome = std::move(result);
     }
 
     void runRead(const ExtendedIndices& extended) {
         std::string error;
-        const std::optional<Baseline> baseline = Baseline::Read(file, error);
+        const std::optional<Baseline> baseline =
+            Baseline::Read(file, error, 1, nullptr, /*stepDown=*/true);
         if (!baseline) {
             failure = Message{error, "Error", MessageIcon::Warning};
             return;
@@ -228,7 +231,6 @@ void CompareDialog::cmdOK_Click() {
     }
     // The thread works on its own copy: the window's state stays the window's.
     job->participant = m_calculated;
-    job->decimalMark = userDecimalMark();
     start(std::move(job));
 }
 

@@ -1,6 +1,5 @@
 #include "ui/MultiRand.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -41,12 +40,23 @@ MultiRand::MultiRand(SharedState& state, Dialogs& dialogs, QWidget* parent)
     placeInTwips(Label2, 240, 675, 1455, 195);
     txtIterations = named(new TextBox(SSPanel1), "txtIterations");
     placeInTwips(txtIterations, 1800, 615, 1215, 315);
-    for (TextBox* box : {txtSampleSize, txtIterations}) box->setFont(formFont(true));
+    for (TextBox* box : {txtSampleSize, txtIterations}) {
+        box->setFont(formFont(true));
+        // The boxes keep Escape from the dialog; here it is Cancel, as on the buttons.
+        connect(box, &TextBox::keyPress, this, [this](int character, bool& discard) {
+            if (character != 27) return;
+            discard = true;
+            reject();
+        });
+    }
 
     SSCommand1 = named(new QPushButton(QStringLiteral("OK"), this), "SSCommand1");
-    placeInTwips(SSCommand1, 1200, 1380, 975, 375);
+    placeInTwips(SSCommand1, 660, 1380, 975, 375);
     SSCommand1->setDefault(true);  // Enter in a box presses OK
     connect(SSCommand1, &QPushButton::clicked, this, &MultiRand::SSCommand1_Click);
+    cmdCancel = plainButton(QStringLiteral("Cancel"), this, "cmdCancel");
+    placeInTwips(cmdCancel, 1740, 1380, 975, 375);
+    connect(cmdCancel, &QPushButton::clicked, this, &MultiRand::reject);
 
     centreOnScreen(this);
     txtSampleSize->setFocus();
@@ -67,15 +77,6 @@ void MultiRand::SSCommand1_Click() {
         return;
     }
     accept();
-}
-
-void MultiRand::keyPressEvent(QKeyEvent* event) {
-    // Without a Cancel button Escape does not close the dialog; only the close box does.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace sequora::ui

@@ -6,9 +6,9 @@
 // then reads the leading number of each box (0 when there is none), rounded half to even, into
 // MultiRandomSampleSize and MultiRandomIterations and closes the dialog; a value outside the
 // 16-bit range is refused with a message (through `dialogs`) and the dialog stays open with
-// neither setting changed. There is no Cancel button: the close box closes the dialog and leaves
-// both settings as they were. Shown with exec(), which gives Accepted only after OK: the main
-// window then runs the checks and the run, and after the close box does nothing.
+// neither setting changed. Cancel, Escape and the close box close the dialog and leave both
+// settings as they were. Shown with exec(), which gives Accepted only after OK: the main window
+// then runs the checks and the run, and after Cancel does nothing.
 
 #include <QDialog>
 
@@ -39,9 +39,7 @@ public:
     QLabel* Label2 = nullptr;  // "No. of iterations"
     TextBox* txtIterations = nullptr;
     QPushButton* SSCommand1 = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    QPushButton* cmdCancel = nullptr;
 
 private:
     SharedState& m_state;

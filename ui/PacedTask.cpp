@@ -40,8 +40,7 @@ void PacedTask::run() {
         return;
     }
     if (m_state.ResponsesChanged) {
-        const Answer answer = m_dialogs.question(
-            QStringLiteral("The Response Set has changed.\rSave changes ?"), QString());
+        const Answer answer = m_dialogs.question(responsesChangedQuestion(), QString());
         if (answer == Answer::Cancel) return;
         if (answer == Answer::Yes && m_main.mnuSaveResp_Click() == SaveOutcome::NotSaved) return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/ScoreCatalogue.h"
 #include "core/Display.h"
 #include "core/NumberText.h"
 #include "ui/ResultsControls.h"
@@ -79,6 +80,10 @@ QString Printout::pattern(float value, int decimals) const {
     return toQString(FormatPattern(value, decimals, m_decimalMark));
 }
 
+QString Printout::score(float value, const char* name) const {
+    return pattern(value, ResultsDecimals(name));
+}
+
 std::optional<QString> Printout::Print() {
     PrintSurface& s = m_surface;
     const QString title = toQString(m_state.PrintTitle);
@@ -120,15 +125,15 @@ void Printout::PrintSingleItems() {
     const QString percent = QStringLiteral("%");
     const QString coupon = r.CouponScore == 0.0f
                                ? integerText(m_state.ResponseCount) + QStringLiteral(" +")
-                               : pattern(r.CouponScore, 2);
+                               : score(r.CouponScore, "Coupon");
     const QString lines[] = {
         QStringLiteral("Sample size") + tab + integerText(m_state.ResponseCount),
-        QStringLiteral("R             ") + tab + pattern(r.Redundancy, 4) + percent,
-        QStringLiteral("Evans' RNG") + tab + pattern(r.RngIndex, 4),
-        QStringLiteral("NSQ         ") + tab + pattern(r.NullScoreQuotient, 4) + percent,
-        QStringLiteral("RNG2       ") + tab + pattern(r.Rng2Index, 4),
-        QStringLiteral("TPI           ") + tab + pattern(r.TurningPointIndex, 4) + percent,
-        QStringLiteral("Runs          ") + tab + pattern(r.RunsScore, 4),
+        QStringLiteral("R             ") + tab + score(r.Redundancy, "R") + percent,
+        QStringLiteral("Evans' RNG") + tab + score(r.RngIndex, "RNG"),
+        QStringLiteral("NSQ         ") + tab + score(r.NullScoreQuotient, "NSQ") + percent,
+        QStringLiteral("RNG2       ") + tab + score(r.Rng2Index, "RNG2"),
+        QStringLiteral("TPI           ") + tab + score(r.TurningPointIndex, "TPI") + percent,
+        QStringLiteral("Runs          ") + tab + score(r.RunsScore, "Runs"),
         QStringLiteral("Coupon    ") + tab + coupon,
     };
     for (int index = 0; index <= 7; ++index) {
@@ -214,9 +219,11 @@ void Printout::PrintAdjacency(double Y) {
     s.setUnderline(false);
     s.setH(s.h() + m_settings.lineGap);
     for (const QString& line :
-         {QStringLiteral("Ascending") + tab + pattern(r.AdjacencyAscending, 2) + percent,
-          QStringLiteral("Descending") + tab + pattern(r.AdjacencyDescending, 2) + percent,
-          QStringLiteral("Combined") + tab + pattern(combined, 2) + percent}) {
+         {QStringLiteral("Ascending") + tab + score(r.AdjacencyAscending, "AdjacencyAscending") +
+              percent,
+          QStringLiteral("Descending") + tab + score(r.AdjacencyDescending, "AdjacencyDescending") +
+              percent,
+          QStringLiteral("Combined") + tab + score(combined, "AdjacencyCombined") + percent}) {
         s.printLine(line);
         s.setH(s.h() + m_settings.lineGap);
     }
@@ -343,9 +350,11 @@ void Printout::PrintRepGap() {
     CheckPosition(kPageReserve);
     s.setBold(true);
     printHeading(QStringLiteral("Repetition Gap"));
-    s.printLine(QStringLiteral("Mean     ") + tab + pattern(r.RepetitionGapMean, 2));
+    s.printLine(QStringLiteral("Mean     ") + tab +
+                score(r.RepetitionGapMean, "RepetitionGapMean"));
     s.setH(s.h() + m_settings.lineGap);
-    s.printLine(QStringLiteral("Median    ") + tab + pattern(r.RepetitionGapMedian, 1));
+    s.printLine(QStringLiteral("Median    ") + tab +
+                score(r.RepetitionGapMedian, "RepetitionGapMedian"));
     s.setH(s.h() + m_settings.lineGap);
     const auto mode = [&](int i) {
         return toQString(FloatText(cell(r.RepetitionGapModes, i), m_decimalMark));
@@ -464,7 +473,7 @@ void Printout::PrintPhi() {
         s.setH(m);
         s.setBold(true);
         const float phi = r.PhiIndex[static_cast<std::size_t>(n)];
-        s.printLine(phi != 0.0f ? pattern(phi, 6) : numberText(0));
+        s.printLine(phi != 0.0f ? score(phi, ("Phi" + std::to_string(n)).c_str()) : numberText(0));
         s.setH(s.h() + 2 * m_settings.lineGap);
         if (n != kMaxPhiOrder && breakPage(kPhiReserve)) printPhiHeading();
     }

@@ -79,6 +79,8 @@ public:
 
 private:
     QString pattern(float value, int decimals) const;
+    // The score `name` of the catalogue with the decimals it gives the printout.
+    QString score(float value, const char* name) const;
     QString preferredEntry(int Mode, int i) const;
     // A new page, its first line empty, when h is below H - `reserve`; whether it started one.
     bool breakPage(double reserve);

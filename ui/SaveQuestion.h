@@ -13,6 +13,23 @@
 
 namespace sequora::ui {
 
+// The questions' texts, each in one place, as the windows' Parts word them (a CR alone is a line
+// break). Before a changed response set is replaced: opened, emptied, generated over, or a paced
+// task started.
+inline QString responsesChangedQuestion() {
+    return QStringLiteral("The Response Set has changed.\rSave changes ?");
+}
+// As the main window closes: the same words, with the blank its Part puts behind the mark.
+inline QString responsesChangedClosingQuestion() {
+    return QStringLiteral("The Response Set has changed.\rSave changes ? ");
+}
+// Before a changed alternatives set goes: as the main window closes, or the alternatives window
+// replaces the set.
+inline QString alternativesChangedQuestion() {
+    return QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?");
+}
+inline QString alternativesChangedTitle() { return QStringLiteral("Response Alternatives Change"); }
+
 // What a save command did with the set.
 enum class SaveOutcome {
     Saved,          // the file was written

@@ -1,9 +1,9 @@
 #pragma once
 // The set-up of a paced task session: participant, alternatives and their keys, number of
 // responses, pace, pacing signal, practice beats, instructions, what a missed beat does, the
-// output folder and the results file the session's results line is appended to (empty: none). It starts from the options it is given (the last ones used) and gives them back
-// changed; OK checks them first and says through `dialogs` what cannot run, keeping the dialog
-// open.
+// output folder and the results file the session's results line is appended to (empty: none). It
+// starts from the options it is given (the last ones used) and gives them back changed; OK checks
+// them first and says through `dialogs` what cannot run, keeping the dialog open.
 
 #include <QDialog>
 

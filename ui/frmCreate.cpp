@@ -26,15 +26,6 @@
 
 namespace sequora::ui {
 
-namespace {
-
-// The main window's closing question about the alternatives, asked here before the set goes.
-const QString kAlternativesChangedText =
-    QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?");
-const QString kAlternativesChangedTitle = QStringLiteral("Response Alternatives Change");
-
-}  // namespace
-
 frmCreate::frmCreate(SharedState& state, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_state(state), m_dialogs(dialogs) {
     setUpWindow();
@@ -242,7 +233,7 @@ bool frmCreate::askToSaveAlternatives(const QString& text, const QString& title)
 }
 
 void frmCreate::cmdClear_Click() {
-    if (!askToSaveAlternatives(kAlternativesChangedText, kAlternativesChangedTitle)) return;
+    if (!askToSaveAlternatives(alternativesChangedQuestion(), alternativesChangedTitle())) return;
     ClearGrid();
     m_state.AlternativesChanged = false;
 }
@@ -271,7 +262,7 @@ void frmCreate::cmdGenerate_Click() {
 }
 
 void frmCreate::mnuOpen_Click() {
-    if (!askToSaveAlternatives(kAlternativesChangedText, kAlternativesChangedTitle)) return;
+    if (!askToSaveAlternatives(alternativesChangedQuestion(), alternativesChangedTitle())) return;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::open(QStringLiteral("Open Randomization Series File"),

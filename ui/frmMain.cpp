@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "api/RandomRun.h"
 #include "core/LeadingNumber.h"
 #include "core/NumberText.h"
 #include "files/GridChecks.h"
@@ -25,6 +26,7 @@
 #include "ui/PacedTask.h"
 #include "ui/PanelDisplay.h"
 #include "ui/ResultsControls.h"
+#include "ui/RunProgress.h"
 #include "ui/WholeNumberText.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowStyle.h"
@@ -325,8 +327,7 @@ void frmMain::mnuAbout_Click() {
 // Response set files
 
 void frmMain::mnuOpenResp_Click() {
-    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
-        return;
+    if (!askToSaveResponses(responsesChangedQuestion())) return;
     const std::optional<QString> name =
         chooseFile(m_dialogs,
                    FileDialogRequest::open(QStringLiteral("Open Response File"),
@@ -404,8 +405,7 @@ void frmMain::ClearGrid1() {
 }
 
 void frmMain::cmdClear_Click() {
-    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
-        return;
+    if (!askToSaveResponses(responsesChangedQuestion())) return;
     ClearGrid1();
     Label2->setText(QStringLiteral("Responses"));
     m_state.ResponsesChanged = false;
@@ -440,8 +440,7 @@ void frmMain::cmdGenerate_Click() {
         if (check.focusSize()) txtSize->setFocus();
         return;
     }
-    if (!askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
-        return;
+    if (!askToSaveResponses(responsesChangedQuestion())) return;
     GenerateRandomNumbers(m_state, LeadingNumber(sizeText), m_random, *m_display);
     showGeneratedSet();
     m_state.ResponsesChanged = true;
@@ -485,42 +484,85 @@ void frmMain::MultiRandom() {
     // A run that draws sets replaces the response set, as Generate does: a changed set is offered
     // for saving first, so that a typed set is not lost without a word. A run of no sets leaves
     // it, and asks nothing.
-    if (m_state.MultiRandomIterations >= 1 &&
-        !askToSaveResponses(QStringLiteral("The Response Set has changed.\rSave changes ?")))
+    if (m_state.MultiRandomIterations >= 1 && !askToSaveResponses(responsesChangedQuestion()))
         return;
     const std::optional<QString> name =
         chooseFile(m_dialogs, resultsFileRequest(), m_resultsFileName);
     if (!name) return;
     m_commandRunning = true;
     m_multiRandomRunning = true;
-    // The hourglass stays up for the whole run; each calculation's own stacks on it and goes, so
-    // the pointer does not flicker between the sets.
+    // The hourglass stays up for the whole run, over the window; the progress window beside it
+    // keeps the arrow for its Cancel button.
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    // Every set is drawn into Responses and scored; the grid shows the newest set once a screen
-    // frame (a set takes about a millisecond, faster than any eye can follow), before any message
-    // (the success message after the last set's line, a failed append's), and at the end.
+    // The sets are drawn from the window's source in order and scored on every core; the grid
+    // shows the newest set taken once a screen frame (a set takes about a millisecond, faster
+    // than any eye can follow), before any message (the success message after the last set's
+    // line, a failed append's), and at the end; the status line and the progress window show the
+    // sets done of all.
+    const long sets = m_state.MultiRandomIterations;
+    RunProgress progress(QStringLiteral("Multi-Random Run"), sets, this);
     FrameGate frame;
+    DrawnSet newest;
     bool newestShown = true;
     const auto showNewest = [&] {
         if (newestShown) return;
+        WriteDrawnTexts(m_state, newest);
         showGeneratedSet();
-        frame.painted();
         newestShown = true;
     };
-    m_display->setBeforeMessage(showNewest);
+    const auto showProgress = [&](long done) {
+        m_display->setStatus(toBytes(QStringLiteral("Status  :  Multi-random run  ") +
+                                     RunProgress::countText(done, sets)));
+        m_display->setProgressVisible(true);
+        m_display->setProgress(
+            static_cast<float>(100.0 * static_cast<double>(done) / static_cast<double>(sets)));
+        progress.update(done);
+    };
+    long taken = 0;
+    m_display->setBeforeMessage([&] {
+        showNewest();
+        if (taken > 0) showProgress(taken);
+        progress.finish();
+    });
     // The close box pressed during the run reaches closeEvent, which notes it for the end.
     m_display->setCloseRequestsPass(true);
+    if (sets >= 1) showProgress(0);
+    RandomRunHooks hooks;
+    hooks.taken = [&](const DrawnSet& drawn, long set, long) {
+        newest.from.assign(drawn.from.begin(), drawn.from.end());
+        newest.count = drawn.count;
+        newestShown = false;
+        taken = set;
+        if (frame.due()) {
+            showNewest();
+            showProgress(set);
+            frame.painted();
+        }
+        m_display->yield();  // every few milliseconds: Cancel, and the commands held back
+    };
+    hooks.stop = [&] { return progress.cancelled(); };
     // A failed append ends the run: its message once, not once for each of the sets still to come.
-    const MultiRandomSummary summary = sequora::MultiRandom(
-        m_state, pathBytes(*name), m_random, *m_display, userDecimalMark(),
-        [&](int) {
-            newestShown = false;
-            if (frame.due()) showNewest();
-        },
-        {}, true, true);
+    const RandomRunSummary summary = AppendRandomSets(m_state, pathBytes(*name), m_random,
+                                                      *m_display, userDecimalMark(), 0, hooks);
+    progress.finish();
     m_display->setCloseRequestsPass(false);
     m_display->setBeforeMessage({});
-    showNewest();
+    // The last set taken is the window's set, checked and calculated as the run one set at a
+    // time leaves it.
+    if (summary.setsScored > 0) {
+        showNewest();
+        m_state.ResponsesChanged = true;
+        if (CheckForGaps(m_state, *m_display) && CheckResponses(m_state, *m_display))
+            Calculate(m_state, *m_display);
+    }
+    m_display->setStatus("");
+    m_display->setProgressVisible(false);
+    m_display->setProgress(0);
+    if (summary.stopped)
+        m_dialogs.message(Message{
+            "The run was cancelled after " + std::to_string(summary.linesSaved) + " of " +
+                std::to_string(sets) + " sets; the results file holds the lines of those sets.",
+            "Multi-Random Run", MessageIcon::Information});
     // The last set scored is the calculated set, as after Calculate.
     if (m_state.MultiRandomIterations >= 1) m_responseFile.clear();
     if (summary.setsScored > 0) keepCalculatedSet(true);
@@ -584,9 +626,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // the same, so that both sets can be saved in one go.
     bool cancel = false;
     if (m_state.ResponsesChanged) {
-        switch (
-            askToSave(m_dialogs, QStringLiteral("The Response Set has changed.\rSave changes ? "),
-                      QStringLiteral("Responses Change"), [this] { return mnuSaveResp_Click(); })) {
+        switch (askToSave(m_dialogs, responsesChangedClosingQuestion(),
+                          QStringLiteral("Responses Change"),
+                          [this] { return mnuSaveResp_Click(); })) {
             case SaveAnswer::Kept:
                 m_state.ResponsesChanged = false;
                 break;
@@ -598,10 +640,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
         }
     }
     if (m_state.AlternativesChanged) {
-        switch (askToSave(
-            m_dialogs, QStringLiteral("The Response Alternatives Set has changed.\rSave changes ?"),
-            QStringLiteral("Response Alternatives Change"),
-            [this] { return SaveAlternativesAs(); })) {
+        switch (askToSave(m_dialogs, alternativesChangedQuestion(), alternativesChangedTitle(),
+                          [this] { return SaveAlternativesAs(); })) {
             case SaveAnswer::Kept:
                 m_state.AlternativesChanged = false;
                 break;

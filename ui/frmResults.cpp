@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/ScoreCatalogue.h"
 #include "core/NumberText.h"
 #include "core/SharedState.h"
 #include "files/ResultsFile.h"
@@ -55,8 +56,7 @@ constexpr int kListButtonHeight = 315;
 
 }  // namespace
 
-frmResults::frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent,
-                       PrintSurface* printer)
+frmResults::frmResults(SharedState& state, Dialogs& dialogs, QWidget* parent, PrintSurface* printer)
     : QDialog(parent), m_state(state), m_dialogs(dialogs), m_printer(printer) {
     setUpWindow();
     createBackgroundPanel();
@@ -93,8 +93,8 @@ void frmResults::createBackgroundPanel() {
 }
 
 void frmResults::createFrequencyFrame() {
-    SSFrame1 = frame(SSPanel1, "SSFrame1", QStringLiteral("Response Frequency"), 120, 120, 2055,
-                     2535);
+    SSFrame1 =
+        frame(SSPanel1, "SSFrame1", QStringLiteral("Response Frequency"), 120, 120, 2055, 2535);
     caption(SSFrame1, QStringLiteral("Resp"), 240, 360);
     caption(SSFrame1, QStringLiteral("Freq"), 960, 360);
     List1 = columnList(SSFrame1, "List1", 180, 600, 1455, 1035, {240, 960});
@@ -105,8 +105,8 @@ void frmResults::createFrequencyFrame() {
 }
 
 void frmResults::createDifferencesFrame() {
-    SSFrame2 = frame(SSPanel1, "SSFrame2", QStringLiteral("1st Order Differences"), 2340, 120,
-                     2055, 2535);
+    SSFrame2 =
+        frame(SSPanel1, "SSFrame2", QStringLiteral("1st Order Differences"), 2340, 120, 2055, 2535);
     caption(SSFrame2, QStringLiteral("Diff"), 240, 360);
     caption(SSFrame2, QStringLiteral("Freq"), 960, 360);
     List2 = columnList(SSFrame2, "List2", 180, 600, 1455, 1035, {240, 960});
@@ -117,8 +117,8 @@ void frmResults::createDifferencesFrame() {
 }
 
 void frmResults::createDistancesFrame() {
-    SSFrame3 = frame(SSPanel1, "SSFrame3", QStringLiteral("Repetition Distances"), 4560, 120, 2055,
-                     2535);
+    SSFrame3 =
+        frame(SSPanel1, "SSFrame3", QStringLiteral("Repetition Distances"), 4560, 120, 2055, 2535);
     caption(SSFrame3, QStringLiteral("Length"), 240, 360);
     caption(SSFrame3, QStringLiteral("Freq"), 960, 360);
     List3 = columnList(SSFrame3, "List3", 180, 540, 1455, 1035, {240, 960});
@@ -148,7 +148,8 @@ void frmResults::createPhaseFrame() {
 }
 
 void frmResults::createGapFrame() {
-    SSFrame5 = frame(SSPanel1, "SSFrame5", QStringLiteral("Repetition Gap"), 5100, 2700, 1515, 2235);
+    SSFrame5 =
+        frame(SSPanel1, "SSFrame5", QStringLiteral("Repetition Gap"), 5100, 2700, 1515, 2235);
     // The boxes reach as far right as the modes list does (660 + 735).
     constexpr int boxWidth = 975;
     caption(SSFrame5, QStringLiteral("Mean"), 420, 360);
@@ -176,9 +177,12 @@ void frmResults::createScoreBoxes() {
         int top;
     };
     static const Row rows[] = {
-        {&frmResults::Label1, "Label1", "N", 2820},     {&frmResults::Label6, "Label6", "R", 3180},
-        {&frmResults::Label7, "Label7", "RNG", 3480},   {&frmResults::Label8, "Label8", "NSQ", 3780},
-        {&frmResults::Label5, "Label5", "RNG2", 4080},  {&frmResults::Label10, "Label10", "Coupon", 4380},
+        {&frmResults::Label1, "Label1", "N", 2820},
+        {&frmResults::Label6, "Label6", "R", 3180},
+        {&frmResults::Label7, "Label7", "RNG", 3480},
+        {&frmResults::Label8, "Label8", "NSQ", 3780},
+        {&frmResults::Label5, "Label5", "RNG2", 4080},
+        {&frmResults::Label10, "Label10", "Coupon", 4380},
     };
     for (const Row& row : rows) {
         boxCaption(SSPanel1, QString::fromLatin1(row.caption), row.top);
@@ -187,8 +191,8 @@ void frmResults::createScoreBoxes() {
 }
 
 void frmResults::createOutputButtons() {
-    PrintToFile = button(SSPanel1, "PrintToFile", QStringLiteral("Print to file..."), 120, 4860,
-                         1035, 315);
+    PrintToFile =
+        button(SSPanel1, "PrintToFile", QStringLiteral("Print to file..."), 120, 4860, 1035, 315);
     cmdPrint = button(SSPanel1, "cmdPrint", QStringLiteral("Printout..."), 1320, 4860, 915, 315);
     connect(PrintToFile, &QPushButton::clicked, this, &frmResults::PrintToFile_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &frmResults::cmdPrint_Click);
@@ -222,23 +226,24 @@ void frmResults::cmdPrint_Click() {
 void frmResults::ShowResults() {
     const MeasureResults& results = m_state.Results;
     const int responseCount = m_state.ResponseCount;
-    const auto pattern = [this](float value, int decimals) {
-        return toQString(FormatPattern(value, decimals, m_decimalMark));
+    // Each score with the decimals the score catalogue gives the results window.
+    const auto pattern = [this](float value, const char* score) {
+        return toQString(FormatPattern(value, ResultsDecimals(score), m_decimalMark));
     };
     const QString percent = QStringLiteral(" %");
 
     Label1->setText(integerText(responseCount));
-    Label3->setText(pattern(results.RunsScore, 4));
-    Label6->setText(pattern(results.Redundancy, 4) + percent);
-    Label7->setText(pattern(results.RngIndex, 4));
-    Label5->setText(pattern(results.Rng2Index, 4));
-    Label8->setText(pattern(results.NullScoreQuotient, 4) + percent);
-    Label9->setText(pattern(results.TurningPointIndex, 4) + percent);
+    Label3->setText(pattern(results.RunsScore, "Runs"));
+    Label6->setText(pattern(results.Redundancy, "R") + percent);
+    Label7->setText(pattern(results.RngIndex, "RNG"));
+    Label5->setText(pattern(results.Rng2Index, "RNG2"));
+    Label8->setText(pattern(results.NullScoreQuotient, "NSQ") + percent);
+    Label9->setText(pattern(results.TurningPointIndex, "TPI") + percent);
     // A coupon score of 0: no complete set of alternatives was collected within the N responses.
     Label10->setText(results.CouponScore == 0.0f ? integerText(responseCount) + QStringLiteral(" +")
-                                                 : pattern(results.CouponScore, 2));
-    Label30->setText(pattern(results.RepetitionGapMean, 2));
-    Label31->setText(pattern(results.RepetitionGapMedian, 1));
+                                                 : pattern(results.CouponScore, "Coupon"));
+    Label30->setText(pattern(results.RepetitionGapMean, "RepetitionGapMean"));
+    Label31->setText(pattern(results.RepetitionGapMedian, "RepetitionGapMedian"));
     if (results.RepetitionGapModeCount < 2) {
         Label32->setVisible(true);
         Label32->setText(toQString(FloatText(cell(results.RepetitionGapModes, 1), m_decimalMark)));
@@ -271,8 +276,8 @@ void frmResults::CreateLists() {
         const int observed = cell(results.ObservedPhaseCounts, l);
         const QString observedText = observed < 1 ? QStringLiteral("-") : integerText(observed);
         lines << integerText(l) + tab + observedText + tab +
-                     toQString(FormatPattern(cell(results.ExpectedPhaseCounts, l), 4,
-                                             m_decimalMark));
+                     toQString(
+                         FormatPattern(cell(results.ExpectedPhaseCounts, l), 4, m_decimalMark));
     }
     List5->addItems(std::exchange(lines, {}));
     if (results.RepetitionGapModeCount >= 2) {
@@ -305,10 +310,17 @@ void frmResults::connectButtons() {
 void frmResults::cmdPlot_Click(int index) {
     frmGraph graph(this);
     switch (index) {
-        case 0: PlotFrequencyGraph(*graph.Graph1); break;
-        case 1: PlotDiffGraph(*graph.Graph1); break;
-        case 2: PlotDistanceGraph(*graph.Graph1); break;
-        default: return;
+        case 0:
+            PlotFrequencyGraph(*graph.Graph1);
+            break;
+        case 1:
+            PlotDiffGraph(*graph.Graph1);
+            break;
+        case 2:
+            PlotDistanceGraph(*graph.Graph1);
+            break;
+        default:
+            return;
     }
     graph.exec();
 }

@@ -243,7 +243,9 @@ int Link(const char* from, const char* to) {
 // A write that reaches the file size limit (ulimit -f) is cut short without an error; the next
 // write raises SIGXFSZ, whose default action ends the program. While a file operation runs the
 // signal is ignored, so that the write fails with EFBIG and is reported like any other failure.
-// The program has one thread; the signal is only ever raised by the write that exceeds the limit.
+// The disposition belongs to the process, not to a thread: it holds because the file operations
+// are made by one thread at a time (a run on several threads writes from the calling thread
+// alone, run/OrderedWork.h); the signal is only ever raised by the write that exceeds the limit.
 class FileSizeSignalIgnored {
 public:
     FileSizeSignalIgnored() {

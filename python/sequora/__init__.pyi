@@ -8,13 +8,13 @@ import numpy.typing as npt
 
 __version__: str
 
-Alternative = Union[str, int]
-Responses = Union[Sequence[Alternative], npt.NDArray[np.integer[Any]]]
-Alternatives = Iterable[Alternative]
-Path = Union[str, os.PathLike[str]]
+_Alternative = Union[str, int]
+_Responses = Union[Sequence[_Alternative], npt.NDArray[np.integer[Any]]]
+_Alternatives = Iterable[_Alternative]
+_Path = Union[str, os.PathLike[str]]
 # A pandas.DataFrame when pandas is installed, else a list of dicts (one per row).
-Table = Any
-Row = dict[str, Any]
+_Table = Any
+_Row = dict[str, Any]
 
 class SequenceError(ValueError):
     message: str
@@ -45,8 +45,8 @@ class Scores:
     repetition_distances: tuple[int, ...]
     phases: tuple[int, ...]
     expected_phases: tuple[float, ...]
-    preferred_pairs: tuple[tuple[Alternative, Alternative, int], ...]
-    preferred_triplets: tuple[tuple[Alternative, Alternative, Alternative, int], ...]
+    preferred_pairs: tuple[tuple[_Alternative, _Alternative, int], ...]
+    preferred_triplets: tuple[tuple[_Alternative, _Alternative, _Alternative, int], ...]
     digram_repetitions: Optional[int]
     repetitions: Optional[int]
     series: Optional[int]
@@ -61,15 +61,15 @@ class Scores:
     def as_dict(self) -> dict[str, Any]: ...
 
 def score(
-    responses: Responses,
-    alternatives: Alternatives,
+    responses: _Responses,
+    alternatives: _Alternatives,
     extended: bool = ...,
     regularity: bool = ...,
     codes: bool = ...,
 ) -> Scores: ...
 def score_many(
-    sequences: Union[Iterable[Responses], Mapping[Any, Responses], npt.NDArray[np.integer[Any]]],
-    alternatives: Alternatives,
+    sequences: Union[Iterable[_Responses], Mapping[Any, _Responses], npt.NDArray[np.integer[Any]]],
+    alternatives: _Alternatives,
     extended: bool = ...,
     ids: Optional[Iterable[Any]] = ...,
     workers: int = ...,
@@ -78,14 +78,23 @@ def score_many(
     response: Optional[str] = ...,
     id: Optional[str] = ...,
     order: Optional[str] = ...,
-) -> Table: ...
+) -> _Table: ...
 def random_sets(
-    n: int, alternatives: Alternatives, iterations: int, seed: Optional[Union[int, str]] = ...
-) -> list[list[Alternative]]: ...
+    n: int, alternatives: _Alternatives, iterations: int, seed: Optional[Union[int, str]] = ...
+) -> list[list[_Alternative]]: ...
+def random_baseline(
+    n: Union[int, Sequence[int]],
+    alternatives: _Alternatives,
+    iterations: int,
+    seed: Optional[Union[int, str]] = ...,
+    extended: bool = ...,
+    workers: int = ...,
+    progress: Optional[bool] = ...,
+) -> _Table: ...
 def compare(
-    scores: Union[Scores, Sequence[Scores], Sequence[Row], Table],
-    baseline: Union[Path, Sequence[Scores], Sequence[Row], Table],
-) -> Union[Row, Table]: ...
-def read_results_file(path: Path, alternatives: Union[Alternatives, int]) -> Table: ...
-def read_response_file(path: Path) -> list[str]: ...
-def score_catalogue() -> Table: ...
+    scores: Union[Scores, Sequence[Scores], Sequence[_Row], _Table],
+    baseline: Union[_Path, Sequence[Scores], Sequence[_Row], _Table],
+) -> Union[_Row, _Table]: ...
+def read_results_file(path: _Path, alternatives: Union[_Alternatives, int]) -> _Table: ...
+def read_response_file(path: _Path) -> list[str]: ...
+def score_catalogue() -> _Table: ...

@@ -1,8 +1,9 @@
-// The Python door of the engine: converts Python values into what api/ takes and hands the
+// The Python door of the engine: converts Python values into what api/ takes, reads response and
+// results files with the engine's own readers (ReadItemFile, ReadResultsFile), and hands the
 // engine's numbers back as Python objects and numpy arrays. It computes no score of its own: every
-// number comes from SequenceScorer, SingleScoreValues, ExtendedColumnValues or Baseline, so the
-// module gives the scorer's bits. The package's Python layer (sequora/__init__.py) arranges these
-// into Scores objects, DataFrames or lists of dicts.
+// number comes from SequenceScorer, SingleScoreValues, ExtendedColumnValues, the baseline or a
+// results file read, so the module gives the scorer's bits. The package's Python layer
+// (sequora/__init__.py) arranges these into Scores objects, DataFrames or lists of dicts.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -27,11 +28,11 @@
 
 #include "api/Analysis.h"
 #include "api/Baseline.h"
-#include "api/Requests.h"
 #include "api/ExtendedOutput.h"
+#include "api/Requests.h"
 #include "api/ScoreCatalogue.h"
-#include "api/ScoreStream.h"
 #include "api/ScoreColumns.h"
+#include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
@@ -69,9 +70,10 @@ public:
     }
 
     // From here on the ints of a sequence of nothing but ints may go straight to their codes:
-    // the alternative whose text is the int's decimal text (the last of equal ones, as texts
-    // are matched), 0 for none (not valid). Only for alternatives whose int texts span at most
-    // 65,536 values; other alternatives keep the texts.
+    // the alternative whose text is the int's decimal text (one at most: the engine refuses
+    // repeated alternatives before any sequence), 0 for none (not valid). Only for
+    // alternatives whose int texts span at most 65,536 values; other alternatives keep the
+    // texts.
     void codeAgainst(const std::vector<std::string>& alternatives) {
         m_codes.clear();
         std::vector<std::pair<long long, int>> ints;
@@ -86,8 +88,9 @@ public:
                 ints.emplace_back(value, static_cast<int>(i) + 1);
         }
         if (ints.empty()) return;
-        const auto [low, high] = std::minmax_element(
-            ints.begin(), ints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto [low, high] =
+            std::minmax_element(ints.begin(), ints.end(),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
         if (high->first - low->first >= kCodeSpan) return;
         m_lowest = low->first;
         m_codes.assign(static_cast<std::size_t>(high->first - low->first) + 1, 0);
@@ -112,8 +115,8 @@ public:
                 out.resize(at);
                 return false;
             }
-            const auto offset = static_cast<unsigned long long>(value) -
-                                static_cast<unsigned long long>(m_lowest);
+            const auto offset =
+                static_cast<unsigned long long>(value) - static_cast<unsigned long long>(m_lowest);
             to[i] = offset < span ? m_codes[offset] : 0;
             // An int that is no alternative: the sequence goes as texts, whose refusal names
             // the value.
@@ -324,12 +327,11 @@ struct Batch {
             for (Py_ssize_t i = 0; i < size; ++i) {
                 int overflow = 0;
                 // An int, or a numpy integer; a bool is no code.
-                const bool isInt = !PyBool_Check(item[i]) && !PyFloat_Check(item[i]) &&
-                                   PyIndex_Check(item[i]);
+                const bool isInt =
+                    !PyBool_Check(item[i]) && !PyFloat_Check(item[i]) && PyIndex_Check(item[i]);
                 long long value = 0;
                 if (isInt) {
-                    py::object index =
-                        py::reinterpret_steal<py::object>(PyNumber_Index(item[i]));
+                    py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item[i]));
                     if (!index) throw py::error_already_set();
                     value = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
                 }
@@ -759,7 +761,7 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
     // without the GIL.
     struct Sequence {
         std::size_t index = 0;
-        Batch sequence;  // this one sequence
+        Batch sequence;       // this one sequence
         bool failed = false;  // the work threw (its exception is kept aside)
         std::vector<double> row;
         Seen seen;  // the alternatives it holds
@@ -857,8 +859,8 @@ py::tuple ScoreMany(const py::object& sequences, const py::sequence& alternative
 
 // The sets of `sequora-score --random n --iterations iterations --seed seed`, each a list of the
 // alternatives' own objects.
-py::list RandomAlternativeSets(long long n, const py::sequence& alternatives,
-                               long long iterations, const std::optional<std::string>& seedText) {
+py::list RandomAlternativeSets(long long n, const py::sequence& alternatives, long long iterations,
+                               const std::optional<std::string>& seedText) {
     const std::vector<std::string> texts = AlternativeTexts(alternatives);
     if (auto refusal = CheckAlternatives(texts)) RaiseRefusal(refusal);
     if (auto refusal = CheckRandomRequest(n, iterations)) RaiseRefusal(refusal);
@@ -881,26 +883,72 @@ py::list RandomAlternativeSets(long long n, const py::sequence& alternatives,
         for (std::size_t i = 0; i < drawn.size(); ++i)
             set[i] = objects[static_cast<std::size_t>(drawn[i] - 1)];
         out.append(std::move(set));
-        if ((s + 1) % 256 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if ((s + 1) % 16 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
     return out;
 }
 
-// The stored values of the compared scores, a row per set (columns in ComparedScores() order),
-// as the door keeps them: floats widened to double, narrowed again without loss.
-ComparedValues ComparedRow(const py::detail::unchecked_reference<double, 2>& stored,
-                           py::ssize_t row) {
-    std::array<float, kComparedScoreCount> values{};
-    for (int c = 0; c < kComparedScoreCount; ++c)
-        values[static_cast<std::size_t>(c)] = static_cast<float>(stored(row, c));
-    return ComparedValuesOfScores(values);
+// The sets of DrawBaseline's draw of `iterations` sets of `n` (the sets of random_sets with the
+// same seed) as rows of score_many's matrix, drawn without the GIL on `workers` threads.
+// `progress`, where not None, is called with the sets drawn so far about ten times a second;
+// Ctrl+C (or an exception of `progress`) ends the draw within that time, with no thread left.
+py::array_t<double> DrawRows(long long n, const py::sequence& alternatives, long long iterations,
+                             const std::optional<std::string>& seedText, bool extended, int workers,
+                             const py::object& progress) {
+    const std::vector<std::string> texts = AlternativeTexts(alternatives);
+    if (auto refusal = CheckAlternatives(texts)) RaiseRefusal(refusal);
+    if (auto refusal = CheckRandomRequest(n, iterations)) RaiseRefusal(refusal);
+    if (workers < 1) throw py::value_error("workers must be at least 1");
+    BaselineDrawRequest request;
+    request.sets = static_cast<int>(iterations);
+    request.jobs = workers;
+    if (seedText) {
+        SeedReading reading = ReadSeed(*seedText);
+        if (!reading.seed) throw py::value_error(reading.refusal);
+        request.seed = reading.seed;
+    }
+    std::atomic<bool> stop{false};
+    std::optional<py::error_already_set> failure;
+    const auto told = [&](int done) {
+        py::gil_scoped_acquire gil;
+        if (failure) return;
+        if (PyErr_CheckSignals() != 0) {
+            failure.emplace();
+        } else if (!progress.is_none()) {
+            try {
+                progress(done);
+            } catch (py::error_already_set& error) {
+                failure.emplace(std::move(error));
+            }
+        }
+        if (failure) stop = true;
+    };
+    DrawnRows drawn;
+    {
+        py::gil_scoped_release release;
+        drawn = DrawBaselineRows(texts, static_cast<int>(n), request, extended, 100, told, stop);
+    }
+    if (failure) throw *failure;
+    if (drawn.refusal) throw py::value_error(drawn.refusal->text);
+    const std::size_t columns = DoorColumnNames(extended).size();
+    py::array_t<double> matrix(
+        {static_cast<py::ssize_t>(drawn.setsScored), static_cast<py::ssize_t>(columns)});
+    std::copy(drawn.rows.begin(), drawn.rows.end(), matrix.mutable_data());
+    return matrix;
 }
 
-void CheckRows(const py::array_t<long long>& n, const py::array_t<long long>& k,
-               const py::array_t<double>& stored) {
-    if (n.ndim() != 1 || k.ndim() != 1 || stored.ndim() != 2 || n.shape(0) != k.shape(0) ||
-        n.shape(0) != stored.shape(0) || stored.shape(1) != kComparedScoreCount)
-        throw py::value_error("the compared scores do not fit together");
+// Rows of score_many's matrix with the extended columns (NaN where a table has none) as the
+// engine's stored sets.
+std::vector<StoredSet> StoredSets(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& rows, bool extended) {
+    const std::size_t columns = DoorColumnNames(true).size();
+    if (rows.ndim() != 2 || static_cast<std::size_t>(rows.shape(1)) != columns)
+        throw py::value_error("the scores do not fit the table's columns");
+    std::vector<StoredSet> sets;
+    sets.reserve(static_cast<std::size_t>(rows.shape(0)));
+    for (py::ssize_t r = 0; r < rows.shape(0); ++r)
+        sets.push_back(StoredSetOfRow(rows.data(r, 0), extended));
+    return sets;
 }
 
 class PyBaseline {
@@ -914,72 +962,48 @@ public:
             baseline = Baseline::Read(path, error, 0, &failure);  // every core: no GIL
         }
         if (!baseline) RaiseFileError(failure, path);
-        return PyBaseline(std::move(*baseline), path);
+        std::string note = SkippedLinesText(*baseline, path);
+        return PyBaseline(StoredBaseline(std::move(*baseline)), path, std::move(note));
     }
 
-    static PyBaseline FromValues(const py::array_t<long long, py::array::forcecast>& n,
-                                 const py::array_t<long long, py::array::forcecast>& k,
-                                 const py::array_t<double, py::array::forcecast>& stored,
-                                 const std::string& name) {
-        CheckRows(n, k, stored);
-        const auto ns = n.unchecked<1>();
-        const auto ks = k.unchecked<1>();
-        const auto values = stored.unchecked<2>();
-        std::vector<BaselineEntry> entries;
-        entries.reserve(static_cast<std::size_t>(n.shape(0)));
-        for (py::ssize_t row = 0; row < n.shape(0); ++row)
-            entries.push_back(
-                {static_cast<int>(ns(row)), static_cast<int>(ks(row)), ComparedRow(values, row)});
-        return PyBaseline(Baseline::FromValues(entries), name);
+    static PyBaseline FromRows(
+        const py::array_t<double, py::array::c_style | py::array::forcecast>& rows, bool extended,
+        const std::string& name) {
+        StoredBaseline baseline(StoredSets(rows, extended), extended);
+        std::string note = SetsLeftOutText(baseline.scores(), name);
+        return PyBaseline(std::move(baseline), name, std::move(note));
     }
 
-    // Counts, percentiles and z-scores (NaN where there is none), a row per set; or, for the
-    // first set without baseline lines of its N and k, its index and the program's text.
-    py::tuple Compare(const py::array_t<long long, py::array::forcecast>& n,
-                      const py::array_t<long long, py::array::forcecast>& k,
-                      const py::array_t<double, py::array::forcecast>& stored) const {
-        CheckRows(n, k, stored);
-        const py::ssize_t rows = n.shape(0);
-        const auto ns = n.unchecked<1>();
-        const auto ks = k.unchecked<1>();
-        const auto values = stored.unchecked<2>();
-        py::array_t<long long> counts(rows);
-        py::array_t<double> overall(rows);
-        auto o = overall.mutable_unchecked<1>();
-        py::array_t<double> percentiles({rows, static_cast<py::ssize_t>(kComparedScoreCount)});
-        py::array_t<double> zScores({rows, static_cast<py::ssize_t>(kComparedScoreCount)});
-        auto c = counts.mutable_unchecked<1>();
-        auto p = percentiles.mutable_unchecked<2>();
-        auto z = zScores.mutable_unchecked<2>();
-        for (py::ssize_t row = 0; row < rows; ++row) {
-            const int setN = static_cast<int>(ns(row));
-            const int setK = static_cast<int>(ks(row));
-            const std::optional<BaselineComparison> comparison =
-                m_baseline.compare(setN, setK, ComparedRow(values, row));
-            if (!comparison)
-                return py::make_tuple(py::none(),
-                                      py::make_tuple(row, NoBaselineLineText(setN, setK, m_name)));
-            c(row) = comparison->count;
-            o(row) = comparison->overallPercent;
-            for (int s = 0; s < kComparedScoreCount; ++s) {
-                p(row, s) = comparison->percentile[static_cast<std::size_t>(s)];
-                z(row, s) = comparison->zScore[static_cast<std::size_t>(s)].value_or(kNaN);
-            }
+    // The comparison columns (StoredComparisonColumnNames), a row per set, and the indices of
+    // the sets without baseline sets of their N and k.
+    py::tuple Compare(const py::array_t<double, py::array::c_style | py::array::forcecast>& rows,
+                      bool extended) const {
+        const std::vector<StoredSet> sets = StoredSets(rows, extended);
+        const bool withExtended = extended && m_baseline.extended();
+        const std::size_t columns = StoredComparisonColumnNames(withExtended).size();
+        py::array_t<double> out(
+            {static_cast<py::ssize_t>(sets.size()), static_cast<py::ssize_t>(columns)});
+        double* cell = out.mutable_data();
+        py::list without;
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            const auto table = m_baseline.compare(sets[i]);
+            if (!table) without.append(i);
+            const std::vector<double> row = StoredComparisonRow(table, withExtended);
+            cell = std::copy(row.begin(), row.end(), cell);
         }
-        return py::make_tuple(py::make_tuple(counts, overall, percentiles, zScores), py::none());
+        return py::make_tuple(out, without);
     }
 
-    std::string skippedLinesText() const {
-        const std::string left = SetsLeftOutText(m_baseline, m_name);
-        return left.empty() ? SkippedLinesText(m_baseline, m_name) : left;
-    }
-    long linesRead() const { return m_baseline.linesRead(); }
+    std::string note() const { return m_note; }
+    std::string name() const { return m_name; }
+    bool extended() const { return m_baseline.extended(); }
 
 private:
-    PyBaseline(Baseline baseline, std::string name)
-        : m_baseline(std::move(baseline)), m_name(std::move(name)) {}
-    Baseline m_baseline;
+    PyBaseline(StoredBaseline baseline, std::string name, std::string note)
+        : m_baseline(std::move(baseline)), m_name(std::move(name)), m_note(std::move(note)) {}
+    StoredBaseline m_baseline;
     std::string m_name;
+    std::string m_note;  // the skipped lines, or the sets left out; empty for none
 };
 
 std::vector<std::string> ComparedScoreNames() {
@@ -1006,8 +1030,8 @@ py::tuple ReadResults(const std::string& path, int k) {
         cells = std::copy(record.fields.begin(), record.fields.end(), cells);
     }
     py::list notes;
-    for (const std::string& note : {SkippedResultsLinesText(path, records.skippedLines, k),
-                                    UnreadFieldsText(path, records)})
+    for (const std::string& note :
+         {SkippedResultsLinesText(path, records.skippedLines, k), UnreadFieldsText(path, records)})
         if (!note.empty()) notes.append(note);
     return py::make_tuple(matrix, notes);
 }
@@ -1053,23 +1077,32 @@ PYBIND11_MODULE(_sequora, m) {
     m.def("catalogue_tsv", &CatalogueTsv);
     m.def("missing_text", &MissingResponsesText, py::arg("sequences"), py::arg("sequence"),
           py::arg("position"));
-    m.def("door_columns", [](bool extended) {
-        // (name, kind) of each column of score_many, as the score catalogue has them.
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const std::string& name : DoorColumnNames(extended))
-            out.emplace_back(name, ScoreKindText(FindScore(name)->kind));
-        return out;
-    }, py::arg("extended"));
+    m.def(
+        "door_columns",
+        [](bool extended) {
+            // (name, kind) of each column of score_many, as the score catalogue has them.
+            std::vector<std::pair<std::string, std::string>> out;
+            for (const std::string& name : DoorColumnNames(extended))
+                out.emplace_back(name, ScoreKindText(FindScore(name)->kind));
+            return out;
+        },
+        py::arg("extended"));
     m.def("baseline_column_names", &BaselineColumnNames);
     m.def("read_results_file", &ReadResults, py::arg("path"), py::arg("k"));
     m.def("read_response_file", &ReadResponses, py::arg("path"));
+    m.def("draw_rows", &DrawRows, py::arg("n"), py::arg("alternatives"), py::arg("iterations"),
+          py::arg("seed"), py::arg("extended"), py::arg("workers"), py::arg("progress"));
+    m.def("comparison_columns", &StoredComparisonColumnNames, py::arg("extended"));
+    m.def("no_baseline_text", &NoBaselineSetsText, py::arg("count"), py::arg("first"), py::arg("n"),
+          py::arg("k"), py::arg("name"));
     py::class_<PyBaseline>(m, "Baseline")
         .def_static("read", &PyBaseline::Read, py::arg("path"))
-        .def_static("from_values", &PyBaseline::FromValues, py::arg("n"), py::arg("k"),
-                    py::arg("stored"), py::arg("name"))
-        .def("compare", &PyBaseline::Compare, py::arg("n"), py::arg("k"), py::arg("stored"))
-        .def("skipped_lines_text", &PyBaseline::skippedLinesText)
-        .def("lines_read", &PyBaseline::linesRead);
+        .def_static("from_rows", &PyBaseline::FromRows, py::arg("rows"), py::arg("extended"),
+                    py::arg("name"))
+        .def("compare", &PyBaseline::Compare, py::arg("rows"), py::arg("extended"))
+        .def("note", &PyBaseline::note)
+        .def("name", &PyBaseline::name)
+        .def("extended", &PyBaseline::extended);
     m.attr("__version__") = SEQUORA_VERSION;
     m.attr("max_sample_size") = kMaxSampleSize;
     m.attr("max_alternatives") = kMaxAlternatives;

@@ -1,6 +1,8 @@
 """The table of requests that every door is asked (tests/data/door-cases.tsv): the module gives
 the outcome and the text of the scorer and of the other doors."""
 
+import warnings
+
 import pytest
 
 import sequora
@@ -35,9 +37,35 @@ def _cases():
     return cases
 
 
+def _baseline_outcome(alternatives, asked, folder):
+    """compare() of one seeded set with the table's baseline: its outcome and its text, with
+    the path written as {baseline} and the door's own prefix ("sequence 0: ") left out."""
+    n, which = asked.split()
+    path = {
+        "random": TABLE.parent / "door-baseline.txt",
+        "edited": TABLE.parent / "door-baseline-edited.txt",
+    }.get(which, folder / "missing.txt")
+    scores = sequora.score(sequora.random_sets(int(n), alternatives, 1, seed="2")[0], alternatives)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            compared = sequora.compare(scores, str(path))
+        except OSError as error:
+            return ("refused", error.strerror.replace(str(path), "{baseline}"))
+    texts = [str(w.message).replace(str(path), "{baseline}") for w in caught]
+    texts = [t.split(": ", 1)[1] if t.startswith("sequence ") else t for t in texts]
+    outcome = "compared" if compared["BaselineCount"] else "no-baseline"
+    return (outcome, "\n".join(texts))
+
+
 @pytest.mark.parametrize("kind,name,alternatives,asked,outcome,message", _cases())
-def test_every_door_case_has_the_other_doors_outcome_and_text(kind, name, alternatives, asked, outcome, message):
+def test_every_door_case_has_the_other_doors_outcome_and_text(
+    kind, name, alternatives, asked, outcome, message, tmp_path
+):
     alternatives = _items(alternatives)
+    if kind == "baseline":
+        assert _baseline_outcome(alternatives, asked, tmp_path) == (outcome, message)
+        return
     try:
         if kind == "score":
             sequora.score(_items(asked), alternatives, extended=False)

@@ -349,8 +349,10 @@ def test_compare_gives_the_scorers_baseline_columns(scorer, baseline_file, tmp_p
     assert compared == 6 * 38  # BaselineCount, Overall_pct, each score's percentile and z
     one = sequora.compare(sequora.score(participants[2], DIGITS), baseline_file)
     assert one == {k: v for k, v in from_file.iloc[2].to_dict().items() if k != "id"}
+    # Scores with their extended indices against a baseline with them: the extended rows too.
     rows = sequora.compare(list(scores.to_dict("records")), [sequora.score(s, DIGITS) for s in sequora.random_sets(100, DIGITS, 200, seed=3)])
-    assert pandas.DataFrame(rows).equals(from_file)
+    assert pandas.DataFrame(rows)[from_file.columns].equals(from_file)
+    assert list(pandas.DataFrame(rows).columns[39:41]) == ["DigramRepetitions_pct", "DigramRepetitions_z"]
 
 
 def _decimals(cell):
@@ -358,11 +360,24 @@ def _decimals(cell):
 
 
 def test_compare_without_a_baseline_line(baseline_file, tmp_path):
-    scores = sequora.score_many([[1, 2, 3] * 20], DIGITS, ids=["short"])
-    with pytest.raises(sequora.SequenceError) as error:
-        sequora.compare(scores, baseline_file)
-    assert error.value.message == f"no baseline line with N = 60 and k = 10 in {baseline_file}"
-    assert error.value.id == "short"
+    # Missing values and one warning naming the first set without baseline lines, as in R.
+    scores = sequora.score_many([[1, 2, 3] * 20, sequora.random_sets(100, DIGITS, 1, seed=4)[0],
+                                 [4, 5] * 30], DIGITS, ids=["short", "full", "other"])
+    with pytest.warns(UserWarning) as caught:
+        compared = sequora.compare(scores, baseline_file)
+    assert [str(w.message) for w in caught] == [
+        f"sequence 0 (id 'short'): no baseline line with N = 60 and k = 10 in {baseline_file}"
+        " (and 1 more sequence without baseline sets of their N and k)"]
+    assert list(compared["BaselineCount"]) == [0, 200, 0]
+    assert compared.drop(columns=["id", "BaselineCount"]).iloc[[0, 2]].isna().all().all()
+    assert not compared.drop(columns=["id"]).iloc[1].isna().any()
+    # The id of a long format's scores under its own name, in the warning too.
+    long = pandas.DataFrame({"who": ["a"] * 60 + ["b"] * 100,
+                             "response": [1, 2, 3] * 20 + sequora.random_sets(100, DIGITS, 1, seed=4)[0]})
+    with pytest.warns(UserWarning, match=r"^sequence 0 \(id 'a'\): no baseline line with N = 60"):
+        compared = sequora.compare(sequora.score_many(long, DIGITS, response="response", id="who"),
+                                   baseline_file)
+    assert list(compared["who"]) == ["a", "b"] and list(compared["BaselineCount"]) == [0, 200]
     with pytest.raises(FileNotFoundError):
         sequora.compare(scores, tmp_path / "missing.txt")
     torn = tmp_path / "torn.txt"
@@ -515,3 +530,99 @@ def test_a_sequence_with_a_missing_response_is_not_scored_the_others_are(workers
     assert list(frame.loc[[0, 3], "RNG"]) == list(alone["RNG"])
     with pytest.raises(ValueError, match=r"the sequence holds a missing response \(at position 2\)"):
         sequora.score([1, float("nan"), 3], DIGITS)
+
+
+def test_random_baseline_is_the_scored_random_sets_and_compares_the_extended_indices(baseline_file):
+    drawn = sequora.random_baseline([30, 100], DIGITS, 150, seed=3, workers=3)
+    expected = pandas.concat([
+        sequora.score_many(sequora.random_sets(n, DIGITS, 150, seed=3), DIGITS) for n in (30, 100)
+    ], ignore_index=True)
+    expected["id"] = range(300)
+    pandas.testing.assert_frame_equal(drawn, expected)
+    assert drawn.equals(sequora.random_baseline([30, 100], DIGITS, 150, seed=3, workers=1))
+    # Its scores compare as the scorer's lines of the same seed do; the extended rows besides.
+    scores = sequora.score_many(sequora.random_sets(100, DIGITS, 4, seed=9), DIGITS)
+    from_file = sequora.compare(scores, baseline_file)
+    one_size = sequora.random_baseline(100, DIGITS, 200, seed=3)
+    compared = sequora.compare(scores, one_size)
+    pandas.testing.assert_frame_equal(compared[from_file.columns], from_file)
+    extended = [c for c in compared.columns if c not in from_file.columns]
+    assert extended[:2] == ["DigramRepetitions_pct", "DigramRepetitions_z"] and len(extended) == 28
+    assert compared[extended].notna().all().all()  # N = 100 = k x k: every index has a value
+    # Without the extended indices on either side there are no extended rows.
+    assert list(sequora.compare(scores, sequora.random_baseline(100, DIGITS, 200, seed=3,
+                                                                extended=False)).columns) == list(from_file.columns)
+    # A baseline value that is no finite number leaves its set out, with the warning.
+    one_size.loc[4, "ClusterRatio"] = np.inf
+    with pytest.warns(UserWarning, match="1 set with a score that is no finite number was left out, its row 5"):
+        assert list(sequora.compare(scores, one_size)["BaselineCount"]) == [199] * 4
+
+
+def test_random_baseline_takes_the_doors_limits_and_shows_progress(monkeypatch):
+    with pytest.raises(ValueError, match="The sample size must be a whole number from 1 to 1000"):
+        sequora.random_baseline(0, DIGITS, 10)
+    with pytest.raises(ValueError, match="number of sets must be a whole number from 1 to 2147483647"):
+        sequora.random_baseline(10, DIGITS, 2**31)
+    told = []
+
+    class Bar:
+        def __init__(self, total, **kwargs):
+            told.append(("total", total))
+
+        def update(self, sets):
+            told.append(sets)
+
+        def close(self):
+            told.append("closed")
+
+    tqdm = pytest.importorskip("tqdm.auto")
+    monkeypatch.setattr(tqdm, "tqdm", Bar)
+    sequora.random_baseline(5, DIGITS, 300, seed=1, progress=True)
+    assert told[0] == ("total", 300) and told[-1] == "closed" and sum(told[1:-1]) == 300
+    told.clear()
+    sequora.random_baseline(5, DIGITS, 300, seed=1)  # a short draw: no bar
+    assert told == []
+
+
+@pytest.mark.parametrize("call", [
+    "sequora.random_baseline(1000, range(10), 2147483647, seed=1, workers=2)",
+    "sequora.random_baseline(1000, range(10), 2147483647, seed=1, progress=True)",
+    "sequora.random_sets(1000, range(10), 2147483647, seed=1)",
+    "sequora.score_many(itertools.repeat(list(range(10)) * 100, 10**7), range(10), workers=2)",
+])
+def test_ctrl_c_ends_a_long_call_within_half_a_second(call, tmp_path):
+    import signal
+    import subprocess
+    import sys
+    script = tmp_path / "long.py"
+    script.write_text(
+        "import itertools, os, sys, sequora\n"
+        "try:\n"
+        "    import tqdm\n"
+        "    tqdm.tqdm.monitor_interval = 0  # no monitor thread of tqdm's own\n"
+        "except ImportError:\n"
+        "    pass\n"
+        "threads = len(os.listdir('/proc/self/task'))\n"
+        "print('started', flush=True)\n"
+        "try:\n"
+        f"    {call}\n"
+        "except KeyboardInterrupt:\n"
+        "    print('interrupted', len(os.listdir('/proc/self/task')) - threads, flush=True)\n"
+        "    sys.exit(3)\n"
+    )
+    process = subprocess.Popen([sys.executable, str(script)], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    assert process.stdout.readline() == "started\n"
+    time.sleep(1.0)  # well inside the call
+    assert process.poll() is None
+    sent = time.monotonic()
+    process.send_signal(signal.SIGINT)
+    # Timed to the KeyboardInterrupt's handler: what the process does after it (freeing the
+    # sets made so far, its exit) is no part of the call's reaction.
+    line = process.stdout.readline()
+    waited = time.monotonic() - sent
+    out, err = process.communicate(timeout=30)
+    assert process.returncode == 3, err
+    assert line == "interrupted 0\n"  # no thread of the call is left
+    print(f"{call}: ended {waited * 1000:.0f} ms after Ctrl+C")
+    assert waited < 0.5

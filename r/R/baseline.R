@@ -12,6 +12,11 @@
 #' ties with the other ones never completed, and has no z-score; the coupon's mean and deviation
 #' are those of the completed sets.
 #'
+#' When both the scores and the baseline have their extended indices (`extended = TRUE`, the
+#' default of [rng_scores()] and [rng_random_baseline()]), each of them is compared too, by the
+#' same rules, among the baseline sets of the same N and k that have a value of it (unrounded,
+#' as `--extended` writes them): the window's comparison with a drawn baseline, row for row.
+#'
 #' @param scores The sequences to compare: a data.frame from [rng_scores()], or one from
 #'   [read_results_file()].
 #' @param baseline The baseline: a data.frame from [rng_scores()] (of [rng_random()] sets, for
@@ -24,65 +29,84 @@
 #'   extreme score, by two-sided percentile, is at least as extreme as this set's: one answer for
 #'   the whole set, right however many scores are compared, below 5 for about 5 % of sets as
 #'   random as the baseline) and, for each compared score, `<score>_pct`
-#'   and `<score>_z`, the CSV columns of `--baseline`. A sequence without any baseline set of its
-#'   N and k has `BaselineCount` 0 and `NA` values, with a warning in the program's words.
+#'   and `<score>_z`, the CSV columns of `--baseline`, then, with the extended indices,
+#'   `DigramRepetitions_pct`, `DigramRepetitions_z` ... `RegularityIndex_z`. A sequence without
+#'   any baseline set of its N and k has `BaselineCount` 0 and `NA` values, with one warning
+#'   that names the first such sequence. A baseline set with a value that is no finite number
+#'   (an edited table) is left out, with a warning that names its row.
 #' @examples
-#' baseline <- rng_scores(rng_random(30, 1:9, iterations = 200, seed = 1), 1:9,
-#'                        extended = FALSE)
+#' baseline <- rng_random_baseline(30, 1:9, iterations = 200, seed = 1)
 #' participant <- c(1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9,
 #'                  9, 8, 7, 6, 5, 4, 3, 2, 1, 5, 5, 5)
 #' compared <- rng_baseline(rng_scores(participant, 1:9), baseline)
-#' compared[, c("BaselineCount", "RNG_pct", "RNG_z", "TPI_pct")]
+#' compared[, c("BaselineCount", "RNG_pct", "RNG_z", "TPI_pct", "ClusterRatio_pct")]
 #' @export
 rng_baseline <- function(scores, baseline) {
-  set <- compared_columns(scores, "scores")
+  set <- door_matrix(scores, "scores")
   file <- NULL
-  base <- list(N = integer(), k = integer(), values = list(), stored = TRUE)
+  base <- list(columns = set$columns[0L], extended = FALSE)
   if (is.character(baseline) && length(baseline) == 1L && !is.na(baseline)) {
     file <- path.expand(baseline)
+    base$columns <- NULL
   } else {
-    base <- compared_columns(baseline, "baseline", missing_allowed = TRUE)
+    base <- door_matrix(baseline, "baseline", missing_allowed = TRUE)
   }
-  out <- .Call(sequora_baseline, set$N, set$k, set$values, set$stored,
-               base$N, base$k, base$values, base$stored, file)
-  for (message in out$warnings) warning(message, call. = FALSE)
+  out <- .Call(sequora_compare, set$columns, set$extended, base$columns, base$extended, file)
+  if (nzchar(out$warning)) warning(out$warning, call. = FALSE)
+  if (length(out$without)) {
+    first <- out$without[[1L]]
+    ids <- if (!is.null(set$ids)) set$ids else seq_len(nrow(scores))
+    warning(.Call(sequora_no_baseline_text, length(out$without), id_text(ids[[first]]),
+                  set$columns$N[[first]], set$columns$k[[first]], out$name),
+            call. = FALSE)
+  }
   # Every column of `scores` that is no score (its id, under any name; a grouping of dplyr;
   # a condition), then N and k.
   score_columns <- c(door_columns(TRUE), "SampleSize",
                      grep("^(Frequency|Difference|RepetitionDistance)", names(scores),
                           value = TRUE))
   kept <- as.list(scores[setdiff(names(scores), score_columns)])
-  as_data_frame(c(kept, list(N = set$N, k = set$k), out$columns))
+  as_data_frame(c(kept, list(N = as.integer(set$columns$N), k = as.integer(set$columns$k)),
+                  out$columns))
 }
 
-# N, k and the compared score columns of a data.frame of rng_scores() (stored scores) or of
-# read_results_file() (the values of results lines).
-compared_columns <- function(frame, what, missing_allowed = FALSE) {
+# The columns of rng_scores (with the extended ones: NA where the frame has none) of a
+# data.frame of rng_scores() or rng_random_baseline(), or of read_results_file() (the values of
+# results lines, a coupon never completed as the line's 0), as doubles; whether the frame has
+# the extended indices; its ids.
+door_matrix <- function(frame, what, missing_allowed = FALSE) {
   if (!is.data.frame(frame))
     stop(sprintf("'%s' must be a data.frame of rng_scores() or read_results_file()", what),
          call. = FALSE)
-  names <- .Call(sequora_compared_names)
+  names <- door_columns(TRUE)
+  compared <- .Call(sequora_compared_names)
   stored <- "N" %in% names(frame)
-  if (stored) {
-    N <- frame$N
-    k <- frame$k
-  } else {
-    N <- frame$SampleSize
-    k <- rep.int(sum(grepl("^Frequency[0-9]+$", names(frame))), nrow(frame))
+  given <- frame
+  if (!stored) {
+    given <- list(N = frame$SampleSize,
+                  k = rep.int(sum(grepl("^Frequency[0-9]+$", names(frame))), nrow(frame)))
+    for (name in compared) given[[name]] <- frame[[name]]
   }
-  missing <- setdiff(c(names, if (stored) "k"), names(frame))
-  if (is.null(N) || length(missing) > 0L)
-    stop(sprintf("'%s' lacks the columns %s", what,
-                 paste(c(if (is.null(N)) "N", missing), collapse = ", ")), call. = FALSE)
-  values <- lapply(names, function(name) as.double(frame[[name]]))
-  # A coupon never completed is missing in rng_scores(); the engine takes it as the results
-  # line holds it, 0, and ranks it as never completed.
-  coupon <- match("Coupon", names)
-  if (stored && "CouponComplete" %in% names(frame))
-    values[[coupon]][!frame$CouponComplete & is.na(values[[coupon]])] <- 0
-  # A baseline set with a missing or infinite score is left out by the engine, with a warning
-  # that names its row; a set to compare needs every score.
-  if (anyNA(N) || anyNA(k) || (!missing_allowed && any(vapply(values, anyNA, logical(1)))))
+  missing <- setdiff(c("N", "k", compared), names(Filter(Negate(is.null), as.list(given))))
+  if (length(missing) > 0L)
+    stop(sprintf("'%s' lacks the columns %s", what, paste(missing, collapse = ", ")),
+         call. = FALSE)
+  rows <- nrow(frame)
+  columns <- lapply(names, function(name) {
+    column <- given[[name]]
+    if (is.null(column)) rep.int(NA_real_, rows) else as.double(column)
+  })
+  names(columns) <- names
+  # A set to compare needs every compared score (a baseline set without one is left out by the
+  # engine, with a warning that names its row); the coupon of a set that never completed it is
+  # missing, and CouponComplete says so.
+  values <- columns[compared]
+  values$Coupon[columns$CouponComplete %in% 0] <- 0
+  if (anyNA(columns$N) || anyNA(columns$k) ||
+        (!missing_allowed && any(vapply(values, anyNA, logical(1)))))
     stop(sprintf("'%s' holds NA in a compared column", what), call. = FALSE)
-  list(N = as.integer(N), k = as.integer(k), values = values, stored = stored)
+  extended <- stored && all(door_columns(TRUE)[-seq_along(door_columns(FALSE))] %in% names(frame))
+  # rng_scores() puts the id first, under its own name.
+  id <- if (length(frame) && !names(frame)[[1L]] %in% c(names, "SampleSize")) frame[[1L]]
+  list(columns = columns, extended = extended, ids = id)
 }

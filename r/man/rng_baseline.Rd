@@ -22,8 +22,11 @@ baseline sets used), \code{Overall_pct} (the share of the baseline's sets, in pe
 extreme score, by two-sided percentile, is at least as extreme as this set's: one answer for
 the whole set, right however many scores are compared, below 5 for about 5 \% of sets as
 random as the baseline) and, for each compared score, \verb{<score>_pct}
-and \verb{<score>_z}, the CSV columns of \code{--baseline}. A sequence without any baseline set of its
-N and k has \code{BaselineCount} 0 and \code{NA} values, with a warning in the program's words.
+and \verb{<score>_z}, the CSV columns of \code{--baseline}, then, with the extended indices,
+\code{DigramRepetitions_pct}, \code{DigramRepetitions_z} ... \code{RegularityIndex_z}. A sequence without
+any baseline set of its N and k has \code{BaselineCount} 0 and \code{NA} values, with one warning
+that names the first such sequence. A baseline set with a value that is no finite number
+(an edited table) is left out, with a warning that names its row.
 }
 \description{
 The percentile rank and the z-score of each single score of each sequence among the
@@ -38,11 +41,16 @@ with divisor n - 1 and is \code{NA} where that is 0. A coupon that was never com
 ties with the other ones never completed, and has no z-score; the coupon's mean and deviation
 are those of the completed sets.
 }
+\details{
+When both the scores and the baseline have their extended indices (\code{extended = TRUE}, the
+default of \code{\link[=rng_scores]{rng_scores()}} and \code{\link[=rng_random_baseline]{rng_random_baseline()}}), each of them is compared too, by the
+same rules, among the baseline sets of the same N and k that have a value of it (unrounded,
+as \code{--extended} writes them): the window's comparison with a drawn baseline, row for row.
+}
 \examples{
-baseline <- rng_scores(rng_random(30, 1:9, iterations = 200, seed = 1), 1:9,
-                       extended = FALSE)
+baseline <- rng_random_baseline(30, 1:9, iterations = 200, seed = 1)
 participant <- c(1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9,
                  9, 8, 7, 6, 5, 4, 3, 2, 1, 5, 5, 5)
 compared <- rng_baseline(rng_scores(participant, 1:9), baseline)
-compared[, c("BaselineCount", "RNG_pct", "RNG_z", "TPI_pct")]
+compared[, c("BaselineCount", "RNG_pct", "RNG_z", "TPI_pct", "ClusterRatio_pct")]
 }

@@ -10,6 +10,7 @@
 #include <R_ext/Visibility.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -17,16 +18,16 @@
 #include <string_view>
 #include <vector>
 
+#include "api/Analysis.h"
 #include "api/Baseline.h"
 #include "api/Requests.h"
 #include "api/ScoreCatalogue.h"
-#include "api/ScoreStream.h"
 #include "api/ScoreColumns.h"
+#include "api/ScoreStream.h"
 #include "api/Scoring.h"
 #include "core/NumberText.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
-#include "generation/MultiRandom.h"
 #include "generation/NumericSeries.h"
 
 using namespace sequora;
@@ -272,8 +273,8 @@ extern "C" SEXP sequora_score(SEXP sets, SEXP alternatives, SEXP byAddress, SEXP
         if (auto text = FileSplitsAlternativesWarning(alternativeTexts)) notes.push_back(*text);
     }
     if (withDetails)
-        return cpp11::writable::list({"N"_nm = responseCounts, "details"_nm = perSet,
-                                      "warnings"_nm = textVector(notes)});
+        return cpp11::writable::list(
+            {"N"_nm = responseCounts, "details"_nm = perSet, "warnings"_nm = textVector(notes)});
 
     // N, then the columns after k (the R side adds k), a flag as a logical vector.
     cpp11::writable::list columns;
@@ -324,14 +325,17 @@ extern "C" SEXP sequora_random_sets(SEXP alternatives, SEXP size, SEXP iteration
         if (!reading.seed) cpp11::stop("%s", reading.refusal.c_str());
         fromSeed = reading.seed;
     }
-    const auto drawn = RandomSets(static_cast<int>(items.size()), static_cast<int>(n),
-                                  static_cast<int>(sets), fromSeed);
-    cpp11::writable::list out(static_cast<R_xlen_t>(drawn.size()));
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        cpp11::writable::integers codes(static_cast<R_xlen_t>(drawn[i].size()));
-        for (std::size_t j = 0; j < drawn[i].size(); ++j)
-            codes[static_cast<R_xlen_t>(j)] = drawn[i][j];
-        out[static_cast<R_xlen_t>(i)] = codes;
+    // Set after set from the stream of RandomSets' sets, so that a long call reacts to Ctrl+C
+    // between two sets (and a list of two billion sets is never asked for at once).
+    RandomSetStream stream(static_cast<int>(items.size()), static_cast<int>(n), fromSeed);
+    cpp11::writable::list out;
+    out.reserve(static_cast<R_xlen_t>(std::min<long long>(sets, 1 << 16)));
+    for (long long s = 0; s < sets; ++s) {
+        const std::vector<std::int16_t>& drawn = stream.next();
+        cpp11::writable::integers codes(static_cast<R_xlen_t>(drawn.size()));
+        for (std::size_t j = 0; j < drawn.size(); ++j) codes[static_cast<R_xlen_t>(j)] = drawn[j];
+        out.push_back(codes);
+        if ((s + 1) % 256 == 0) cpp11::check_user_interrupt();
     }
     return out;
     END_CPP11
@@ -339,93 +343,166 @@ extern "C" SEXP sequora_random_sets(SEXP alternatives, SEXP size, SEXP iteration
 
 namespace {
 
-// Entries of sets given as N, k and the compared scores (columns of `values`, in the order of
-// ComparedScores): stored 32-bit scores, rounded here as the line rounds them, or the values of
-// results lines, taken as they are.
-std::vector<BaselineEntry> entriesOf(SEXP responseCounts, SEXP alternativeCounts, SEXP values,
-                                     bool stored) {
-    const cpp11::integers n(responseCounts), k(alternativeCounts);
-    const cpp11::list columns(values);
-    std::vector<BaselineEntry> entries(static_cast<std::size_t>(n.size()));
-    for (R_xlen_t i = 0; i < n.size(); ++i) {
-        BaselineEntry& entry = entries[static_cast<std::size_t>(i)];
-        entry.responseCount = n[i];
-        entry.alternativeCount = k[i];
-        if (stored) {
-            std::array<float, kComparedScoreCount> scores{};
-            for (int s = 0; s < kComparedScoreCount; ++s)
-                scores[s] = static_cast<float>(REAL(VECTOR_ELT(columns, s))[i]);
-            entry.values = ComparedValuesOfScores(scores);
-        } else {
-            for (int s = 0; s < kComparedScoreCount; ++s)
-                entry.values[s] = REAL(VECTOR_ELT(columns, s))[i];
-        }
+// Sets given as the columns of rng_scores' table (DoorColumnNames(TRUE), NA where a table has
+// none), as the engine's stored sets.
+std::vector<StoredSet> storedSets(SEXP columns, bool extended) {
+    const cpp11::list in(columns);
+    const std::size_t width = DoorColumnNames(true).size();
+    if (static_cast<std::size_t>(in.size()) != width) cpp11::stop("the scores' columns do not fit");
+    const R_xlen_t count = in.size() ? Rf_xlength(VECTOR_ELT(in, 0)) : 0;
+    std::vector<StoredSet> sets(static_cast<std::size_t>(count));
+    std::vector<double> row(width);
+    for (R_xlen_t i = 0; i < count; ++i) {
+        for (std::size_t c = 0; c < width; ++c) row[c] = REAL(VECTOR_ELT(in, c))[i];
+        sets[static_cast<std::size_t>(i)] = StoredSetOfRow(row.data(), extended);
     }
-    return entries;
+    return sets;
+}
+
+// An interrupt asked for with Ctrl+C, taken without leaving the calling C++ frame: R's check
+// jumps, here to the end of R_ToplevelExec.
+void checkInterrupt(void*) { R_CheckUserInterrupt(); }
+bool interruptAsked() { return R_ToplevelExec(checkInterrupt, nullptr) == FALSE; }
+
+struct Progress {
+    SEXP call;
+    int done;
+};
+void tellProgress(void* data) {
+    Progress* progress = static_cast<Progress*>(data);
+    SETCADR(progress->call, Rf_ScalarInteger(progress->done));
+    Rf_eval(progress->call, R_GlobalEnv);
 }
 
 }  // namespace
 
-// The percentile ranks and z-scores of the sets against a baseline of values, or of the results
-// file `file` read as --baseline reads it. Gives the count column, then for each compared score
-// its percentile and z column, and the warnings to raise (skipped lines, sets without lines).
-extern "C" SEXP sequora_baseline(SEXP n, SEXP k, SEXP values, SEXP stored, SEXP baseN, SEXP baseK,
-                                 SEXP baseValues, SEXP baseStored, SEXP file) {
+// The sets of DrawBaseline's draw (those of sequora_random_sets with the same seed) scored into
+// the columns sequora_score gives, on `workers` threads. `progress` (an R function or NULL) is
+// called with the sets drawn so far about ten times a second; Ctrl+C ends the draw within that
+// time (the threads stopped), as does an error of `progress`: then `interrupted` is TRUE.
+extern "C" SEXP sequora_draw_rows(SEXP alternatives, SEXP size, SEXP iterations, SEXP seed,
+                                  SEXP wantExtended, SEXP workers, SEXP progress) {
     BEGIN_CPP11
     using namespace cpp11::literals;
-    std::optional<Baseline> baseline;
+    const std::vector<std::string> items = texts(alternatives);
+    if (auto refused = CheckAlternatives(items)) cpp11::stop("%s", refused->text.c_str());
+    const long long n = RequestNumber(REAL(size)[0]);
+    const long long sets = RequestNumber(REAL(iterations)[0]);
+    if (auto refused = CheckRandomRequest(n, sets)) cpp11::stop("%s", refused->text.c_str());
+    const bool extended = cpp11::as_cpp<bool>(wantExtended);
+    BaselineDrawRequest request;
+    request.sets = static_cast<int>(sets);
+    request.jobs = std::max(cpp11::as_cpp<int>(workers), 1);
+    if (!Rf_isNull(seed)) {
+        SeedReading reading = ReadSeed(CHAR(STRING_ELT(seed, 0)));
+        if (!reading.seed) cpp11::stop("%s", reading.refusal.c_str());
+        request.seed = reading.seed;
+    }
+    std::atomic<bool> stop{false};
+    bool interrupted = false;
+    cpp11::sexp call = Rf_isNull(progress) ? R_NilValue : Rf_lang2(progress, R_NilValue);
+    const auto told = [&](int done) {
+        if (interrupted) return;
+        Progress tell{call, done};
+        if (interruptAsked() ||
+            (!Rf_isNull(progress) && R_ToplevelExec(tellProgress, &tell) == FALSE)) {
+            interrupted = true;
+            stop = true;
+        }
+    };
+    const DrawnRows drawn =
+        DrawBaselineRows(items, static_cast<int>(n), request, extended, 100, told, stop);
+    if (drawn.refusal) cpp11::stop("%s", drawn.refusal->text.c_str());
+    // N, then the columns after k (the R side adds k), a flag as a logical vector.
+    const std::vector<std::string> names = DoorColumnNames(extended);
+    const std::size_t width = names.size();
+    const R_xlen_t count = interrupted ? 0 : drawn.setsScored;
+    cpp11::writable::list columns;
+    cpp11::writable::strings columnNames;
+    cpp11::writable::integers responseCounts(count);
+    for (R_xlen_t i = 0; i < count; ++i)
+        responseCounts[i] = static_cast<int>(drawn.rows[static_cast<std::size_t>(i) * width]);
+    columns.push_back(responseCounts);
+    columnNames.push_back("N");
+    for (std::size_t c = 2; c < width; ++c) {
+        const auto value = [&](R_xlen_t i) {
+            return drawn.rows[static_cast<std::size_t>(i) * width + c];
+        };
+        if (FindScore(names[c])->kind == ScoreKind::Flag) {
+            cpp11::writable::logicals flags(count);
+            for (R_xlen_t i = 0; i < count; ++i)
+                flags[i] = value(i) != 0 ? cpp11::r_bool(true) : cpp11::r_bool(false);
+            columns.push_back(flags);
+        } else {
+            cpp11::writable::doubles column(count);
+            for (R_xlen_t i = 0; i < count; ++i)
+                column[i] = std::isnan(value(i)) ? NA_REAL : value(i);
+            columns.push_back(column);
+        }
+        columnNames.push_back(names[c]);
+    }
+    columns.names() = columnNames;
+    return cpp11::writable::list({"columns"_nm = columns, "interrupted"_nm = interrupted});
+    END_CPP11
+}
+
+// The comparison of the sets (rng_scores' columns, see storedSets) with a baseline of such sets
+// or of the results file `file`, read as --baseline reads it: the columns of
+// StoredComparisonColumnNames, the warning of the baseline (skipped lines, sets left out), the
+// sets without baseline sets of their N and k (from 1) and the baseline's name.
+extern "C" SEXP sequora_compare(SEXP columns, SEXP extended, SEXP baseColumns, SEXP baseExtended,
+                                SEXP file) {
+    BEGIN_CPP11
+    using namespace cpp11::literals;
+    std::optional<StoredBaseline> baseline;
     std::string name = "the baseline";
-    cpp11::writable::strings warnings;
+    std::string note;
     if (!Rf_isNull(file)) {
         name = CHAR(STRING_ELT(file, 0));
         std::string error;
         FileError failure;
-        baseline = Baseline::Read(name, error, 1, &failure);
-        if (!baseline) cpp11::stop("%s", FileErrorText(name, failure).c_str());
-        const std::string skipped = SkippedLinesText(*baseline, name);
-        if (!skipped.empty()) warnings.push_back(skipped);
+        std::optional<Baseline> read = Baseline::Read(name, error, 1, &failure);
+        if (!read) cpp11::stop("%s", FileErrorText(name, failure).c_str());
+        note = SkippedLinesText(*read, name);
+        baseline.emplace(std::move(*read));
     } else {
-        baseline = Baseline::FromValues(
-            entriesOf(baseN, baseK, baseValues, cpp11::as_cpp<bool>(baseStored)));
-        const std::string left = SetsLeftOutText(*baseline, name);
-        if (!left.empty()) warnings.push_back(left);
+        const bool withExtended = cpp11::as_cpp<bool>(baseExtended);
+        baseline.emplace(storedSets(baseColumns, withExtended), withExtended);
+        note = SetsLeftOutText(baseline->scores(), name);
     }
-    const std::vector<BaselineEntry> sets = entriesOf(n, k, values, cpp11::as_cpp<bool>(stored));
+    const bool setExtended = cpp11::as_cpp<bool>(extended);
+    const std::vector<StoredSet> sets = storedSets(columns, setExtended);
+    const bool withExtended = setExtended && baseline->extended();
+    const std::vector<std::string> names = StoredComparisonColumnNames(withExtended);
     const R_xlen_t count = static_cast<R_xlen_t>(sets.size());
     cpp11::writable::integers used(count);
-    cpp11::writable::doubles overall(count);
-    std::vector<cpp11::writable::doubles> columns;
-    columns.reserve(2 * kComparedScoreCount);  // never copied: REAL() of each stays valid
-    for (int c = 0; c < 2 * kComparedScoreCount; ++c) columns.emplace_back(count);
+    std::vector<cpp11::writable::doubles> out;
+    out.reserve(names.size());  // never copied: REAL() of each stays valid
+    for (std::size_t c = 1; c < names.size(); ++c) out.emplace_back(count);
+    cpp11::writable::integers without;
     for (R_xlen_t i = 0; i < count; ++i) {
-        const BaselineEntry& set = sets[static_cast<std::size_t>(i)];
-        const auto comparison =
-            baseline->compare(set.responseCount, set.alternativeCount, set.values);
-        used[i] = comparison ? comparison->count : 0;
-        overall[i] = comparison ? comparison->overallPercent : NA_REAL;
-        if (!comparison)
-            warnings.push_back(NoBaselineLineText(set.responseCount, set.alternativeCount, name));
-        for (int s = 0; s < kComparedScoreCount; ++s) {
-            REAL(columns[2 * s])[i] = comparison ? comparison->percentile[s] : NA_REAL;
-            REAL(columns[2 * s + 1])
-            [i] = comparison && comparison->zScore[s] ? *comparison->zScore[s] : NA_REAL;
-        }
+        const auto table = baseline->compare(sets[static_cast<std::size_t>(i)]);
+        if (!table) without.push_back(static_cast<int>(i + 1));
+        const std::vector<double> row = StoredComparisonRow(table, withExtended);
+        used[i] = static_cast<int>(row[0]);
+        for (std::size_t c = 1; c < row.size(); ++c)
+            REAL(out[c - 1])[i] = std::isnan(row[c]) ? NA_REAL : row[c];
     }
-    cpp11::writable::list out;
-    cpp11::writable::strings names;
-    out.push_back(used);
-    names.push_back("BaselineCount");
-    out.push_back(overall);
-    names.push_back("Overall_pct");
-    for (int s = 0; s < kComparedScoreCount; ++s) {
-        const std::string score = ComparedScores()[s].csvName;
-        out.push_back(columns[2 * s]);
-        names.push_back(score + "_pct");
-        out.push_back(columns[2 * s + 1]);
-        names.push_back(score + "_z");
-    }
-    out.names() = names;
-    return cpp11::writable::list({"columns"_nm = out, "warnings"_nm = warnings});
+    cpp11::writable::list result;
+    result.push_back(used);
+    for (auto& column : out) result.push_back(column);
+    result.names() = textVector(names);
+    return cpp11::writable::list(
+        {"columns"_nm = result, "warning"_nm = note, "without"_nm = without, "name"_nm = name});
+    END_CPP11
+}
+
+// The one warning about the sets without baseline sets of their N and k.
+extern "C" SEXP sequora_no_baseline_text(SEXP count, SEXP first, SEXP n, SEXP k, SEXP name) {
+    BEGIN_CPP11
+    return textVector(std::vector<std::string>{NoBaselineSetsText(
+        cpp11::as_cpp<int>(count), CHAR(STRING_ELT(first, 0)), cpp11::as_cpp<int>(n),
+        cpp11::as_cpp<int>(k), CHAR(STRING_ELT(name, 0)))});
     END_CPP11
 }
 
@@ -474,14 +551,13 @@ extern "C" SEXP sequora_read_items(SEXP path) {
     const char* outcome = read.outcome == ReadOutcome::Complete    ? "complete"
                           : read.outcome == ReadOutcome::Truncated ? "truncated"
                                                                    : "refused";
-    const std::optional<FileRefusal> refused =
-        ItemFileRefusal(file, read, ItemFileKind::Responses);
-    return cpp11::writable::list(
-        {"items"_nm = textVector(read.items), "outcome"_nm = outcome,
-         "message"_nm = read.outcome == ReadOutcome::Truncated ? FirstItemsOnlyText(kMaxSampleSize)
-                        : refused                                 ? refused->text
-                                                                  : std::string(),
-         "names_file"_nm = refused && refused->namesFile});
+    const std::optional<FileRefusal> refused = ItemFileRefusal(file, read, ItemFileKind::Responses);
+    return cpp11::writable::list({"items"_nm = textVector(read.items), "outcome"_nm = outcome,
+                                  "message"_nm = read.outcome == ReadOutcome::Truncated
+                                                     ? FirstItemsOnlyText(kMaxSampleSize)
+                                                 : refused ? refused->text
+                                                           : std::string(),
+                                  "names_file"_nm = refused && refused->namesFile});
     END_CPP11
 }
 
@@ -536,7 +612,9 @@ static const R_CallMethodDef kCallMethods[] = {
     {"sequora_score", reinterpret_cast<DL_FUNC>(&sequora_score), 6},
     {"sequora_numeric_series", reinterpret_cast<DL_FUNC>(&sequora_numeric_series), 2},
     {"sequora_random_sets", reinterpret_cast<DL_FUNC>(&sequora_random_sets), 4},
-    {"sequora_baseline", reinterpret_cast<DL_FUNC>(&sequora_baseline), 9},
+    {"sequora_draw_rows", reinterpret_cast<DL_FUNC>(&sequora_draw_rows), 7},
+    {"sequora_compare", reinterpret_cast<DL_FUNC>(&sequora_compare), 5},
+    {"sequora_no_baseline_text", reinterpret_cast<DL_FUNC>(&sequora_no_baseline_text), 5},
     {"sequora_compared_names", reinterpret_cast<DL_FUNC>(&sequora_compared_names), 0},
     {"sequora_read_results", reinterpret_cast<DL_FUNC>(&sequora_read_results), 2},
     {"sequora_read_items", reinterpret_cast<DL_FUNC>(&sequora_read_items), 1},

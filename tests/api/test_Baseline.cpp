@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,13 +50,20 @@ std::string FieldText(int s, int i, std::mt19937& random) {
             const char* texts[] = {"5.00", "2.5792", " 7 ", "1,25", "0.1"};
             return i % 3 == 0 ? texts[i / 3 % 5] : decimals(100 * uniform, 4);
         }
-        case 1: return i == 7 ? "0.000000000001" : decimals(uniform, 4);
-        case 2: return i == 11 ? "-0.0000" : decimals(100 * uniform, 4);
-        case 3: return i == 13 ? "1e-3" : decimals(uniform, 4);
-        case 4: return i == 17 ? "3000000000.5" : decimals(200 * uniform, 4);
-        case 6: return "12.00";
-        case 11: return decimals(std::floor(20 * uniform) / 2, 1);  // many ties
-        default: return decimals(10 * uniform - 5, s < 12 ? 2 : 6);
+        case 1:
+            return i == 7 ? "0.000000000001" : decimals(uniform, 4);
+        case 2:
+            return i == 11 ? "-0.0000" : decimals(100 * uniform, 4);
+        case 3:
+            return i == 13 ? "1e-3" : decimals(uniform, 4);
+        case 4:
+            return i == 17 ? "3000000000.5" : decimals(200 * uniform, 4);
+        case 6:
+            return "12.00";
+        case 11:
+            return decimals(std::floor(20 * uniform) / 2, 1);  // many ties
+        default:
+            return decimals(10 * uniform - 5, s < 12 ? 2 : 6);
     }
 }
 
@@ -93,8 +101,8 @@ TEST_P(BaselineColumns, GiveWhatTheValuesReadGive) {
     }
     text += Line(100, std::vector<std::string>(kComparedScoreCount, "1.0"));
     text.resize(text.size() - 20);  // a torn last line
-    const fs::path file = fs::temp_directory_path() / ("sequora-baseline-" +
-                                                       std::to_string(jobs) + ".txt");
+    const fs::path file =
+        fs::temp_directory_path() / ("sequora-baseline-" + std::to_string(jobs) + ".txt");
     std::ofstream(file, std::ios::binary) << text;
 
     std::string error;
@@ -126,14 +134,30 @@ TEST_P(BaselineColumns, GiveWhatTheValuesReadGive) {
                 const std::vector<double>& column = values[group][s];
                 const double v = column[static_cast<std::size_t>(probe) % column.size()];
                 switch (probe % 8) {
-                    case 0: set[s] = v; break;
-                    case 1: set[s] = std::nextafter(v, infinity); break;
-                    case 2: set[s] = std::nextafter(v, -infinity); break;
-                    case 3: set[s] = v + 0.00005; break;
-                    case 4: set[s] = probe % 16 == 4 ? 1e300 : -1e300; break;
-                    case 5: set[s] = std::nan(""); break;
-                    case 6: set[s] = 0.0; break;
-                    default: set[s] = -0.0; break;
+                    case 0:
+                        set[s] = v;
+                        break;
+                    case 1:
+                        set[s] = std::nextafter(v, infinity);
+                        break;
+                    case 2:
+                        set[s] = std::nextafter(v, -infinity);
+                        break;
+                    case 3:
+                        set[s] = v + 0.00005;
+                        break;
+                    case 4:
+                        set[s] = probe % 16 == 4 ? 1e300 : -1e300;
+                        break;
+                    case 5:
+                        set[s] = std::nan("");
+                        break;
+                    case 6:
+                        set[s] = 0.0;
+                        break;
+                    default:
+                        set[s] = -0.0;
+                        break;
                 }
             }
             const std::optional<BaselineComparison> held = baseline->compare(n, 2, set);
@@ -193,7 +217,6 @@ TEST(BaselineFromValues, AsTheDoublesGiveAndSoDoCopies) {
     EXPECT_EQ(late.distribution(10, 3, 1)->sorted, expected.sorted);
     EXPECT_EQ(late.linesRead(), 500);
 }
-
 
 // A coupon of 0 was never completed: greater than N, so it ranks above every completed coupon,
 // ties with the other censored ones and has no z-score; the coupon's mean and deviation are
@@ -287,6 +310,107 @@ TEST(BaselineOverall, FollowsTheMostExtremeScore) {
     for (int s = 0; s < kComparedScoreCount; ++s)
         middle[s] = baseline.distribution(50, 10, s)->sorted[150];
     EXPECT_GT(baseline.compare(50, 10, middle)->overallPercent, 90.0);
+}
+
+// The step-down values by their definition, line by line: each line's percentile taken among the
+// other lines (a censored coupon above every completed one), the set's among all of them; the
+// scores from the set's most extreme down, the j-th compared with each line's most extreme among
+// it and those after it; each value raised to the one before it.
+std::array<double, kComparedScoreCount> StepDownByDefinition(
+    const std::vector<BaselineEntry>& lines, const ComparedValues& set) {
+    const std::int64_t n = static_cast<std::int64_t>(lines.size());
+    auto key = [](int s, double v) {
+        return s == kComparedCoupon && v == 0 ? std::numeric_limits<double>::infinity() : v;
+    };
+    // |2 x below + equal - count| among the lines, leaving out line `without` (or none: -1).
+    auto halves = [&](int s, double v, std::int64_t without) {
+        std::int64_t below = 0, equal = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (i == without) continue;
+            const double other = key(s, lines[static_cast<std::size_t>(i)].values[s]);
+            below += other < key(s, v);
+            equal += other == key(s, v);
+        }
+        const std::int64_t count = without < 0 ? n : n - 1;
+        return std::llabs(2 * below + equal - count);
+    };
+    std::array<std::int64_t, kComparedScoreCount> own{};
+    std::array<int, kComparedScoreCount> order{};
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        own[s] = halves(s, set[s], -1);
+        order[s] = s;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return own[a] > own[b]; });
+    std::array<double, kComparedScoreCount> adjusted{};
+    double before = 0;
+    for (int j = 0; j < kComparedScoreCount; ++j) {
+        std::int64_t atLeast = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            bool extreme = false;
+            for (int later = j; later < kComparedScoreCount && !extreme; ++later) {
+                const int s = order[later];
+                extreme = halves(s, lines[static_cast<std::size_t>(i)].values[s], i) * n >=
+                          own[order[j]] * (n - 1);
+            }
+            atLeast += extreme;
+        }
+        before = std::max(before, 100.0 * static_cast<double>(atLeast) / static_cast<double>(n));
+        adjusted[order[j]] = before;
+    }
+    return adjusted;
+}
+
+// The step-down values are those of their definition, to the last bit, censored coupons and
+// ties included; the most extreme score's is the overall value, and none is below it. A file
+// read with them gives the same; one read without gives none.
+TEST(BaselineStepDown, IsTheMaxStatisticStepDownOfTheLinesThemselves) {
+    std::vector<BaselineEntry> lines = ScoredRandomSets(150, 21);
+    int censored = 0;
+    for (const BaselineEntry& line : lines) censored += line.values[kComparedCoupon] == 0;
+    ASSERT_GT(censored, 0);  // N = 50 over k = 10 leaves some coupons open
+    const Baseline baseline = Baseline::FromValues(lines, true);
+    std::vector<BaselineEntry> sets = ScoredRandomSets(12, 22);
+    sets.push_back(lines[3]);  // a set that is one of the lines: ties everywhere
+    for (const BaselineEntry& set : sets) {
+        const BaselineComparison c = *baseline.compare(50, 10, set.values);
+        ASSERT_TRUE(c.adjustedPercent.has_value());
+        const std::array<double, kComparedScoreCount> expected =
+            StepDownByDefinition(lines, set.values);
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            EXPECT_EQ(Bits((*c.adjustedPercent)[s]), Bits(expected[s])) << s;
+            EXPECT_GE((*c.adjustedPercent)[s], c.overallPercent) << s;
+        }
+        EXPECT_EQ(*std::min_element(c.adjustedPercent->begin(), c.adjustedPercent->end()),
+                  c.overallPercent);
+    }
+
+    const fs::path file = fs::temp_directory_path() / "sequora-stepdown-baseline.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const BaselineEntry& line : lines) {
+            SharedState state;
+            std::vector<std::string> texts;
+            for (int s = 0; s < kComparedScoreCount; ++s) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.6f", line.values[s]);
+                texts.push_back(text);
+            }
+            out << Line(50, texts);
+        }
+    }
+    std::string error;
+    const std::optional<Baseline> read = Baseline::Read(file.string(), error, 2, nullptr, true);
+    const std::optional<Baseline> plain = Baseline::Read(file.string(), error, 2);
+    fs::remove(file);
+    ASSERT_TRUE(read && plain) << error;
+    for (const BaselineEntry& set : sets) {
+        // The file's lines are of k = 2: the same values under another k.
+        const BaselineComparison fromFile = *read->compare(50, 2, set.values);
+        EXPECT_EQ(fromFile.adjustedPercent, baseline.compare(50, 10, set.values)->adjustedPercent);
+        EXPECT_FALSE(plain->compare(50, 2, set.values)->adjustedPercent.has_value());
+        EXPECT_FALSE(
+            Baseline::FromValues(lines).compare(50, 10, set.values)->adjustedPercent.has_value());
+    }
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "api/Analysis.h"
+#include "api/Baseline.h"
 #include "api/Requests.h"
 #include "api/Scoring.h"
 #include "cli/Scorer.h"
 #include "files/ItemFile.h"
+#include "files/ResultsLine.h"
 #include "tests/support/TestSupport.h"
 
 namespace sequora {
@@ -77,8 +80,57 @@ bool HasEmptyItem(const std::vector<std::string>& items) {
 
 class DoorCaseTest : public ::testing::TestWithParam<DoorCase> {};
 
+// A baseline case's set size and its baseline file: one of the table's, or in `folder` where
+// the case asks for a file that does not exist.
+struct BaselineRequest {
+    int n = 0;
+    std::string file;
+};
+BaselineRequest BaselineOf(const DoorCase& c, const test::TempFolder& folder) {
+    std::istringstream words(c.request);
+    BaselineRequest request;
+    std::string which;
+    words >> request.n >> which;
+    const std::string data = SEQUORA_TEST_DATA;
+    request.file = which == "random"   ? data + "/door-baseline.txt"
+                   : which == "edited" ? data + "/door-baseline-edited.txt"
+                                       : folder.file("missing.txt");
+    return request;
+}
+
+// The table's baseline is what the engine draws and writes today, and its edited copy differs
+// from it in the two fields only.
+TEST(DoorBaselines, AreTheEnginesLinesAndTheirEditedCopy) {
+    SequenceScorer scorer(Items("0..9"));
+    RandomSetStream sets(10, 10, 1);
+    std::string lines, edited;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_FALSE(scorer.scoreCodes(sets.next()).has_value());
+        std::string line = BuildResultsLine(scorer.state(), '.');
+        lines += line;
+        if (i < 2) {
+            // The R field of the first line and the RNG field of the second: the second and the
+            // third field.
+            std::size_t at = 0;
+            for (int tab = 0; tab <= i; ++tab) at = line.find('\t', at) + 1;
+            line.replace(at, line.find('\t', at) - at, i == 0 ? "x" : "inf");
+        }
+        edited += line;
+    }
+    const std::string data = SEQUORA_TEST_DATA;
+    EXPECT_EQ(test::ReadBytes(data + "/door-baseline.txt"), lines);
+    EXPECT_EQ(test::ReadBytes(data + "/door-baseline-edited.txt"), edited);
+}
+
+std::string WithBaselinePath(std::string message, const std::string& file) {
+    const std::string mark = "{baseline}";
+    for (std::size_t at; (at = message.find(mark)) != std::string::npos;)
+        message.replace(at, mark.size(), file);
+    return message;
+}
+
 // The engine's front door: the alternatives, the scorer of texts, the random-set request and
-// the seed reader.
+// the seed reader, the baseline's reading and comparison.
 TEST_P(DoorCaseTest, FrontDoor) {
     const DoorCase& c = GetParam();
     const std::vector<std::string> alternatives = Items(c.alternatives);
@@ -99,6 +151,31 @@ TEST_P(DoorCaseTest, FrontDoor) {
                                  static_cast<int>(sets), 1)
                           .size(),
                       static_cast<std::size_t>(sets));
+    } else if (c.kind == "baseline") {
+        // Read, then the set's comparison: a warning about the file, or the set's refusal.
+        test::TempFolder folder;
+        const BaselineRequest request = BaselineOf(c, folder);
+        std::string error;
+        FileError failure;
+        const std::optional<Baseline> baseline = Baseline::Read(request.file, error, 1, &failure);
+        std::string outcome = "compared", message;
+        if (!baseline) {
+            outcome = "refused";
+            message = FileErrorText(request.file, failure);
+        } else {
+            message = SkippedLinesText(*baseline, request.file);
+            SequenceScorer scorer(alternatives);
+            RandomSetStream set(static_cast<int>(alternatives.size()), request.n, 2);
+            ASSERT_FALSE(scorer.scoreCodes(set.next()).has_value());
+            if (!baseline->compare(scorer.state())) {
+                outcome = "no-baseline";
+                message = NoBaselineLineText(request.n, static_cast<int>(alternatives.size()),
+                                             request.file);
+            }
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(message, WithBaselinePath(c.message, request.file));
+        return;
     } else {
         ASSERT_EQ(c.kind, "seed");
         const SeedReading reading = ReadSeed(c.request);
@@ -129,6 +206,24 @@ TEST_P(DoorCaseTest, Scorer) {
     std::vector<std::string> args = {"--alternatives", alternativesFile};
     std::string prefix = responseFile + ": ";
     int refusedStatus = 1;
+    if (c.kind == "baseline") {
+        // The set is the first of --random N --seed 2; "random-1: " names a refused one.
+        const BaselineRequest request = BaselineOf(c, folder);
+        args.insert(args.end(), {"--random", std::to_string(request.n), "--iterations", "1",
+                                 "--seed", "2", "--baseline", request.file, "--format", "csv"});
+        std::ostringstream out, err;
+        const int status = cli::RunScorer(args, out, err);
+        const std::string message = WithBaselinePath(c.message, request.file);
+        if (c.outcome == "compared") {
+            EXPECT_EQ(status, 0) << err.str();
+            EXPECT_EQ(err.str(), message.empty() ? "" : message + "\n");
+            EXPECT_NE(out.str().find("\nrandom-1,"), std::string::npos);
+        } else {
+            EXPECT_EQ(status, c.outcome == "refused" ? 2 : 1);
+            EXPECT_EQ(err.str(), (c.outcome == "refused" ? "" : "random-1: ") + message + "\n");
+        }
+        return;
+    }
     if (c.kind == "score") {
         test::WriteBytes(responseFile, ItemFileText(responses));
         args.push_back(responseFile);

@@ -167,7 +167,8 @@ TEST_F(BaselineTest, JsonAndTextCarryTheComparison) {
     const std::string json = m_out.str();
     // The set's TPI lies below every one of the four baseline lines; two of the lines are as
     // extreme among the other three on their most extreme score: the overall value is 50.
-    EXPECT_NE(json.find(",\"BaselineCount\":4,\"OverallPercentile\":50,\"Percentile\":{\"Redundancy\":50,\"RngIndex\":50,"
+    EXPECT_NE(json.find(",\"BaselineCount\":4,\"OverallPercentile\":50,\"Percentile\":{"
+                        "\"Redundancy\":50,\"RngIndex\":50,"
                         "\"NullScoreQuotient\":"),
               std::string::npos)
         << json;

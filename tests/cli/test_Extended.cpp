@@ -100,7 +100,8 @@ TEST_F(ExtendedTest, WithTheBaselineAndNotWithResultsLines) {
     ASSERT_EQ(
         run({"--range", "1", "2", "--format", "csv", "--extended", "--baseline", baseline, set}),
         0);
-    EXPECT_NE(m_out.str().find(",RegularityIndex,BaselineCount,Overall_pct,R_pct,"), std::string::npos);
+    EXPECT_NE(m_out.str().find(",RegularityIndex,BaselineCount,Overall_pct,R_pct,"),
+              std::string::npos);
     EXPECT_EQ(csvRows().size(), 1u);
 
     for (const std::vector<std::string>& formats :

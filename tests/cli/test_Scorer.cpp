@@ -45,7 +45,8 @@ TEST_F(ScorerTest, RefusedSetsAreReportedAndTheOthersStillScored) {
 TEST_F(ScorerTest, AlternativesNoDoorTakesEndTheRunBeforeAnySet) {
     const std::string set = file("set.txt", "1 1 1");
     EXPECT_EQ(run({"--range", "1", "1", set}), 2);
-    EXPECT_EQ(m_err.str(), "--range: Response Alternatives set must contain at least 2 alternatives\n");
+    EXPECT_EQ(m_err.str(),
+              "--range: Response Alternatives set must contain at least 2 alternatives\n");
     const std::string repeated = file("repeated.txt", "1 2 3 1");
     EXPECT_EQ(run({"--alternatives", repeated, set}), 2);
     EXPECT_EQ(m_err.str(), repeated + ": Alternative 4 (\"1\") repeats alternative 1\n");
@@ -86,13 +87,31 @@ TEST_F(ScorerTest, JsonHasEveryKeyInOrder) {
     const std::string set = file("set.txt", "1 2 1 2 1 2 1 2");
     ASSERT_EQ(run({"--range", "1", "2", "--format", "json", set}), 0);
     const std::string json = m_out.str();
-    const std::vector<std::string> keys = {
-        "file", "ResponseCount", "AlternativeCount", "Redundancy", "RngIndex", "Rng2Index",
-        "NullScoreQuotient", "CouponScore", "TurningPointIndex", "RunsScore",
-        "AdjacencyAscending", "AdjacencyDescending", "ResponseFrequencies", "DifferenceCounts",
-        "LongestPhase", "ObservedPhaseCounts", "ExpectedPhaseCounts", "MaxRepetitionDistance",
-        "RepetitionDistanceCounts", "RepetitionGapMean", "RepetitionGapMedian",
-        "RepetitionGapModes", "PreferredPairs", "PreferredTriplets", "PhiIndex"};
+    const std::vector<std::string> keys = {"file",
+                                           "ResponseCount",
+                                           "AlternativeCount",
+                                           "Redundancy",
+                                           "RngIndex",
+                                           "Rng2Index",
+                                           "NullScoreQuotient",
+                                           "CouponScore",
+                                           "TurningPointIndex",
+                                           "RunsScore",
+                                           "AdjacencyAscending",
+                                           "AdjacencyDescending",
+                                           "ResponseFrequencies",
+                                           "DifferenceCounts",
+                                           "LongestPhase",
+                                           "ObservedPhaseCounts",
+                                           "ExpectedPhaseCounts",
+                                           "MaxRepetitionDistance",
+                                           "RepetitionDistanceCounts",
+                                           "RepetitionGapMean",
+                                           "RepetitionGapMedian",
+                                           "RepetitionGapModes",
+                                           "PreferredPairs",
+                                           "PreferredTriplets",
+                                           "PhiIndex"};
     std::size_t at = 0;
     for (const std::string& key : keys) {
         const std::size_t found = json.find("\"" + key + "\":", at);
@@ -213,16 +232,20 @@ TEST_F(ScorerTest, RandomRunChecksItsSettings) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--random", "40000", "--iterations", "3"}, 1,
+        {{"--random", "40000", "--iterations", "3"},
+         1,
          "--random: The sample size must be a whole number from 1 to 1000, not 40000"},
-        {{"--random", "20", "--iterations", "-2"}, 1,
+        {{"--random", "20", "--iterations", "-2"},
+         1,
          "--random: The number of sets must be a whole number from 1 to 2147483647, not -2"},
-        {{"--random", "20", "--iterations", "1e300"}, 1,
+        {{"--random", "20", "--iterations", "1e300"},
+         1,
          "--random: The number of sets must be a whole number from 1 to 2147483647, not "
          "9223372036854775807"},
         {{"--random", "20"}, 2, "--random SIZE and --iterations COUNT go together"},
         {{"--random", "ten", "--iterations", "3"}, 2, "--random SIZE needs a number, not 'ten'"},
-        {{"--random", "20", "--iterations", "-1e999"}, 2,
+        {{"--random", "20", "--iterations", "-1e999"},
+         2,
          "--iterations COUNT needs a number within range, not '-1e999'"},
         {{"--random", "20", "--iterations", "2", "--seed", "+1"}, 2, "not '+1'"},
     };
@@ -233,7 +256,8 @@ TEST_F(ScorerTest, RandomRunChecksItsSettings) {
         EXPECT_NE(m_err.str().find(c.message), std::string::npos) << m_err.str();
         EXPECT_EQ(m_out.str(), "");
     }
-    EXPECT_EQ(run({"--range", "1", "4", "--random", "12.5", "--iterations", "1", "--seed", "1"}), 0);
+    EXPECT_EQ(run({"--range", "1", "4", "--random", "12.5", "--iterations", "1", "--seed", "1"}),
+              0);
     EXPECT_EQ(m_out.str().rfind(" 12 \t", 0), 0u);  // 12.5 rounds half to even
 }
 

@@ -230,6 +230,12 @@ TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
     const fs::path out = m_dir / "out.txt";
     Child child = Start(args, Stdout::File, out.string());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A loaded machine (a sanitizer build beside other builds) may take longer to score the first
+    // set: the signal comes once its line is out, so that it always falls into the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (scoredBefore == "1 set" && sequora::test::WholeResultsLines(ReadFile(out), 10) < 1 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(child.pid, c.signal);
     EXPECT_EQ(WaitWithin5Seconds(child.pid), 128 + c.signal);
     if (writer >= 0) ::close(writer);

@@ -11,10 +11,10 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
         const char* text;
         double value;
     };
-    for (const Case& c : {Case{"12", 12}, Case{"  10.7", 10.7}, Case{"1 2", 12}, Case{"-5x", -5},
-                          Case{"abc", 0}, Case{"", 0}, Case{"\t3\n", 3}, Case{"1e3", 1000},
-                          Case{"2D2", 200}, Case{"1e", 1}, Case{"1.5.3", 1.5}, Case{"-", 0},
-                          Case{"+7", 7}, Case{".5", 0.5}, Case{"1e999", 0}})
+    for (const Case& c :
+         {Case{"12", 12}, Case{"  10.7", 10.7}, Case{"1 2", 12}, Case{"-5x", -5}, Case{"abc", 0},
+          Case{"", 0}, Case{"\t3\n", 3}, Case{"1e3", 1000}, Case{"2D2", 200}, Case{"1e", 1},
+          Case{"1.5.3", 1.5}, Case{"-", 0}, Case{"+7", 7}, Case{".5", 0.5}, Case{"1e999", 0}})
         EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
 }
 

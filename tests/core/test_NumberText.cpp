@@ -33,12 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // 0.125 is exact in binary: a true half, rounded away from zero.
                       PatternCase{0.125f, 2, "0.13"}, PatternCase{-0.125f, 2, "-0.13"},
                       // 1.005f is stored below 1.005, so it rounds down.
-                      PatternCase{1.005f, 2, "1.00"},
-                      PatternCase{-12.3456789f, 6, "-12.345679"},
+                      PatternCase{1.005f, 2, "1.00"}, PatternCase{-12.3456789f, 6, "-12.345679"},
                       // A negative value that rounds to zero keeps its sign.
-                      PatternCase{-0.0000001f, 6, "-0.000000"},
-                      PatternCase{-0.04f, 1, "-0.0"}, PatternCase{66.666664f, 2, "66.67"},
-                      PatternCase{0.25f, 1, "0.3"}),
+                      PatternCase{-0.0000001f, 6, "-0.000000"}, PatternCase{-0.04f, 1, "-0.0"},
+                      PatternCase{66.666664f, 2, "66.67"}, PatternCase{0.25f, 1, "0.3"}),
     // Named after the expected text: "-0.13" is GivesMinus0_13.
     [](const auto& info) {
         std::string name = "Gives";

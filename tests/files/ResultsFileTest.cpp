@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 
 #include <filesystem>
 #include <string>

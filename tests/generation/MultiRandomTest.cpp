@@ -252,7 +252,8 @@ class TextlessRun : public ::testing::TestWithParam<TextlessCase> {};
 TEST_P(TextlessRun, ScoresAndShowsWhatTheRunWithTextsDoes) {
     const TextlessCase& c = GetParam();
     SharedState state;
-    for (std::size_t a = 0; a < c.alternatives.size(); ++a) state.Alternatives[a + 1] = c.alternatives[a];
+    for (std::size_t a = 0; a < c.alternatives.size(); ++a)
+        state.Alternatives[a + 1] = c.alternatives[a];
     state.AlternativeCount = static_cast<std::int16_t>(c.alternatives.size());
     state.MultiRandomSampleSize = c.size;
 
@@ -283,15 +284,14 @@ std::vector<std::string> Numbers(int k) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, TextlessRun,
-    ::testing::Values(
-        TextlessCase{"TwoAlternatives", Numbers(2), 5, 3, 3},
-        TextlessCase{"TenAlternatives", Numbers(10), 1000, 2, 2},
-        TextlessCase{"ManyAlternatives", Numbers(150), 1000, 2, 2},
-        TextlessCase{"OneResponse", Numbers(150), 1, 2, 2},
-        // Equal texts code as the last of them; case and blanks keep texts apart.
-        TextlessCase{"EqualTexts", {"a", "b", "a", "A", "a ", "b"}, 300, 3, 3},
-        // A drawn empty text is an empty cell: a gap once a filled cell follows it.
-        TextlessCase{"EmptyText", {"x", "", "y"}, 50, 2, 0}),
+    ::testing::Values(TextlessCase{"TwoAlternatives", Numbers(2), 5, 3, 3},
+                      TextlessCase{"TenAlternatives", Numbers(10), 1000, 2, 2},
+                      TextlessCase{"ManyAlternatives", Numbers(150), 1000, 2, 2},
+                      TextlessCase{"OneResponse", Numbers(150), 1, 2, 2},
+                      // Equal texts code as the last of them; case and blanks keep texts apart.
+                      TextlessCase{"EqualTexts", {"a", "b", "a", "A", "a ", "b"}, 300, 3, 3},
+                      // A drawn empty text is an empty cell: a gap once a filled cell follows it.
+                      TextlessCase{"EmptyText", {"x", "", "y"}, 50, 2, 0}),
     [](const ::testing::TestParamInfo<TextlessCase>& info) { return info.param.name; });
 
 }  // namespace

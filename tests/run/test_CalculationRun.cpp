@@ -15,7 +15,8 @@ using test::RecordingDisplay;
 SharedState stateWith(const std::vector<std::string>& alternatives,
                       const std::vector<std::string>& responses) {
     SharedState state;
-    for (std::size_t i = 0; i < alternatives.size(); ++i) state.Alternatives[i + 1] = alternatives[i];
+    for (std::size_t i = 0; i < alternatives.size(); ++i)
+        state.Alternatives[i + 1] = alternatives[i];
     state.AlternativeCount = static_cast<std::int16_t>(alternatives.size());
     for (std::size_t i = 0; i < responses.size(); ++i) state.Responses[i + 1] = responses[i];
     return state;
@@ -63,21 +64,39 @@ TEST_P(RefusalTest, ShowsItsMessageAndLeavesTheResultsAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, RefusalTest,
     ::testing::Values(
-        RefusalCase{"OneAlternative", {"1"}, {"1", "1"}, CalculationOutcome::TooFewAlternatives,
+        RefusalCase{"OneAlternative",
+                    {"1"},
+                    {"1", "1"},
+                    CalculationOutcome::TooFewAlternatives,
                     {"Response Alternatives set must contain at least 2 alternatives",
-                     "Invalid set", MessageIcon::Warning}, 0},
-        RefusalCase{"NoResponses", kOneToFive, {}, CalculationOutcome::Refused,
-                    {"You must enter some responses", "Error", MessageIcon::Warning}, 0},
+                     "Invalid set", MessageIcon::Warning},
+                    0},
+        RefusalCase{"NoResponses",
+                    kOneToFive,
+                    {},
+                    CalculationOutcome::Refused,
+                    {"You must enter some responses", "Error", MessageIcon::Warning},
+                    0},
         // The gap message names the first empty cell of the gap, not the filled cell after it.
-        RefusalCase{"Gap", kOneToFive, {"1", "2", "3", "4", "", "", "", "", "5"},
+        RefusalCase{"Gap",
+                    kOneToFive,
+                    {"1", "2", "3", "4", "", "", "", "", "5"},
                     CalculationOutcome::Refused,
-                    {"Element  5 is empty", "Gap found", MessageIcon::Warning}, 0},
+                    {"Element  5 is empty", "Gap found", MessageIcon::Warning},
+                    0},
         // Matching is exact: no trimming, case counts.
-        RefusalCase{"TrailingBlank", kOneToFive, {"1", "2", "5", "7 "},
+        RefusalCase{"TrailingBlank",
+                    kOneToFive,
+                    {"1", "2", "5", "7 "},
                     CalculationOutcome::Refused,
-                    {"Response  4 is not valid", "Invalid response", MessageIcon::Warning}, 4},
-        RefusalCase{"Case", {"a", "B"}, {"a", "b"}, CalculationOutcome::Refused,
-                    {"Response  2 is not valid", "Invalid response", MessageIcon::Warning}, 2}),
+                    {"Response  4 is not valid", "Invalid response", MessageIcon::Warning},
+                    4},
+        RefusalCase{"Case",
+                    {"a", "B"},
+                    {"a", "b"},
+                    CalculationOutcome::Refused,
+                    {"Response  2 is not valid", "Invalid response", MessageIcon::Warning},
+                    2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckForGapsTest, CountsUpToTheLastFilledCell) {
@@ -121,27 +140,26 @@ TEST(CalculationRunTest, StatusCaptionsAndProgressInOrder) {
     SharedState state = stateWith(kOneToFive, words("2 5 1 4 3 2 5 1 4 3 1 2"));
     RecordingDisplay display;
     ASSERT_EQ(RunCalculationCommand(state, display), CalculationOutcome::Calculated);
-    const std::vector<std::string> expected = {
-        "Status  :  Checking responses",
-        "",
-        "Status  :  Checking responses",
-        "",
-        "Status  :  Calculating Matrix",
-        "Status  : Calculating Preferred Pairs",
-        "Status  :  Calculating Preferred Triplets",
-        "Status  :  Calculating Null Score Quotient",
-        "Status  :  Calculating Repetition Distances",
-        "Status  :  Calculating Average Distances",
-        "Status  :  Calculating Redundancy",
-        "Status  :  Calculating RNG",
-        "Status  :  Calculating Coupon",
-        "Status  :  Calculating TPI",
-        "Status  :  Calculating Phase Lengths",
-        "Status  :  Calculating RNG2",
-        "Status  :  Calculating RNG2",
-        "Status  :  Calculating Runs",
-        "Status  :  Calculating Phi Index",
-        ""};
+    const std::vector<std::string> expected = {"Status  :  Checking responses",
+                                               "",
+                                               "Status  :  Checking responses",
+                                               "",
+                                               "Status  :  Calculating Matrix",
+                                               "Status  : Calculating Preferred Pairs",
+                                               "Status  :  Calculating Preferred Triplets",
+                                               "Status  :  Calculating Null Score Quotient",
+                                               "Status  :  Calculating Repetition Distances",
+                                               "Status  :  Calculating Average Distances",
+                                               "Status  :  Calculating Redundancy",
+                                               "Status  :  Calculating RNG",
+                                               "Status  :  Calculating Coupon",
+                                               "Status  :  Calculating TPI",
+                                               "Status  :  Calculating Phase Lengths",
+                                               "Status  :  Calculating RNG2",
+                                               "Status  :  Calculating RNG2",
+                                               "Status  :  Calculating Runs",
+                                               "Status  :  Calculating Phi Index",
+                                               ""};
     EXPECT_EQ(display.statuses, expected);
 
     // The checks' progress (12 responses), then the run: 0, 2, ..., 26, twelve phi steps, 0.
@@ -174,15 +192,15 @@ TEST(CalculationRunTest, WholeRunGivesTheResultsLineByteForByte) {
     SharedState state = stateWith(kOneToFive, words("2 5 1 4 3 2 5 1 4 3 1 2"));
     test::RecordingDisplay display;
     ASSERT_EQ(RunCalculationCommand(state, display), CalculationOutcome::Calculated);
-    std::vector<std::string> fields = {
-        " 12 ",  "1.2682", "0.5158", "70.8333", "0.3869", "120.0000", "0.2857", "5.00",
-        "8.33",  "25.00",  "33.33",
-        // frequencies of 1..5
-        " 3 ", " 3 ", " 2 ", " 2 ", " 2 ",
-        // differences -4..+4
-        " 2 ", " 0 ", " 1 ", " 3 ", " 1 ", " 1 ", " 0 ", " 4 ", " 0 ",
-        // repetition distances 1..6, then 0 up to 20
-        " 0 ", " 0 ", " 1 ", " 0 ", " 5 ", " 1 "};
+    std::vector<std::string> fields = {" 12 ", "1.2682", "0.5158", "70.8333", "0.3869", "120.0000",
+                                       "0.2857", "5.00", "8.33", "25.00", "33.33",
+                                       // frequencies of 1..5
+                                       " 3 ", " 3 ", " 2 ", " 2 ", " 2 ",
+                                       // differences -4..+4
+                                       " 2 ", " 0 ", " 1 ", " 3 ", " 1 ", " 1 ", " 0 ", " 4 ",
+                                       " 0 ",
+                                       // repetition distances 1..6, then 0 up to 20
+                                       " 0 ", " 0 ", " 1 ", " 0 ", " 5 ", " 1 "};
     fields.insert(fields.end(), 14, " 0 ");
     const std::vector<std::string> tail = {" 0 ",        "4.86",       "5.00",       " 5 ",
                                            "-12.032089", "-14.637884", "-13.321713", "-19.706524",

@@ -171,7 +171,8 @@ TEST(OrderedWork, ThreadsStartWithWhatTheHookSetOnTheCaller) {
         std::unique_lock guard(lock);
         if (workers.insert(std::this_thread::get_id()).second) {
             allAtWork.notify_all();
-            allAtWork.wait_for(guard, std::chrono::seconds(10), [&] { return workers.size() == 3; });
+            allAtWork.wait_for(guard, std::chrono::seconds(10),
+                               [&] { return workers.size() == 3; });
         }
     };
     steps.finish = [](int) { return true; };

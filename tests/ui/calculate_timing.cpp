@@ -27,6 +27,7 @@
 
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/GridEditing.h"
 #include "ui/frmMain.h"
 #include "ui/frmResults.h"

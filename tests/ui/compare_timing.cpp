@@ -1,10 +1,11 @@
 // Times the comparison with random sets for N = 1000 responses over k = 10 and k = 150:
 //
-//   ui_compare_timing [JOBS]     (headless unless QT_QPA_PLATFORM or DISPLAY says otherwise)
+//   ui_compare_timing [JOBS [SETS]]   (headless unless QT_QPA_PLATFORM or DISPLAY says otherwise)
 //   taskset -c 0 ui_compare_timing 1   on one core
 //
 // JOBS: the threads of the engine's draw (default 1; 0: one per core). The window's draw scores
-// on one thread per core.
+// on one thread per core. SETS: draw only that many sets in part 1, in place of 1000 and 10000
+// (a short run, to see that it works).
 //
 // 1. the engine's draw and comparison (DrawBaseline and CompareWithDrawn) of 1000 and 10000
 //    sets, and the results line's scores of those sets alone (what a multi-random run computes);
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +28,7 @@
 #include "files/ResultsLine.h"
 #include "generation/RandomSet.h"
 #include "run/OrderedWork.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/CompareDialog.h"
 #include "ui/GridEditing.h"
 #include "ui/frmCompare.h"
@@ -82,16 +85,18 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
     using namespace sequora;
     const int jobs = argc > 1 ? std::atoi(argv[1]) : 1;
+    const std::vector<int> setCounts = argc > 2 ? std::vector<int>{std::max(1, std::atoi(argv[2]))}
+                                                : std::vector<int>{1000, 10000};
 
     for (const int k : {10, 150}) {
         SequenceScorer participant(alternatives(k));
         participant.scoreCodes(RandomSets(k, 1000, 1, 12345).front());
-        for (const int sets : {1000, 10000}) {
+        for (const int sets : setCounts) {
             std::atomic<bool> stop{false};
             QElapsedTimer clock;
             clock.start();
             const DrawnBaseline drawn =
-                DrawBaseline(alternatives(k), 1000, {sets, 1, jobs}, '.', {}, stop);
+                DrawBaseline(alternatives(k), 1000, {sets, 1, jobs}, {}, stop);
             const BaselineComparisonTable table =
                 CompareWithDrawn(participant.state(), participant.extended(), drawn);
             const double all = secondsOf(clock);

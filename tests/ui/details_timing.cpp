@@ -25,6 +25,7 @@
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
 #include "run/CalculationRun.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/frmGraph.h"
 #include "ui/frmResults.h"
 #include "ui/platform/ChartView.h"

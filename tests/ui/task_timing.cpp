@@ -29,6 +29,7 @@
 
 #include "task/Clock.h"
 #include "task/KeyMap.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/TaskWindow.h"
 #include "ui/platform/Dialogs.h"
 

@@ -21,7 +21,10 @@
 
 #include "WindowFixtures.h"
 #include "files/ResultsLine.h"
+#include "generation/MultiRandom.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/MultiRand.h"
+#include "ui/RunProgress.h"
 #include "ui/frmResults.h"
 
 // Qt's queue of the window system's events, into which a platform puts a window's close request
@@ -148,7 +151,7 @@ protected:
     int otherModals = 0;
 };
 
-TEST_F(MultiRandomTest, DialogShowsItsCaptionBoxesAndOnlyAnOKButton) {
+TEST_F(MultiRandomTest, DialogShowsItsCaptionBoxesOKAndCancel) {
     acceptDigits();
     MultiRand dialog(state, dialogs, window.get());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Multi-Random Run"));
@@ -166,21 +169,26 @@ TEST_F(MultiRandomTest, DialogShowsItsCaptionBoxesAndOnlyAnOKButton) {
         EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 8.25);
     }
     const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons[0]->text(), QStringLiteral("OK"));
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(dialog.SSCommand1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.cmdCancel->text(), QStringLiteral("Cancel"));
     EXPECT_GT(dialog.SSCommand1->y(), dialog.SSPanel1->geometry().bottom());  // below the panel
+    EXPECT_LT(dialog.SSCommand1->geometry().right(), dialog.cmdCancel->x());
     const QRect screen = dialog.screen()->geometry();
     EXPECT_LE(std::abs(dialog.frameGeometry().center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(dialog.frameGeometry().center().y() - screen.center().y()), 1);
 
-    // Escape does not close it (there is no Cancel button); the close box does.
-    dialog.show();
-    QTest::keyClick(dialog.txtSampleSize, Qt::Key_Escape);
-    QTest::keyClick(dialog.SSCommand1, Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
-    dialog.close();
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.MultiRandomSampleSize, 0);
+    // Escape, Cancel and the close box each close it with the settings as they were.
+    for (const std::function<void()>& dismiss : std::vector<std::function<void()>>{
+             [&] { QTest::keyClick(dialog.txtSampleSize, Qt::Key_Escape); },
+             [&] { dialog.cmdCancel->click(); }, [&] { dialog.close(); }}) {
+        dialog.show();
+        dialog.txtSampleSize->setText(QStringLiteral("10"));
+        dismiss();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(state.MultiRandomSampleSize, 0);
+    }
 }
 
 TEST_F(MultiRandomTest, NeedsTwoAlternativesBeforeTheDialog) {
@@ -296,6 +304,69 @@ TEST_F(MultiRandomTest, ThreeSetsOfTwentyGiveThreeLinesAndOneSuccessMessage) {
     EXPECT_FALSE(window->Percent->isProgressVisible());
     EXPECT_EQ(window->Percent->percent(), 0.0f);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The run scores its sets on every core; its file, the set it leaves in the window and the place
+// where the window's source goes on are those of the run one set at a time from the same source.
+TEST_F(MultiRandomTest, ScoresOnEveryCoreAsTheRunOneSetAtATime) {
+    acceptDigits();
+    SharedState reference = state;
+    PseudoRandomSource referenceSource = random;
+    dialogs.pickFile(results);
+    ASSERT_TRUE(runMenu(QStringLiteral("97"), QStringLiteral("700")));
+
+    reference.MultiRandomSampleSize = 97;
+    reference.MultiRandomIterations = 700;
+    const QString oneAtATime = path("one-at-a-time.txt");
+    SilentDisplay display;
+    const MultiRandomSummary summary =
+        sequora::MultiRandom(reference, oneAtATime.toStdString(), referenceSource, display);
+    ASSERT_EQ(summary.linesSaved, 700);
+    EXPECT_EQ(readFile(results), readFile(oneAtATime));
+    EXPECT_EQ(BuildResultsLine(state, '.'), BuildResultsLine(reference, '.'));
+    for (int i = 1; i <= state.MaxSampleSize; ++i)
+        ASSERT_EQ(state.Responses[static_cast<std::size_t>(i)],
+                  reference.Responses[static_cast<std::size_t>(i)])
+            << i;
+    EXPECT_EQ(random.next(), referenceSource.next());
+}
+
+// Cancel in the progress window ends the run after the sets under way: whole lines only, and a
+// message that says how many.
+TEST_F(MultiRandomTest, CancelEndsTheRunWithTheLinesOfTheSetsDone) {
+    acceptDigits();
+    dialogs.pickFile(results);
+    bool cancelled = false;
+    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("20000"), [&] {
+        auto* progress = window->findChild<RunProgress*>();
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->windowTitle(), QStringLiteral("Multi-Random Run"));
+        progress->cmdCancel->click();
+        cancelled = true;
+    }));
+    ASSERT_TRUE(cancelled);
+    const std::vector<std::string> written = lines(readFile(results));
+    ASSERT_LT(written.size(), 20000u);
+    for (const std::string& line : written) EXPECT_EQ(fields(line), 70);
+    EXPECT_EQ(
+        messageTexts(),
+        (std::vector<std::string>{"The run was cancelled after " + std::to_string(written.size()) +
+                                  " of 20000 sets; the results file holds the lines of those "
+                                  "sets."}));
+    EXPECT_EQ(written.back(), BuildResultsLine(state, '.'));  // the window holds the last set
+    EXPECT_EQ(window->findChild<RunProgress*>(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The counts and the estimate of the progress window.
+TEST(RunProgressText, CountsAndTimeLeft) {
+    EXPECT_EQ(RunProgress::countText(0, 10), QStringLiteral("Set 0 of 10"));
+    EXPECT_EQ(RunProgress::timeLeftText(0, 10, 5000), QString());   // nothing done yet
+    EXPECT_EQ(RunProgress::timeLeftText(5, 10, 500), QString());    // too early to tell
+    EXPECT_EQ(RunProgress::timeLeftText(10, 10, 5000), QString());  // done
+    EXPECT_EQ(RunProgress::timeLeftText(5, 10, 5000), QStringLiteral("About 5 s left"));
+    EXPECT_EQ(RunProgress::timeLeftText(1, 100, 2000), QStringLiteral("About 3 min left"));
+    EXPECT_EQ(RunProgress::timeLeftText(1, 10000, 2000), QStringLiteral("About 5 h 33 min left"));
 }
 
 TEST_F(MultiRandomTest, SettingsAreKeptForTheNextRunAndTheBoxesStartEmpty) {
@@ -446,12 +517,12 @@ TEST_F(MultiRandomTest, AppendFailingDuringTheRunKeepsTheLinesBefore) {
         ASSERT_TRUE(QDir(folderPath).removeRecursively());
     });
     remover.start();
-    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("200")));
+    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("20000")));
     remover.stop();
     EXPECT_EQ(dialogs.messages, std::vector<Message>{kNoSuchFile});
     const std::vector<std::string> before = lines(readFile(kept));
     EXPECT_GE(before.size(), 2u);
-    EXPECT_LT(before.size(), 200u);
+    EXPECT_LT(before.size(), 20000u);
     for (const std::string& line : before) EXPECT_EQ(fields(line), 70);
 }
 
@@ -465,7 +536,7 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
     bool busyDuringRun = false;
     QObject::connect(window->mnuMulti, &QAction::triggered, window.get(), [&] { ++menuClicks; });
     // Each arrives from the event loop on its own, as a click would.
-    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("40"), [&] {
+    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("3000"), [&] {
         acted = true;
         const QCursor* pointer = QApplication::overrideCursor();
         busyDuringRun = pointer && pointer->shape() == Qt::WaitCursor;
@@ -482,7 +553,7 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
     EXPECT_EQ(otherModals, 0);   // neither a second dialog nor the results window opened
     EXPECT_FALSE(closedDuringRun);
     EXPECT_EQ(dialogs.fileRequests.size(), 1u);
-    EXPECT_EQ(lines(readFile(results)).size(), 40u);
+    EXPECT_EQ(lines(readFile(results)).size(), 3000u);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Results saved successfully."}));
     // After the run the close is carried out: the last set drawn is asked about, after the run's
     // success message, and No lets the window close.
@@ -495,11 +566,11 @@ TEST_F(MultiRandomTest, CommandsAndClosingAreHeldBackDuringTheRun) {
 // run, with its questions.
 TEST_F(MultiRandomTest, CloseBoxDuringTheRunIsCarriedOutAfterIt) {
     prepareRunAndCloseAfterIt();
-    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("40"), [&] {
+    ASSERT_TRUE(runMenu(QStringLiteral("1000"), QStringLiteral("3000"), [&] {
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
             window->windowHandle());
     }));
-    EXPECT_EQ(lines(readFile(results)).size(), 40u);  // the run went on to its end
+    EXPECT_EQ(lines(readFile(results)).size(), 3000u);  // the run went on to its end
     expectClosedAfterTheRunWithItsQuestion();
     QCoreApplication::processEvents();  // nothing of the request may be left for the next test
 }

@@ -16,6 +16,7 @@
 #include "core/SharedState.h"
 #include "files/ResultsLine.h"
 #include "run/CalculationRun.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/frmResults.h"
 
 namespace sequora::ui::test {

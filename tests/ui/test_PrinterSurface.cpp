@@ -19,9 +19,11 @@
 #include "core/Display.h"
 #include "core/SharedState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ui/RecordingPrintSurface.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/Printout.h"
-#include "ui/platform/PrintSurface.h"
 #include "ui/platform/Dialogs.h"
+#include "ui/platform/PrintSurface.h"
 #include "ui/platform/PrinterSurface.h"
 
 using sequora::SharedState;

@@ -15,6 +15,7 @@
 
 #include "core/SharedState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ui/RecordingPrintSurface.h"
 #include "ui/Printout.h"
 #include "ui/platform/PrintSurface.h"
 

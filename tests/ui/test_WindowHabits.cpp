@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "WindowFixtures.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/frmCreate.h"
 #include "ui/frmSplash.h"
 #include "ui/platform/ElidedLabel.h"

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "WindowFixtures.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/GridEditing.h"
 #include "ui/frmCreate.h"
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/SharedState.h"
+#include "tests/support/ui/RecordingChart.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/frmGraph.h"
 #include "ui/frmResults.h"
 #include "ui/platform/Chart.h"

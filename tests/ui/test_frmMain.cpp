@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "WindowFixtures.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/frmCreate.h"
 #include "ui/frmResults.h"
 #include "ui/frmSplash.h"

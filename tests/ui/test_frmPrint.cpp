@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include "core/SharedState.h"
+#include "tests/support/ui/RecordingPrintSurface.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/frmPrint.h"
 #include "ui/frmResults.h"

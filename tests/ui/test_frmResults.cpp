@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "core/SharedState.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/frmAdjacency.h"
 #include "ui/frmGraph.h"
 #include "ui/frmPairs.h"
 #include "ui/frmPhi.h"
 #include "ui/frmResults.h"
-#include "ui/platform/Dialogs.h"
 #include "ui/platform/ChartView.h"
+#include "ui/platform/Dialogs.h"
 #include "ui/platform/Panels.h"
 
 using sequora::SharedState;
@@ -92,10 +93,9 @@ TEST(frmResults, ValueBoxesShowEveryScoreInItsTextForm) {
         const char* box;
         const char* expected;
     } rows[] = {
-        {"Label1", "12"},         {"Label3", "1.5000"},     {"Label6", "12.5000 %"},
-        {"Label7", "0.5000"},     {"Label5", "0.3333"},     {"Label8", "0.0000 %"},
-        {"Label9", "87.6543 %"},  {"Label10", "7.13"},      {"Label30", "2.35"},
-        {"Label31", "3.3"},       {"Label32", "3"},         {"Label35", "Mode"},
+        {"Label1", "12"},     {"Label3", "1.5000"},   {"Label6", "12.5000 %"}, {"Label7", "0.5000"},
+        {"Label5", "0.3333"}, {"Label8", "0.0000 %"}, {"Label9", "87.6543 %"}, {"Label10", "7.13"},
+        {"Label30", "2.35"},  {"Label31", "3.3"},     {"Label32", "3"},        {"Label35", "Mode"},
     };
     for (const auto& row : rows) EXPECT_EQ(text(window, row.box), row.expected) << row.box;
     EXPECT_EQ(window.windowTitle(), "Calculation results");
@@ -130,8 +130,7 @@ TEST(frmResults, ListsShowOneTabSeparatedLinePerEntry) {
     frmResults window(state, dialogs, nullptr);
     // Alternatives are cut to their first six characters.
     EXPECT_EQ(items(window, "List1"), QStringList({"red\t5", "sevent\t4", "blue\t3"}));
-    EXPECT_EQ(items(window, "List2"),
-              QStringList({"-2\t1", "-1\t2", "0\t3", "1\t4", "2\t2"}));
+    EXPECT_EQ(items(window, "List2"), QStringList({"-2\t1", "-1\t2", "0\t3", "1\t4", "2\t2"}));
     // A distance inside the range that never occurs is listed with 0.
     EXPECT_EQ(items(window, "List3"), QStringList({"1\t2", "2\t0", "3\t5"}));
     // A phase length that never occurs shows "-" as observed, with its expected count.
@@ -288,7 +287,9 @@ TEST_P(frmResultsEscape, EscapeClosesTheWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QWidget* target = &window;
     switch (GetParam()) {
-        case EscapeFrom::Window: window.setFocus(); break;
+        case EscapeFrom::Window:
+            window.setFocus();
+            break;
         case EscapeFrom::List1:
             target = list(window, "List1");
             target->setFocus();
@@ -340,12 +341,18 @@ class frmResultsOpens : public testing::TestWithParam<OpenCase> {
 protected:
     QPushButton* buttonFor(frmResults& window) const {
         switch (GetParam().behind) {
-            case Behind::FrequencyPlot: return plotButton(window, 0);
-            case Behind::DifferencePlot: return plotButton(window, 1);
-            case Behind::DistancePlot: return plotButton(window, 2);
-            case Behind::Pairs: return window.cmdPairs;
-            case Behind::Adjacency: return window.cmdAdj;
-            case Behind::Phi: return window.cmdPhi;
+            case Behind::FrequencyPlot:
+                return plotButton(window, 0);
+            case Behind::DifferencePlot:
+                return plotButton(window, 1);
+            case Behind::DistancePlot:
+                return plotButton(window, 2);
+            case Behind::Pairs:
+                return window.cmdPairs;
+            case Behind::Adjacency:
+                return window.cmdAdj;
+            case Behind::Phi:
+                return window.cmdPhi;
         }
         return nullptr;
     }

@@ -201,9 +201,15 @@ TEST_P(frmSplashUnload, UnloadsAndTellsTheMainWindow) {
     QSignalSpy unloaded(&splash, &frmSplash::unloaded);
     splash.show();
     switch (GetParam()) {
-        case Dismissal::ClickOK: QTest::mouseClick(splash.cmdOK, Qt::LeftButton); break;
-        case Dismissal::EscOnWindow: QTest::keyClick(&splash, Qt::Key_Escape); break;
-        case Dismissal::EscOnOK: QTest::keyClick(splash.cmdOK, Qt::Key_Escape); break;
+        case Dismissal::ClickOK:
+            QTest::mouseClick(splash.cmdOK, Qt::LeftButton);
+            break;
+        case Dismissal::EscOnWindow:
+            QTest::keyClick(&splash, Qt::Key_Escape);
+            break;
+        case Dismissal::EscOnOK:
+            QTest::keyClick(splash.cmdOK, Qt::Key_Escape);
+            break;
     }
     EXPECT_EQ(unloaded.count(), 1);
     EXPECT_FALSE(splash.isVisible());

@@ -1,8 +1,9 @@
 #pragma once
 // What a plot procedure puts into the chart of the graph window: the window's caption, the two
 // axis titles, the series number, the number of points, each point's value and label, and
-// optionally a label spacing. ChartView (ChartView.h) draws it with Qt Charts; RecordingChart
-// below keeps every call, in order, so that a test can check what a plot procedure gave.
+// optionally a label spacing. ChartView (ChartView.h) draws it with Qt Charts; the tests'
+// RecordingChart (tests/support/ui/RecordingChart.h) keeps every call, in order, so that a test
+// can check what a plot procedure gave.
 //
 // Points are numbered 1 to the point count. Setting the point count starts a fresh series whose
 // points are all 0 and unlabelled. Points with equal labels stay separate points.
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 namespace sequora::ui {
@@ -53,34 +53,6 @@ struct ChartPoints {
 
     std::vector<int> values;
     QStringList labels;
-};
-
-// Records every call as one line ("caption Response Frequency Graph", "value 3 7", "label 3 -2",
-// "marker 4.25 0.2834")
-// and keeps the resulting state.
-class RecordingChart final : public Chart {
-public:
-    void setCaption(const QString& caption) override;
-    void setVerticalTitle(const QString& title) override;
-    void setHorizontalTitle(const QString& title) override;
-    void setSeries(int number) override;
-    void setPointCount(int count) override;
-    void setLabelSpacing(int every) override;
-    void setPointValue(int point, int value) override;
-    void setPointLabel(int point, const QString& label) override;
-    void setTitle(const QString& title) override;
-    void setMarker(double position, const QString& label) override;
-
-    QStringList calls;
-    QString caption;
-    QString verticalTitle;
-    QString horizontalTitle;
-    int series = 0;
-    int labelSpacing = 0;  // 0: never set
-    ChartPoints points;
-    QString title;
-    std::optional<double> marker;
-    QString markerLabel;
 };
 
 }  // namespace sequora::ui

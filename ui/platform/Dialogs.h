@@ -1,8 +1,8 @@
 #pragma once
 // Every message box, question and file dialog of the windows goes through Dialogs, so that a
 // test can answer a question, pick a file name or cancel without a window. WidgetDialogs shows
-// the real QMessageBox and QFileDialog; ScriptedDialogs records what was asked and answers from
-// a script.
+// the real QMessageBox and QFileDialog; the tests' ScriptedDialogs
+// (tests/support/ui/ScriptedDialogs.h) records what was asked and answers from a script.
 //
 // Texts and titles are passed exactly as the windows build them (a title "" means the program's
 // name, a CR alone is a line break). Filters are written as the file dialog lists them:
@@ -11,10 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
-#include <functional>
 #include <optional>
-#include <vector>
 
 #include "core/Display.h"
 
@@ -89,41 +86,6 @@ public:
 private:
     QWidget* parentWidget() const;
     QWidget* m_fallbackParent;
-};
-
-// Answers from a script and records everything that was shown. A question without a scripted
-// answer is answered Cancel, a file dialog without a scripted name is cancelled.
-class ScriptedDialogs final : public Dialogs {
-public:
-    struct Question {
-        QString text;
-        QString title;
-        bool operator==(const Question&) const = default;
-    };
-
-    void message(const Message& message) override {
-        messages.push_back(message);
-        if (onMessage) onMessage(message);
-    }
-    Answer question(const QString& text, const QString& title) override;
-    std::optional<QString> chooseFile(const FileDialogRequest& request) override;
-
-    void answer(Answer a) { answers.push_back(a); }
-    void pickFile(const QString& name) { fileNames.push_back(name); }
-    void cancelFile() { fileNames.push_back(QString()); }
-    void clear() {
-        messages.clear();
-        questions.clear();
-        fileRequests.clear();
-    }
-
-    std::deque<Answer> answers;
-    std::deque<QString> fileNames;  // a null name cancels the dialog
-    std::vector<Message> messages;
-    std::vector<Question> questions;
-    std::vector<FileDialogRequest> fileRequests;
-    // Called with every message as it is shown (a test looks at the window at that moment).
-    std::function<void(const Message&)> onMessage;
 };
 
 }  // namespace sequora::ui

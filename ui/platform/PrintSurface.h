@@ -1,8 +1,8 @@
 #pragma once
 // The page surface the printout draws on: a font (name, size in points, bold, underline), a print
 // position x and h in twips from the top left corner of the printable area, the printable width W
-// and height H, printing a text as a whole line or without a line end, a new page and the end of
-// the document.
+// and height H, printing a text as a whole line or without a line end, an image in a box, a new
+// page and the end of the document.
 //
 // PrintSurface keeps the print position and the font and does the arithmetic of lines and tabs
 // itself, so that every surface moves the position alike; a subclass measures and draws. The
@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QImage;
+
 namespace sequora::ui {
 
 struct PrintFont {
@@ -31,6 +33,16 @@ struct PrintFont {
 };
 
 enum class PageOrientation { Portrait, Landscape };
+
+// Where a picture was drawn: its page and its box in twips.
+struct PlacedPicture {
+    int page = 1;
+    double x = 0;
+    double h = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const PlacedPicture&) const = default;
+};
 
 // One print call: its text (tabs kept), where it started and in which font.
 struct PrintItem {
@@ -79,6 +91,11 @@ public:
     void printLine(const QString& text = QString());
     // Prints `text` at the print position; afterwards x stands behind it and h is unchanged.
     void printText(const QString& text);
+    // Draws `image` (a chart drawn into it, say) at the print position, `width` twips wide and
+    // as high as its proportions make it; afterwards x is 0 and h below it. An image that would
+    // reach below the printable area starts a new page first and is drawn at its x at the top
+    // of it.
+    void printImage(const QImage& image, double width);
     // Starts a new page; x and h are 0.
     void newPage();
     // Ends the document and sends its pages to the printer. The system's description of what
@@ -96,6 +113,8 @@ protected:
     virtual void startPage() = 0;
     virtual std::optional<QString> finishDocument() = 0;
     virtual void orientationChanged() {}
+    // Draws an image of printImage into the box of `placed` (its page, x, h, width, height).
+    virtual void drawImage(const QImage& image, const PlacedPicture& placed) = 0;
 
     // The parts of an item's text between its tabs, each with the x it is drawn at.
     struct Segment {
@@ -113,58 +132,6 @@ private:
     double m_x = 0;
     double m_h = 0;
     int m_page = 1;
-};
-
-// Keeps every item printed, for tests. A character is kCharTwipsPerPoint twips wide and a line
-// kLineTwipsPerPoint twips high per point of font size (10 points: 100 and 230 twips), unless the
-// test sets a line height of its own; tabs and the page test are those of every surface. W and H
-// are what the test sets.
-class RecordingPrintSurface final : public PrintSurface {
-public:
-    static constexpr double kCharTwipsPerPoint = 10;
-    static constexpr double kLineTwipsPerPoint = 23;
-
-    explicit RecordingPrintSurface(double width = 10800, double height = 15120)
-        : m_width(width), m_height(height) {}
-
-    int printerCount() const override { return printers; }
-    bool choosePrinter(const QString& title) override {
-        chosenTitles.push_back(title);
-        return acceptPrinter;
-    }
-    double width() const override { return m_width; }
-    double height() const override { return m_height; }
-
-    // What printerCount, choosePrinter and endDoc answer.
-    int printers = 1;
-    bool acceptPrinter = true;
-    std::optional<QString> failure;
-    // Twips of line height per point, in place of kLineTwipsPerPoint when above 0.
-    double lineTwipsPerPoint = 0;
-
-    std::vector<QString> chosenTitles;
-    std::vector<PrintItem> items;
-    std::vector<PageOrientation> orientations;  // every orientation set, in order
-    std::vector<int> documentPages;             // the page count of each document ended
-
-protected:
-    double textWidth(const QString& text, const PrintFont& font) override {
-        return static_cast<double>(text.size()) * font.size * kCharTwipsPerPoint;
-    }
-    double lineHeight(const PrintFont& font) override {
-        return font.size * (lineTwipsPerPoint > 0 ? lineTwipsPerPoint : kLineTwipsPerPoint);
-    }
-    void drawItem(const PrintItem& item) override { items.push_back(item); }
-    void startPage() override {}
-    std::optional<QString> finishDocument() override {
-        documentPages.push_back(page());
-        return failure;
-    }
-    void orientationChanged() override { orientations.push_back(orientation()); }
-
-private:
-    double m_width;
-    double m_height;
 };
 
 }  // namespace sequora::ui

@@ -18,8 +18,33 @@ door_items <- function(list) {
   }))
 }
 
+# rng_baseline() of one seeded set with the table's baseline: its outcome and its text.
+door_baseline_outcome <- function(case, alternatives) {
+  asked <- strsplit(case$request, " ", fixed = TRUE)[[1L]]
+  path <- switch(asked[2L],
+                 random = test_path("door-baseline.txt"),
+                 edited = test_path("door-baseline-edited.txt"),
+                 file.path(tempdir(), "missing.txt"))
+  scores <- rng_scores(rng_random(as.numeric(asked[1L]), alternatives, 1, seed = "2"),
+                       alternatives)
+  texts <- character()
+  compared <- withCallingHandlers(
+    tryCatch(rng_baseline(scores, path), error = function(e) e),
+    warning = function(w) {
+      texts <<- c(texts, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  # The path as {baseline}, and the door's own prefix ("sequence 1: ") left out.
+  unpath <- function(text) sub("^sequence [0-9]+: ", "", gsub(path, "{baseline}", text, fixed = TRUE))
+  if (inherits(compared, "error"))
+    return(list(outcome = "refused", message = unpath(conditionMessage(compared))))
+  list(outcome = if (isTRUE(compared$BaselineCount > 0)) "compared" else "no-baseline",
+       message = paste(unpath(texts), collapse = "\n"))
+}
+
 door_outcome <- function(case) {
   alternatives <- door_items(case$alternatives)
+  if (case$kind == "baseline") return(door_baseline_outcome(case, alternatives))
   tryCatch({
     if (case$kind == "score") {
       rng_scores(door_items(case$request), alternatives, extended = FALSE)

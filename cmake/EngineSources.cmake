@@ -1,0 +1,22 @@
+# The engine's source files as engine-sources.txt lists them (the list the Python, R and
+# WebAssembly builds read too): every file for every system, and of those for one system the
+# ones for this one (WIN32 or not), as absolute paths under `root`, into `out`.
+function(sequora_engine_sources root out)
+  file(STRINGS ${root}/engine-sources.txt lines REGEX "^[^#[ ]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${root}/engine-sources.txt)
+  set(sources)
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "[^ \t]+" words "${line}")
+    list(GET words 0 source)
+    list(LENGTH words count)
+    set(system "")
+    if(count GREATER 1)
+      list(GET words 1 system)
+    endif()
+    if(system STREQUAL "" OR (system STREQUAL "windows" AND WIN32)
+       OR (system STREQUAL "posix" AND NOT WIN32))
+      list(APPEND sources ${root}/${source})
+    endif()
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
