@@ -15,6 +15,7 @@
 #include "api/ResultsFileLines.h"
 #include "core/FloatChars.h"
 #include "core/NumberText.h"
+#include "core/PerThread.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 #include "run/OrderedWork.h"
@@ -68,7 +69,7 @@ ComparedValues ComparedValuesOf(const SharedState& state) {
 
 ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCount>& stored) {
     // Through a state of those scores, so that the rounding is the results line's own.
-    thread_local SharedState state;
+    SEQUORA_PER_THREAD(SharedState, state);
     MeasureResults& r = state.Results;
     r.Redundancy = stored[0];
     r.RngIndex = stored[1];
@@ -366,6 +367,7 @@ std::optional<Baseline> Baseline::Read(const std::string& file, std::string& err
         std::vector<std::thread> workers;
         for (int t = 0; t < threads - 1; ++t)
             workers.emplace_back([&] {
+                const ThreadEnd end;
                 std::unique_lock<std::mutex> lock(mutex);
                 for (;;) {
                     work.wait(lock, [&] { return closing || !waiting.empty(); });
@@ -830,7 +832,11 @@ void Baseline::finish(int threads) {
         };
         const int rankers = lines < 4096 ? 1 : std::clamp(threads, 1, 4);
         std::vector<std::thread> rankingThreads;
-        for (int t = 1; t < rankers; ++t) rankingThreads.emplace_back(rankSome);
+        for (int t = 1; t < rankers; ++t)
+            rankingThreads.emplace_back([&] {
+                const ThreadEnd end;
+                rankSome();
+            });
         rankSome();
         for (std::thread& thread : rankingThreads) thread.join();
         group.largestDistances.resize(lines);
@@ -850,7 +856,11 @@ void Baseline::finish(int threads) {
         std::min(columns.size(), static_cast<std::size_t>(std::max(threads, 1))) -
         (columns.empty() ? 0 : 1);
     std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(finishSome);
+    for (std::size_t t = 0; t < helpers; ++t)
+        workers.emplace_back([&] {
+            const ThreadEnd end;
+            finishSome();
+        });
     finishSome();
     for (std::thread& worker : workers) worker.join();
 }

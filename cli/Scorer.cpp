@@ -23,6 +23,7 @@
 #include "cli/StandardStreams.h"
 #include "cli/platform/Process.h"
 #include "core/LeadingNumber.h"
+#include "core/PerThread.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"
 #include "files/ResultsLine.h"
@@ -617,7 +618,7 @@ private:
             slot.name = "random-" + std::to_string(slot.number);
             const DrawnSet* set = &slot.drawn;
             if (threaded()) {
-                thread_local DrawnSet made;
+                SEQUORA_PER_THREAD(DrawnSet, made);
                 DrawnAlternatives(slot.drawn, made);
                 set = &made;
             }

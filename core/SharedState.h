@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PerThread.h"
+
 namespace sequora {
 
 inline constexpr int kMaxSampleSize = 1000;   // capacity of Responses and CodedSequence
@@ -163,7 +165,7 @@ private:
         // Counted into four tables in turn and added up after: the few cells take so many
         // counts that a count would otherwise often wait on the store of the one just before
         // it in the same cell.
-        thread_local std::vector<std::int16_t> quarters;
+        SEQUORA_PER_THREAD(std::vector<std::int16_t>, quarters);
         quarters.assign(3 * static_cast<std::size_t>(cells), 0);
         std::int16_t* second1 = quarters.data();
         std::int16_t* second2 = second1 + cells;

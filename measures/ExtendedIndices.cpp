@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/kernels/Kernels.h"
 
 namespace sequora {
@@ -159,7 +160,7 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
     const std::int16_t* x = state.CodedSequence.data();  // x[1] .. x[n]
     ExtendedIndices result;
 
-    thread_local ExtendedWorkspace work;
+    SEQUORA_PER_THREAD(ExtendedWorkspace, work);
     // The pair (a, b) in cell a * k + b: cells k + 1 .. k^2 + k of k^2 + k + 1.
     const std::size_t cells = static_cast<std::size_t>(k) * k;
     const std::size_t span = cells + k + 1;
@@ -613,7 +614,7 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     const int expected = length / k2;
     const std::int16_t* x = state.CodedSequence.data();  // x[1] .. x[n]
 
-    thread_local RegularityWorkspace work;
+    SEQUORA_PER_THREAD(RegularityWorkspace, work);
     work.row.resize(static_cast<std::size_t>(n));
     work.code.resize(static_cast<std::size_t>(n));
     work.column.resize(2 * static_cast<std::size_t>(length));
@@ -702,7 +703,7 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     // the code of slot g - s, which is the reversed slot L - 1 - g + s.
     const kernels::Table& kernel = kernels::Active();
     const bool bitCounts = k <= 20 && kernel.bitBlockCount(8, 8) != nullptr;
-    thread_local SlotBits bits;
+    SEQUORA_PER_THREAD(SlotBits, bits);
     if (bitCounts) PrepareSlotBits(bits, kernel, column, reverse, length, k);
     auto countBits = [&](int offset, bool reversed, int* into) {
         return CountTableBits(bits, offset, reversed, k, r > 0, into);

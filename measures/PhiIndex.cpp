@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/Measures.h"
 #include "measures/kernels/Kernels.h"
 
@@ -577,7 +578,7 @@ void GetPhiArray(SharedState& state, Display& display) {
 
     results.PhiIndex.fill(0);
 
-    thread_local PhiWorkspace workspace;
+    SEQUORA_PER_THREAD(PhiWorkspace, workspace);
     PhiCounts& counts = workspace.counts;
     counts.count(x, n, k);
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/Display.h"
+#include "core/PerThread.h"
 #include "measures/ExtendedIndices.h"
 #include "ui/ResultsControls.h"
 #include "ui/WindowControls.h"
@@ -243,7 +244,10 @@ void CompareDialog::start(std::shared_ptr<Job> job) {
     // No hourglass: the window answers meanwhile, and Cancel is a click away.
     m_display.setProgressVisible(m_job->draw);
     std::shared_ptr<Job> work = m_job;
-    m_worker = QThread::create([work] { work->run(); });
+    m_worker = QThread::create([work] {
+        const ThreadEnd end;
+        work->run();
+    });
     m_worker->start();
     m_poll->start();
 }
