@@ -115,7 +115,7 @@ random=(--range 0 9 --random 60 --iterations 40 --seed 20261220)
   --baseline ../baseline-lines.txt --format csv digits.set1.txt digits.set2.txt \
   > ../baseline.csv)
 
-(cd "$out" && R CMD build --no-build-vignettes stage/sequora >build.log 2>&1) ||
+(cd "$out" && MAKEFLAGS="-j${SEQUORA_JOBS:-6}" R CMD build stage/sequora >build.log 2>&1) ||
   { cat "$out/build.log" >&2; exit 1; }
 tarball=$out/sequora_$version.tar.gz
 echo "$tarball ($(du -k "$tarball" | cut -f1) kB, made in $(($(date +%s) - started)) s)"

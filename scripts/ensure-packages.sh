@@ -39,8 +39,10 @@ SEQUORA_CROSS_PACKAGES=(
 # The R package: R with its headers and compilers, the C++ header library its glue is written
 # with, the test framework, the documentation generator (r/man and r/NAMESPACE are its
 # output: `Rscript -e 'roxygen2::roxygenise("r", load_code = roxygen2::load_source)'`), and
-# the shell script check that R CMD check runs on configure and cleanup.
-SEQUORA_R_PACKAGES=(r-base-dev r-cran-cpp11 r-cran-testthat r-cran-roxygen2 devscripts)
+# the shell script check that R CMD check runs on configure and cleanup, and knitr, rmarkdown
+# and pandoc, which build the vignette, and qpdf, with which the check looks at its documents.
+SEQUORA_R_PACKAGES=(r-base-dev r-cran-cpp11 r-cran-testthat r-cran-roxygen2 devscripts
+  r-cran-knitr r-cran-rmarkdown pandoc qpdf)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

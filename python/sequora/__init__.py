@@ -4,12 +4,18 @@ The numbers are those of ``sequora-score``, bit for bit: every score is computed
 (the module's C++ part is the program's own code), and this package only arranges them.
 
 - :func:`score` scores one sequence and returns a :class:`Scores` object.
-- :func:`score_many` scores many sequences (on several threads if asked) into a
-  ``pandas.DataFrame`` when pandas is installed, else a list of dicts, one row per sequence with
-  the scorer's CSV column names.
-- :func:`random_sets` draws the pseudo-random sets of ``sequora-score --random``.
-- :func:`compare` ranks scores against a pseudo-random baseline as ``--baseline`` does.
+- :func:`score_many` scores many sequences (on several threads if asked), a DataFrame in long
+  format among them, into a ``pandas.DataFrame`` when pandas is installed, else a list of dicts,
+  one row per sequence with the scorer's CSV column names.
+- :func:`random_sets` draws the pseudo-random sets of ``sequora-score --random``, and
+  :func:`random_baseline` draws and scores them in one call.
+- :func:`compare` ranks scores against a pseudo-random baseline as ``--baseline`` does, the
+  extended indices too.
 - :func:`read_results_file` and :func:`read_response_file` read the program's files.
+- :func:`score_catalogue` says what every column means.
+
+docs/tutorial.md (beside the package's sources) goes from long data to scores, a baseline, the
+comparison and a plot.
 
 A score column holds the stored 32-bit float widened to a Python float (exact: the value the
 scorer's JSON writes); the scorer's CSV and results line write that value rounded to their
@@ -616,7 +622,10 @@ def _door_rows(scores):
     pandas = _pandas()
     single = isinstance(scores, Scores)
     if pandas is not None and isinstance(scores, pandas.DataFrame):
-        ids = list(scores["id"]) if "id" in scores.columns else list(range(len(scores)))
+        # score_many puts the id first, under its own name (a long format's id column).
+        first = scores.columns[0] if len(scores.columns) else None
+        named = first is not None and first not in names and first != "SampleSize"
+        ids = list(scores[first]) if named else None
         columns = {}
         if "k" not in scores.columns:  # the fields of read_results_file
             k = sum(1 for c in scores.columns if _FREQUENCY_COLUMN.fullmatch(str(c)))
@@ -734,13 +743,13 @@ def compare(scores, baseline):
     result, without = base.compare(matrix, has_extended)
     if without:
         first = without[0]
-        name = f"{first}" if single else f"{first} (id {ids[first]!r})"
+        name = f"{first}" if single or ids is None else f"{first} (id {ids[first]!r})"
         warnings.warn(
             _sequora.no_baseline_text(len(without), name, int(matrix[first, 0]),
                                       int(matrix[first, 1]), base.name()),
             stacklevel=2,
         )
-    columns = {} if single else {"id": ids}
+    columns = {} if single else {"id": ids if ids is not None else list(range(len(matrix)))}
     pandas = _pandas()
     if pandas is not None and isinstance(scores, pandas.DataFrame):
         # Every column of the scores that is no score: the id under its own name, groups,

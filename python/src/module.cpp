@@ -883,7 +883,7 @@ py::list RandomAlternativeSets(long long n, const py::sequence& alternatives, lo
         for (std::size_t i = 0; i < drawn.size(); ++i)
             set[i] = objects[static_cast<std::size_t>(drawn[i] - 1)];
         out.append(std::move(set));
-        if ((s + 1) % 256 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if ((s + 1) % 16 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
     return out;
 }

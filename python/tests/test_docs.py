@@ -25,3 +25,13 @@ def test_the_docstring_examples_run():
     result = doctest.testmod(sequora, optionflags=FLAGS, raise_on_error=False)
     assert result.attempted >= 40
     assert result.failed == 0
+
+
+def test_the_tutorial_runs_as_written(tmp_path, monkeypatch):
+    pytest.importorskip("matplotlib")
+    pytest.importorskip("pandas")
+    monkeypatch.chdir(tmp_path)  # its plot is written into the current folder
+    result = doctest.testfile(str(TUTORIAL), module_relative=False, optionflags=FLAGS)
+    assert result.attempted >= 25
+    assert result.failed == 0
+    assert (tmp_path / "rng-against-baseline.png").stat().st_size > 1000

@@ -371,6 +371,13 @@ def test_compare_without_a_baseline_line(baseline_file, tmp_path):
     assert list(compared["BaselineCount"]) == [0, 200, 0]
     assert compared.drop(columns=["id", "BaselineCount"]).iloc[[0, 2]].isna().all().all()
     assert not compared.drop(columns=["id"]).iloc[1].isna().any()
+    # The id of a long format's scores under its own name, in the warning too.
+    long = pandas.DataFrame({"who": ["a"] * 60 + ["b"] * 100,
+                             "response": [1, 2, 3] * 20 + sequora.random_sets(100, DIGITS, 1, seed=4)[0]})
+    with pytest.warns(UserWarning, match=r"^sequence 0 \(id 'a'\): no baseline line with N = 60"):
+        compared = sequora.compare(sequora.score_many(long, DIGITS, response="response", id="who"),
+                                   baseline_file)
+    assert list(compared["who"]) == ["a", "b"] and list(compared["BaselineCount"]) == [0, 200]
     with pytest.raises(FileNotFoundError):
         sequora.compare(scores, tmp_path / "missing.txt")
     torn = tmp_path / "torn.txt"
@@ -610,9 +617,12 @@ def test_ctrl_c_ends_a_long_call_within_half_a_second(call, tmp_path):
     assert process.poll() is None
     sent = time.monotonic()
     process.send_signal(signal.SIGINT)
-    out, err = process.communicate(timeout=30)
+    # Timed to the KeyboardInterrupt's handler: what the process does after it (freeing the
+    # sets made so far, its exit) is no part of the call's reaction.
+    line = process.stdout.readline()
     waited = time.monotonic() - sent
+    out, err = process.communicate(timeout=30)
     assert process.returncode == 3, err
-    assert out == "interrupted 0\n"  # no thread of the call is left
+    assert line == "interrupted 0\n"  # no thread of the call is left
     print(f"{call}: ended {waited * 1000:.0f} ms after Ctrl+C")
     assert waited < 0.5

@@ -28,7 +28,6 @@
 #include "core/NumberText.h"
 #include "files/ItemFile.h"
 #include "files/ResultsLine.h"
-#include "generation/MultiRandom.h"
 #include "generation/NumericSeries.h"
 
 using namespace sequora;
@@ -326,14 +325,17 @@ extern "C" SEXP sequora_random_sets(SEXP alternatives, SEXP size, SEXP iteration
         if (!reading.seed) cpp11::stop("%s", reading.refusal.c_str());
         fromSeed = reading.seed;
     }
-    const auto drawn = RandomSets(static_cast<int>(items.size()), static_cast<int>(n),
-                                  static_cast<int>(sets), fromSeed);
-    cpp11::writable::list out(static_cast<R_xlen_t>(drawn.size()));
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        cpp11::writable::integers codes(static_cast<R_xlen_t>(drawn[i].size()));
-        for (std::size_t j = 0; j < drawn[i].size(); ++j)
-            codes[static_cast<R_xlen_t>(j)] = drawn[i][j];
-        out[static_cast<R_xlen_t>(i)] = codes;
+    // Set after set from the stream of RandomSets' sets, so that a long call reacts to Ctrl+C
+    // between two sets (and a list of two billion sets is never asked for at once).
+    RandomSetStream stream(static_cast<int>(items.size()), static_cast<int>(n), fromSeed);
+    cpp11::writable::list out;
+    out.reserve(static_cast<R_xlen_t>(std::min<long long>(sets, 1 << 16)));
+    for (long long s = 0; s < sets; ++s) {
+        const std::vector<std::int16_t>& drawn = stream.next();
+        cpp11::writable::integers codes(static_cast<R_xlen_t>(drawn.size()));
+        for (std::size_t j = 0; j < drawn.size(); ++j) codes[static_cast<R_xlen_t>(j)] = drawn[j];
+        out.push_back(codes);
+        if ((s + 1) % 256 == 0) cpp11::check_user_interrupt();
     }
     return out;
     END_CPP11

@@ -115,6 +115,7 @@ test_that("Ctrl+C ends a long call within half a second, with no thread left", {
   rscript <- file.path(R.home("bin"), "Rscript")
   calls <- c(
     random_baseline = "rng_random_baseline(1000, 0:9, 2147483647, seed = 1, workers = 2)",
+    random_sets = "rng_random(1000, 0:9, 2147483647, seed = 1)",
     scores = "rng_scores(rep(list(rep(0:9, 100)), 1e6), 0:9)"
   )
   for (name in names(calls)) {
@@ -126,12 +127,15 @@ test_that("Ctrl+C ends a long call within half a second, with no thread left", {
       sprintf("r <- tryCatch({%s; 'finished'}, interrupt = function(e) 'interrupted')", calls[[name]]),
       "cat(r, length(list.files('/proc/self/task')) - threads, '\\n')"
     ), script)
-    # Started in the background, interrupted a second after it began, timed to its end.
+    # Started in the background, interrupted a second after it began, timed to the handler's
+    # line (what R does after it, freeing and quitting, is no part of the call's reaction).
     shell <- sprintf(paste(
       "'%s' --vanilla '%s' > '%s.out' 2>&1 & pid=$!;",
       "while ! grep -q started '%s.out' 2>/dev/null; do sleep 0.05; done; sleep 1;",
-      "sent=$(date +%%s%%N); kill -INT $pid; wait $pid;",
-      "echo $(( ($(date +%%s%%N) - sent) / 1000000 ))"), rscript, script, script, script)
+      "sent=$(date +%%s%%N); kill -INT $pid;",
+      "while ! grep -qE 'interrupted|finished' '%s.out' && kill -0 $pid 2>/dev/null; do sleep 0.01; done;",
+      "echo $(( ($(date +%%s%%N) - sent) / 1000000 )); wait $pid"),
+      rscript, script, script, script, script)
     waited <- as.numeric(system2("bash", c("-c", shQuote(shell)), stdout = TRUE))
     out <- readLines(paste0(script, ".out"))
     expect_identical(trimws(out[[length(out)]]), "interrupted 0", label = name)
