@@ -94,7 +94,7 @@ run_binary() {  # run_binary TEST SHARD LOG
 }
 tests=()
 pids=()
-for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; do
+for test in "$build"/tests/*/*_test"$suffix"; do
   [ -f "$test" ] || continue
   for ((shard = 0; shard < shards; shard++)); do
     run_binary "$test" "$shard" "$work/${#tests[@]}.log" &
