@@ -46,6 +46,10 @@ else
   sequora_ensure_packages "${SEQUORA_PACKAGES[@]}" "${SEQUORA_CPU_PACKAGES[@]}" \
     "${SEQUORA_CROSS_PACKAGES[@]}" "${SEQUORA_PYTHON_PACKAGES[@]}" "${SEQUORA_R_PACKAGES[@]}" \
     "${SEQUORA_FUZZ_PACKAGES[@]}"
+  # The web stage's own, where the project has that stage.
+  if [ -x scripts/test-web.sh ] && [ -n "${SEQUORA_WEB_PACKAGES+set}" ]; then
+    sequora_ensure_packages "${SEQUORA_WEB_PACKAGES[@]}"
+  fi
 fi
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -262,6 +266,10 @@ count_tests() {  # count_tests LOG : prints "passed failed skipped"
     /: FAILED on a corpus input/ { add(0, 1, 0) }
     /^package: .* checked/ { add(1, 0, 0) }
     /: ran to the end$/ { add(1, 0, 0) }
+    # node --test (TAP): "# pass 12", "# fail 0", "# skipped 1".
+    /^# pass [0-9]+$/ { add($3, 0, 0) }
+    /^# fail [0-9]+$/ { add(0, $3, 0) }
+    /^# skipped [0-9]+$/ { add(0, 0, $3) }
     END {
       if (ctest) add(ctest_total - ctest_failed - ctest_skipped, ctest_failed, ctest_skipped)
       else if (py) add(py_passed, py_failed, py_skipped)
