@@ -222,6 +222,13 @@ for stage in "${stages[@]}"; do
     (
       set -e
       case $stage in debug | core-only) ;; *) export SEQUORA_COMPILE_PRIORITY=low ;; esac
+      # The stages that only need throughput yield the processor to the others, whose tests
+      # include timed ones (a reaction to Ctrl+C, the timing programs).
+      case $stage in
+        asan | faults | processors | fuzz | windows | aarch64 | libcxx | windows-faults)
+          renice -n 5 -p "$BASHPID" >/dev/null 2>&1 || true
+          ;;
+      esac
       "stage_${stage//-/_}"
     ) >"$logs/$stage.log" 2>&1 </dev/null &
     wait $!
