@@ -61,10 +61,11 @@ rm -rf "$logs"
 mkdir -p "$state/slots"
 for ((i = 1; i <= jobs; i++)); do : >"$state/slots/slot.$i"; done
 export SEQUORA_COMPILE_SLOTS=$root/$state/slots
-# The debug and core-only builds are what most stages wait for: until both are built, two fifths
-# of the slots are theirs (the other builds take the rest).
+# The debug and core-only builds are what most stages wait for, and the asan build is the
+# longest: until all three are built, two fifths of the slots are theirs (the other builds take
+# the rest).
 export SEQUORA_COMPILE_RESERVED=$((jobs * 2 / 5))
-[ -n "$quick" ] || touch "$state/slots/busy.debug" "$state/slots/busy.core-only"
+[ -n "$quick" ] || touch "$state/slots/busy.debug" "$state/slots/busy.core-only" "$state/slots/busy.asan"
 
 # --- stages ------------------------------------------------------------------------------------
 # A stage is a function run in the background with its output in its log. It may say that a
@@ -221,14 +222,7 @@ for stage in "${stages[@]}"; do
     # The stage itself runs with errexit, as a script of its own would.
     (
       set -e
-      case $stage in debug | core-only) ;; *) export SEQUORA_COMPILE_PRIORITY=low ;; esac
-      # The stages that only need throughput yield the processor to the others, whose tests
-      # include timed ones (a reaction to Ctrl+C, the timing programs).
-      case $stage in
-        asan | faults | processors | fuzz | windows | aarch64 | libcxx | windows-faults)
-          renice -n 5 -p "$BASHPID" >/dev/null 2>&1 || true
-          ;;
-      esac
+      case $stage in debug | core-only | asan) ;; *) export SEQUORA_COMPILE_PRIORITY=low ;; esac
       "stage_${stage//-/_}"
     ) >"$logs/$stage.log" 2>&1 </dev/null &
     wait $!
