@@ -54,6 +54,9 @@ fi
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc 2>/dev/null || echo 2)
 export SEQUORA_JOBS=$jobs
+# Tests at once per CTest run: three of them (debug, core-only, asan) run side by side, beside the
+# emulated ones, and some tests time a reaction or wait for threads to overlap.
+test_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
 
 logs=build/test-logs
 state=$logs/.state
@@ -97,7 +100,7 @@ build_preset() {
 stage_debug() {
   build_preset debug
   ready debug.built
-  ctest --preset debug -j "$jobs"
+  ctest --preset debug -j "$test_jobs"
 }
 stage_faults() {
   [ "build/faults/build.ninja" -nt CMakePresets.json ] || cmake --preset faults >/dev/null
@@ -140,7 +143,7 @@ stage_timing() {
 stage_core_only() {
   build_preset core-only
   ready core-only.built
-  ctest --preset core-only -j "$jobs"
+  ctest --preset core-only -j "$test_jobs"
 }
 # The measures choose their vector code by the processor at run time: their tests also run on
 # emulated processors without popcnt and AVX2 (core2duo), without AVX2 (Nehalem) and with both
@@ -176,7 +179,7 @@ stage_r() {
 stage_asan() {
   build_preset asan
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --preset asan -j "$jobs"
+    ctest --preset asan -j "$test_jobs"
 }
 stage_fuzz() {
   fuzz/run.sh --once
