@@ -6,6 +6,8 @@
 # ./run.sh python-wheel    make the Python module's wheel build/python/sequora-VERSION-*.whl
 # ./run.sh python-sdist    make the Python module's source archive build/python/sequora-VERSION.tar.gz
 # ./run.sh r-package       make the R source package build/r/sequora_VERSION.tar.gz
+# ./run.sh web-package     make the npm packages' tarballs (sequora, the jsPsych plugin) in build/web/
+# ./run.sh web [PORT]      serve the demo study and the scoring page on localhost
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -24,6 +26,15 @@ fi
 if [ "${1:-}" = r-package ]; then
   sequora_ensure_packages "${SEQUORA_R_PACKAGES[@]}"
   exec scripts/build-r-package.sh
+fi
+
+# The engine in WebAssembly and its pages need no native build.
+if [ "${1:-}" = web-package ] || [ "${1:-}" = web ]; then
+  sequora_ensure_packages "${SEQUORA_WEB_PACKAGES[@]}"
+  scripts/build-web.sh
+  if [ "$1" = web-package ]; then exec scripts/pack-web.sh; fi
+  scripts/web-modules.sh
+  exec node web/tools/serve.js "${2:-8033}"
 fi
 
 # The build is silent while it works; when it fails, its output says why.
@@ -57,7 +68,7 @@ case "${1:-}" in
     exec "$bin/app/sequora" "$@"
     ;;
   *)
-    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package | python-wheel | python-sdist | r-package]" >&2
+    echo "usage: ./run.sh [OPTION... | score ARGS... | examples | package | python-wheel | python-sdist | r-package | web-package | web [PORT]]" >&2
     exit 2
     ;;
 esac

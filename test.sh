@@ -198,7 +198,11 @@ stage_windows_faults() {
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/sequora-wine-XXXXXX")
   export WINEPREFIX
   trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
-  (cd build/windows-faults/tests/files && wine ./files_fault_test.exe --gtest_brief=1)
+  # Wine ends a program that crashed with status 0: the summary line must be there.
+  local out
+  out=$(cd build/windows-faults/tests/files && wine ./files_fault_test.exe --gtest_brief=1 2>&1)
+  echo "$out"
+  grep -q '^\[  PASSED  \] 2 tests' <<<"$out" && ! grep -q 'Unhandled' <<<"$out"
 }
 stage_windows() { stage_cross windows; }
 stage_aarch64() { stage_cross aarch64; }

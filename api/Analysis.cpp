@@ -11,7 +11,9 @@
 
 #include "api/ScoreStream.h"
 #include "api/Scoring.h"
+#include "core/FloatChars.h"
 #include "core/NumberText.h"
+#include "files/CsvField.h"
 #include "files/ResultsLine.h"
 #include "run/OrderedWork.h"
 
@@ -124,65 +126,146 @@ BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::strin
     return check;
 }
 
-DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
-                           const BaselineDrawRequest& request, char decimalMark,
-                           const std::function<void(int setsDone)>& setsDone,
-                           const std::atomic<bool>& stop) {
-    DrawnBaseline drawn;
-    drawn.responseCount = responseCount;
-    drawn.alternativeCount = static_cast<int>(alternatives.size());
-    drawn.scores.reserve(static_cast<std::size_t>(request.sets));
-    for (auto& values : drawn.extended) values.reserve(static_cast<std::size_t>(request.sets));
+std::uint64_t SeedFromClock() {
+    static std::atomic<std::uint64_t> counter{0};
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const auto steady =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    // SplitMix64's finaliser: nearby clock readings give seeds far apart.
+    std::uint64_t z = ticks ^ (steady << 32 | steady >> 32) ^ (++counter * 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+namespace {
+
+// The compared scores of `r` as MeasureResults stores them, in the order of ComparedScores().
+std::array<float, kComparedScoreCount> storedComparedScores(const MeasureResults& r) {
+    std::array<float, kComparedScoreCount> stored = {
+        r.Redundancy,          r.RngIndex,
+        r.NullScoreQuotient,   r.Rng2Index,
+        r.TurningPointIndex,   r.RunsScore,
+        r.CouponScore,         r.AdjacencyAscending,
+        r.AdjacencyDescending, r.AdjacencyAscending + r.AdjacencyDescending,
+        r.RepetitionGapMean,   r.RepetitionGapMedian};
+    for (int order = 2; order <= kMaxPhiOrder; ++order) stored[10 + order] = r.PhiIndex[order];
+    return stored;
+}
+
+// The sets of a seeded draw, scored in order on `jobs` threads: `keep` takes each scored set's
+// scorer on a worker, into the slot's `Kept`, and `take` each slot on the calling thread in
+// drawn order. Gives the number of sets taken; a refusal stops the draw and is set in `refusal`.
+template <class Kept>
+int drawScored(const std::vector<std::string>& alternatives, int responseCount, int sets,
+               std::uint64_t seed, int jobs, const std::atomic<bool>* stop,
+               const std::function<void(const SequenceScorer&, Kept&)>& keep,
+               const std::function<void(Kept&)>& take,
+               const std::function<void(int setsDone)>& setsDone, std::optional<Message>& refusal) {
     CalculationScope scope;
     scope.preferredLists = false;  // the results line and the comparison do not have them
-
     struct Slot {
         std::vector<std::int16_t> codes;
-        ComparedValues values{};
-        std::string line;
-        ExtendedValues extended;
+        Kept kept;
     };
-    RandomSetStream stream(drawn.alternativeCount, responseCount, request.seed);
+    RandomSetStream stream(static_cast<int>(alternatives.size()), responseCount, seed);
     int prepared = 0;
-    const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+    int taken = 0;
+    const auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
 
     ScoreSteps<Slot> steps;
     steps.prepare = [&](Slot& slot) {
-        if (prepared >= request.sets || stopped()) return false;
+        if (prepared >= sets || stopped()) return false;
         slot.codes = stream.next();
         ++prepared;
         return true;
     };
     steps.score = [&](SequenceScorer& scorer, Slot& slot) {
-        std::optional<Refusal> refusal = scorer.scoreCodes(slot.codes, scope);
-        if (refusal) return refusal;
-        const SharedState& state = scorer.state();
-        slot.values = ComparedValuesOf(state);
-        slot.line = BuildResultsLine(state, decimalMark);
-        slot.extended = ExtendedColumnValues(scorer.extended());
-        return refusal;
+        std::optional<Refusal> refused = scorer.scoreCodes(slot.codes, scope);
+        if (!refused) keep(scorer, slot.kept);
+        return refused;
     };
-    steps.finish = [&](Slot& slot, const std::optional<Refusal>& refusal) {
+    steps.finish = [&](Slot& slot, const std::optional<Refusal>& refused) {
         if (stopped()) return false;
-        if (refusal) {
-            drawn.refusal = Message{refusal->text, "Error", MessageIcon::Warning};
+        if (refused) {
+            refusal = Message{refused->text, "Error", MessageIcon::Warning};
             return false;
         }
-        drawn.scores.push_back({responseCount, drawn.alternativeCount, slot.values});
-        // The lines of a long draw are hundreds of megabytes: reserved once from the first line
-        // (and a little more, lines differ by a few bytes), not doubled as they grow.
-        if (drawn.lines.empty())
-            drawn.lines.reserve((slot.line.size() + 8) * static_cast<std::size_t>(request.sets));
-        drawn.lines += slot.line;
-        for (int i = 0; i < kExtendedIndexCount; ++i)
-            if (slot.extended[i]) drawn.extended[i].push_back(*slot.extended[i]);
-        ++drawn.setsScored;
-        if (setsDone) setsDone(drawn.setsScored);
+        take(slot.kept);
+        ++taken;
+        if (setsDone) setsDone(taken);
         return true;
     };
-    ScoreInOrder(alternatives, SequenceScorer::Rule::Window, WorkerCount(request.jobs), steps);
+    ScoreInOrder(alternatives, SequenceScorer::Rule::Window, WorkerCount(jobs), steps);
+    return taken;
+}
+
+}  // namespace
+
+ComparedValues DrawnBaseline::comparedValuesAt(int set) const {
+    std::array<float, kComparedScoreCount> stored{};
+    for (int s = 0; s < kComparedScoreCount; ++s)
+        stored[static_cast<std::size_t>(s)] =
+            scores[static_cast<std::size_t>(s)][static_cast<std::size_t>(set)];
+    return ComparedValuesOfScores(stored);
+}
+
+DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
+                           const BaselineDrawRequest& request,
+                           const std::function<void(int setsDone)>& setsDone,
+                           const std::atomic<bool>& stop) {
+    DrawnBaseline drawn;
+    drawn.responseCount = responseCount;
+    drawn.alternativeCount = static_cast<int>(alternatives.size());
+    drawn.seedFromClock = !request.seed;
+    drawn.seed = request.seed ? *request.seed : SeedFromClock();
+    const std::size_t sets = static_cast<std::size_t>(std::max(request.sets, 0));
+    for (auto& column : drawn.scores) column.reserve(sets);
+    for (auto& values : drawn.extended) values.reserve(sets);
+
+    struct Kept {
+        std::array<float, kComparedScoreCount> scores{};
+        ExtendedValues extended;
+    };
+    drawn.setsScored = drawScored<Kept>(
+        alternatives, responseCount, request.sets, drawn.seed, request.jobs, &stop,
+        [](const SequenceScorer& scorer, Kept& kept) {
+            kept.scores = storedComparedScores(scorer.state().Results);
+            kept.extended = ExtendedColumnValues(scorer.extended());
+        },
+        [&](Kept& kept) {
+            for (int s = 0; s < kComparedScoreCount; ++s)
+                drawn.scores[static_cast<std::size_t>(s)].push_back(
+                    kept.scores[static_cast<std::size_t>(s)]);
+            for (int i = 0; i < kExtendedIndexCount; ++i)
+                if (kept.extended[i]) drawn.extended[i].push_back(*kept.extended[i]);
+        },
+        setsDone, drawn.refusal);
     drawn.stopped = !drawn.refusal && drawn.setsScored < request.sets;
     return drawn;
+}
+
+std::string DrawnBaselineLines(const std::vector<std::string>& alternatives,
+                               const DrawnBaseline& drawn, char decimalMark, int jobs,
+                               const std::function<void(int setsDone)>& setsDone,
+                               const std::atomic<bool>* stop) {
+    std::string lines;
+    std::optional<Message> refusal;
+    drawScored<std::string>(
+        alternatives, drawn.responseCount, drawn.setsScored, drawn.seed, jobs, stop,
+        [decimalMark](const SequenceScorer& scorer, std::string& line) {
+            line = BuildResultsLine(scorer.state(), decimalMark);
+        },
+        [&](std::string& line) {
+            // Reserved once from the first line (and a little more: lines differ by a few
+            // bytes), not doubled as they grow.
+            if (lines.empty())
+                lines.reserve((line.size() + 8) * static_cast<std::size_t>(drawn.setsScored));
+            lines += line;
+        },
+        setsDone, refusal);
+    return lines;
 }
 
 namespace {
@@ -205,6 +288,8 @@ void fillScoreRows(BaselineComparisonTable& table, const SharedState& state,
         if (comparison) {
             row.percentile = comparison->percentile[s];
             row.zScore = comparison->zScore[s];
+            if (comparison->adjustedPercent)
+                row.adjustedPercent = (*comparison->adjustedPercent)[s];
         }
     }
 }
@@ -232,7 +317,15 @@ BaselineComparisonTable tableOf(const SharedState& state) {
 BaselineComparisonTable CompareWithDrawn(const SharedState& state, const ExtendedIndices& extended,
                                          const DrawnBaseline& drawn) {
     BaselineComparisonTable table = tableOf(state);
-    fillScoreRows(table, state, Baseline::FromValues(drawn.scores));
+    fillScoreRows(table, state,
+                  Baseline::FromValues(
+                      static_cast<std::size_t>(drawn.setsScored),
+                      [&](std::size_t set, BaselineEntry& entry) {
+                          entry.responseCount = drawn.responseCount;
+                          entry.alternativeCount = drawn.alternativeCount;
+                          entry.values = drawn.comparedValuesAt(static_cast<int>(set));
+                      },
+                      /*stepDown=*/true));
     fillExtendedValues(table, state, extended);
     for (int i = 0; i < kExtendedIndexCount; ++i) {
         ComparisonRow& row = table.rows[kComparedScoreCount + i];
@@ -298,13 +391,22 @@ int FurthestFromChance(const BaselineComparisonTable& table) {
     return furthest;
 }
 
-std::string ComparisonCsv(const BaselineComparisonTable& table) {
+std::string ComparisonCsv(const BaselineComparisonTable& table, const ComparedSetName& set) {
     std::string out =
-        "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount\r\n";
+        "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount,Set,N,K,"
+        "Calculated,AdjustedPercent,OverallPercent\r\n";
     auto number = [&](std::optional<double> value) {
         out += ',';
         if (value) out += ShortestDoubleText(*value);
     };
+    std::string setColumns = ",";
+    setColumns += CsvField(set.name);
+    setColumns += ',';
+    setColumns += std::to_string(table.responseCount);
+    setColumns += ',';
+    setColumns += std::to_string(table.alternativeCount);
+    setColumns += ',';
+    setColumns += CsvField(set.calculated);
     for (int i = 0; i < kAnalysisRowCount; ++i) {
         const ComparisonRow& row = table.rows[i];
         const AnalysisIndex& index = AnalysisIndices()[i];
@@ -320,6 +422,9 @@ std::string ComparisonCsv(const BaselineComparisonTable& table) {
         out += LessRandomText(index.lessRandom);
         out += ',';
         out += std::to_string(row.baseline.count());
+        out += setColumns;
+        number(row.adjustedPercent);
+        number(table.overallPercent);
         out += "\r\n";
     }
     return out;
@@ -332,10 +437,8 @@ std::string FixedText(std::optional<double> value, int decimals, char decimalMar
     const double scale = std::pow(10.0, decimals);
     double rounded = std::round(*value * scale) / scale;
     if (rounded == 0) rounded = 0;  // no "-0.00"
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    std::string text(buffer, FixedChars(buffer, buffer + sizeof buffer, rounded, decimals));
     if (decimalMark != '.') std::replace(text.begin(), text.end(), '.', decimalMark);
     return text;
 }
@@ -363,16 +466,100 @@ double niceWidth(double width) {
     return 10 * power;
 }
 
+// The evenly spaced points that every value lies on (within a quarter of their spacing, which
+// leaves room for the rounding of a results line's field): origin + i x step for i from first
+// to last. The origin is 0 where the points pass through it (a count, a percentage of a count:
+// 100 x c / (N - 1)), else the smallest value. None where the values take one value only, or
+// lie on no such points of at most kMostLatticePoints.
+struct Lattice {
+    double origin = 0;
+    double step = 1;
+    long long first = 0;
+    long long last = 0;
+};
+constexpr double kMostLatticePoints = 200000;
+
+std::optional<Lattice> latticeOf(const std::vector<double>& sorted, double marked) {
+    std::vector<double> distinct;
+    bool markedIn = false;
+    auto add = [&](double v) {
+        if (distinct.empty() || v != distinct.back()) distinct.push_back(v);
+    };
+    for (double v : sorted) {
+        if (!markedIn && marked <= v) {
+            add(marked);
+            markedIn = true;
+        }
+        add(v);
+    }
+    if (!markedIn) add(marked);
+    if (distinct.size() < 2 || !std::isfinite(distinct.front()) || !std::isfinite(distinct.back()))
+        return std::nullopt;
+    double smallestGap = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < distinct.size(); ++i)
+        smallestGap = std::min(smallestGap, distinct[i] - distinct[i - 1]);
+    const double range = distinct.back() - distinct.front();
+    const double steps = std::round(range / smallestGap);
+    if (!(steps >= 1) || steps > kMostLatticePoints) return std::nullopt;
+    Lattice lattice;
+    lattice.step = range / steps;
+    auto allOn = [&](double origin) {
+        return std::all_of(distinct.begin(), distinct.end(), [&](double v) {
+            const double x = (v - origin) / lattice.step;
+            return std::abs(x - std::round(x)) <= 0.25;
+        });
+    };
+    if (!allOn(distinct.front())) return std::nullopt;
+    lattice.origin = allOn(0) && std::abs(distinct.front()) / lattice.step < kMostLatticePoints
+                         ? 0
+                         : distinct.front();
+    lattice.first = std::llround((distinct.front() - lattice.origin) / lattice.step);
+    lattice.last = std::llround((distinct.back() - lattice.origin) / lattice.step);
+    return lattice;
+}
+
+long long floorDivide(long long a, long long b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
 }  // namespace
 
 Histogram HistogramOf(const ScoreDistribution& baseline, double marked) {
     Histogram histogram;
     const std::vector<double>& values = baseline.sorted;
+    const double n = static_cast<double>(std::max<std::size_t>(values.size(), 1));
+    const int target = std::clamp(static_cast<int>(std::lround(2 * std::cbrt(n))), 5, 60);
+    if (const std::optional<Lattice> lattice = latticeOf(values, marked)) {
+        // Values on evenly spaced points (counts, and scores made of counts): one bar per point
+        // where they are at most 60, else a whole number of points per bar (1, 2 or 5 times a
+        // power of ten, bars starting at a multiple of it), so that no bar is left empty between
+        // two full ones for want of a point inside it.
+        long long per = 1;
+        auto bars = [&](long long m) {
+            return floorDivide(lattice->last, m) - floorDivide(lattice->first, m) + 1;
+        };
+        if (lattice->last - lattice->first + 1 > 60)
+            for (long long scale = 1; bars(per) > target; scale *= 10)
+                for (long long m : {1LL, 2LL, 5LL})
+                    if (bars(per = m * scale) <= target) break;
+        const long long start = floorDivide(lattice->first, per) * per;
+        histogram.width = static_cast<double>(per) * lattice->step;
+        histogram.labelStart = lattice->origin + static_cast<double>(start) * lattice->step;
+        histogram.first = histogram.labelStart - lattice->step / 2;
+        histogram.counts.assign(static_cast<std::size_t>(bars(per)), 0);
+        const int last = static_cast<int>(histogram.counts.size()) - 1;
+        for (double v : values) {
+            const int bin = static_cast<int>(std::floor((v - histogram.first) / histogram.width));
+            ++histogram.counts[static_cast<std::size_t>(std::clamp(bin, 0, last))];
+        }
+        histogram.markedPoint = 0.5 + (marked - histogram.first) / histogram.width;
+        histogram.labelDecimals =
+            std::max(0, static_cast<int>(-std::floor(std::log10(histogram.width) + 1e-9)));
+        return histogram;
+    }
     const double low = values.empty() ? marked : std::min(values.front(), marked);
     const double high = values.empty() ? marked : std::max(values.back(), marked);
     const double step = gridStep(values, marked);
-    const double n = static_cast<double>(std::max<std::size_t>(values.size(), 1));
-    const int target = std::clamp(static_cast<int>(std::lround(2 * std::cbrt(n))), 5, 60);
     double width = high > low ? niceWidth((high - low) / target) : (step > 0 ? step : 1);
     if (step > 0) width = std::max(width, step);
     // Values that lie on a step lie half a step inside their bin: no rounding decides the bin.

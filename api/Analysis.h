@@ -3,9 +3,10 @@
 // pseudo-random sets of the same N and k, score by score, for a door that shows the answer (the
 // windows' comparison) rather than writing it line by line (the scorer's --baseline).
 //
-// The baseline is either drawn here (the sets of a seeded or clock-seeded --random run, scored
-// with SequenceScorer: the results line's scores and the extended indices of every set) or read
-// from a results file (Baseline::Read: the results line's scores only). The eighteen scores of
+// The baseline is either drawn here (the sets of a seeded --random run, the seed given or taken
+// from the clock, scored with SequenceScorer: the results line's scores and the extended indices
+// of every set) or read from a results file (Baseline::Read: the results line's scores only),
+// and the overall value and the step-down values come with it. The eighteen scores of
 // the results line compare by the --baseline rules (Baseline::compare): the same percentile and
 // z-score to the last bit. The extended indices compare by the same rules (ScoreDistribution),
 // unrounded, as --extended writes them.
@@ -86,7 +87,7 @@ inline constexpr int kDefaultBaselineSets = 1000;
 
 struct BaselineDrawRequest {
     int sets = kDefaultBaselineSets;
-    std::optional<std::uint64_t> seed;  // none: every set reseeded from the clock
+    std::optional<std::uint64_t> seed;  // none: one taken from the clock (SeedFromClock)
     int jobs = 0;                       // threads that score the sets; 0: one per core
 };
 
@@ -101,31 +102,57 @@ struct BaselineDrawCheck {
 };
 BaselineDrawCheck CheckBaselineDrawRequest(std::string_view setsText, std::string_view seedText);
 
-// A baseline drawn for a set of N responses over the k alternatives.
+// A baseline drawn for a set of N responses over the k alternatives. It keeps what the
+// comparison reads, in columns: the stored 32-bit scores rather than the rounded values (the
+// rounding is the results line's, made again where it is read: ComparedValuesAt), the extended
+// indices as the doubles they are, and no results lines (DrawnBaselineLines makes them again
+// from the seed): 100,000 sets of k = 150 keep about 18 MB rather than the 260 MB of their
+// lines.
 struct DrawnBaseline {
     int responseCount = 0;
     int alternativeCount = 0;
     int setsScored = 0;
-    bool stopped = false;               // the door asked to stop; the rest is incomplete
-    std::optional<Message> refusal;     // a drawn set that a check refused (its message)
-    std::vector<BaselineEntry> scores;  // the compared scores of every set, in drawn order
+    bool stopped = false;            // the door asked to stop; the rest is incomplete
+    std::optional<Message> refusal;  // a drawn set that a check refused (its message)
+    // The seed the sets were drawn with: the request's, or one taken from the clock where the
+    // request had none (seedFromClock), so that every drawn baseline can be drawn again.
+    std::uint64_t seed = 0;
+    bool seedFromClock = false;
+    // The compared scores of every set, in drawn order, one column per score in the order of
+    // ComparedScores(), each as MeasureResults stores it (the combined adjacency as the results
+    // line writes it: the float sum of the two stored percentages).
+    std::array<std::vector<float>, kComparedScoreCount> scores;
     std::array<std::vector<double>, kExtendedIndexCount> extended;  // the values that exist
-    // The results lines of every set, with `decimalMark`, each ended by CR LF: the lines that
-    // `sequora-score --random N --iterations sets --seed seed` writes for a seeded draw.
-    std::string lines;
+
+    // The compared values of set `set` (0-based, drawn order), as its results line rounds them.
+    ComparedValues comparedValuesAt(int set) const;
 };
 
+// A seed for a draw that was given none: from the clock (the system's and the steady one, mixed
+// with a counter, so that two draws in one tick differ).
+std::uint64_t SeedFromClock();
+
 // Draws request.sets sets of N = `responseCount` over `alternatives` (the RandomSetStream of the
-// seed, drawn in order on one thread) and scores each with the multi-random run's checks and
-// measures, on request.jobs threads (run/OrderedWork.h), taking the outcome in the order drawn:
-// the same bits whatever the number of threads. `setsDone` is told the number of sets taken after
-// each set, on the calling thread. `stop` is read before each set is drawn and after each is
-// taken: once it holds, no set is drawn or taken any more, the sets being scored are left, and the
-// draw ends (`stopped`) as soon as the threads have. Expects 2 <= k <= 150 and 1 <= N <= 1000.
+// seed, drawn in order on one thread; without a seed, of one taken from the clock) and scores
+// each with the multi-random run's checks and measures, on request.jobs threads
+// (run/OrderedWork.h), taking the outcome in the order drawn: the same bits whatever the number
+// of threads. `setsDone` is told the number of sets taken after each set, on the calling thread.
+// `stop` is read before each set is drawn and after each is taken: once it holds, no set is
+// drawn or taken any more, the sets being scored are left, and the draw ends (`stopped`) as soon
+// as the threads have. Expects 2 <= k <= 150 and 1 <= N <= 1000.
 DrawnBaseline DrawBaseline(const std::vector<std::string>& alternatives, int responseCount,
-                           const BaselineDrawRequest& request, char decimalMark,
+                           const BaselineDrawRequest& request,
                            const std::function<void(int setsDone)>& setsDone,
                            const std::atomic<bool>& stop);
+
+// The results lines of the drawn baseline's sets, drawn again from its seed (on `jobs` threads,
+// 0: one per core), with `decimalMark`, each ended by CR LF: the lines that
+// `sequora-score --random N --iterations sets --seed seed` writes. `setsDone` and `stop` as in
+// DrawBaseline; a stopped draw gives the lines of the sets taken before the stop.
+std::string DrawnBaselineLines(const std::vector<std::string>& alternatives,
+                               const DrawnBaseline& drawn, char decimalMark, int jobs = 0,
+                               const std::function<void(int setsDone)>& setsDone = {},
+                               const std::atomic<bool>* stop = nullptr);
 
 // One row of a comparison: the set's value, the baseline's distribution and where the value
 // stands in it. Without a value or without baseline values the standing is empty, and
@@ -135,6 +162,11 @@ struct ComparisonRow {
     ScoreDistribution baseline;   // count 0: the baseline has no values of this index
     std::optional<double> percentile;
     std::optional<double> zScore;
+    // The share of the baseline's sets, in percent, at least as extreme at this score's step of
+    // the step-down (BaselineComparison's adjustedPercent): this score's value right under the
+    // many comparisons. The results line's scores only; none for a baseline that keeps no line's
+    // distances.
+    std::optional<double> adjustedPercent;
     std::string emptyReason;
 };
 
@@ -174,11 +206,20 @@ bool FarFromChance(const ComparisonRow& row);
 // equals; the first row when none has a percentile.
 int FurthestFromChance(const BaselineComparisonTable& table);
 
+// The set a comparison describes, as its exports name it: the response file's name without its
+// folder (or "unsaved set"), and when it was calculated ("2027-01-02 20:31:05").
+struct ComparedSetName {
+    std::string name;
+    std::string calculated;
+};
+
 // The comparison as CSV, for a statistics program: the header
-// "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount", then one row
-// per index named by its CSV column name, numbers with a point as the shortest text that reads
-// back as the same double, an empty cell where there is no number; CR LF after every row.
-std::string ComparisonCsv(const BaselineComparisonTable& table);
+// "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,BaselineCount,Set,N,K,
+// Calculated,AdjustedPercent,OverallPercent", then one row per index named by its CSV column
+// name, numbers with a point as the shortest text that reads back as the same double, an empty
+// cell where there is no number; the set's name (quoted where CSV needs it), N, k, the time and
+// the overall value on every row; CR LF after every row.
+std::string ComparisonCsv(const BaselineComparisonTable& table, const ComparedSetName& set);
 
 // A baseline results file must be chosen: "Choose a baseline results file to load", title
 // "Error", warning icon.
@@ -193,14 +234,19 @@ Message ComparisonExportMessage(const std::optional<std::string>& failure);
 std::string FixedText(std::optional<double> value, int decimals, char decimalMark = '.');
 
 // A histogram of a baseline's values with room for one more value (the set's own) inside it.
-// Bins are of one width (1, 2 or 5 times a power of ten, a whole multiple of the step the values
-// lie on when they lie on one, such as the 0.01 of a rounded score or the 1 of a count), about
-// twice the cube root of the count many (at least 5, at most 60); bin i covers
-// [first + i x width, first + (i + 1) x width), and the values of a step lie inside their bin,
-// never on its edge. `markedPoint` is the marked value's place as a point of the chart: 1 is the
-// middle of the first bin, 2 that of the second, 1.5 their common edge.
-// Bin i is labelled labelStart + i x width with labelDecimals decimals: the first value of the
-// step inside it (the start of the bin where the values lie on no step).
+// Values that lie on evenly spaced points (a count; a score made of counts, such as the turning
+// point index or an adjacency percentage, whose points are 100 / (N - 1) apart and rounded to
+// the field's decimals) get one bar per point where there are at most 60 points, else a whole
+// number of points per bar (1, 2 or 5 times a power of ten), so that no bar between two full
+// ones stays empty for want of a point; the points lie in the middle of their bars. Other values
+// get bins of one width (1, 2 or 5 times a power of ten, a whole multiple of the step the values
+// lie on when they lie on one, such as the 0.01 of a rounded score), about twice the cube root of
+// the count many (at least 5, at most 60), and the values of a step lie inside their bin, never on
+// its edge. Bin i covers [first + i x width, first + (i + 1) x width). `markedPoint` is the
+// marked value's place as a point of the chart: 1 is the middle of the first bin, 2 that of the
+// second, 1.5 their common edge. Bin i is labelled labelStart + i x width with labelDecimals
+// decimals: the first point (or value of the step) inside it, the start of the bin where the
+// values lie on no step.
 struct Histogram {
     double first = 0;
     double width = 1;

@@ -13,7 +13,9 @@
 #include <type_traits>
 
 #include "api/ResultsFileLines.h"
+#include "core/FloatChars.h"
 #include "core/NumberText.h"
+#include "core/PerThread.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 #include "run/OrderedWork.h"
@@ -67,7 +69,7 @@ ComparedValues ComparedValuesOf(const SharedState& state) {
 
 ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCount>& stored) {
     // Through a state of those scores, so that the rounding is the results line's own.
-    thread_local SharedState state;
+    SEQUORA_PER_THREAD(SharedState, state);
     MeasureResults& r = state.Results;
     r.Redundancy = stored[0];
     r.RngIndex = stored[1];
@@ -94,10 +96,8 @@ ComparedValues ComparedValuesOfScores(const std::array<float, kComparedScoreCoun
 namespace {
 
 std::string fixedText(double value, int decimals) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    return std::string(buffer, FixedChars(buffer, buffer + sizeof buffer, value, decimals));
 }
 
 std::string optionalText(const std::optional<double>& value, const char* none) {
@@ -331,9 +331,10 @@ std::optional<Baseline> Baseline::Read(const std::string& file, std::string& err
 }
 
 std::optional<Baseline> Baseline::Read(const std::string& file, std::string& error, int jobs,
-                                       FileError* failed) {
+                                       FileError* failed, bool stepDown) {
     const int threads = WorkerCount(jobs);
     Baseline baseline;
+    baseline.m_keepLineDistances = stepDown;
     ResultsFileLines seen;
     std::optional<FileError> failure;
     if (threads <= 1) {
@@ -366,6 +367,7 @@ std::optional<Baseline> Baseline::Read(const std::string& file, std::string& err
         std::vector<std::thread> workers;
         for (int t = 0; t < threads - 1; ++t)
             workers.emplace_back([&] {
+                const ThreadEnd end;
                 std::unique_lock<std::mutex> lock(mutex);
                 for (;;) {
                     work.wait(lock, [&] { return closing || !waiting.empty(); });
@@ -658,11 +660,30 @@ void RaiseTo(std::atomic<std::uint32_t>& cell, std::uint32_t distance) {
     }
 }
 
+}  // namespace
+
+// Where the distances of a column's values go, value by value in the order added: each line's
+// largest is raised, and where `each` is given the distance itself is kept in
+// each[line x stride + column].
+struct Baseline::DistanceSink {
+    std::atomic<std::uint32_t>* largest;
+    std::uint32_t* each = nullptr;
+    std::size_t stride = 0;
+    std::size_t column = 0;
+
+    void note(std::size_t line, std::uint32_t distance) const {
+        RaiseTo(largest[line], distance);
+        if (each) each[line * stride + column] = distance;
+    }
+};
+
+namespace {
+
 // Each value's two-sided distance from the middle of its column, `values` in the order added and
-// `sorted` the same values ascending (whole numbers, or doubles), raised into `largest`.
-template <class Values, class Value>
+// `sorted` the same values ascending (whole numbers, or doubles), noted in `sink`.
+template <class Values, class Value, class Sink>
 void RaiseDistances(const Values& values, std::vector<Value>& sorted, bool zerosCensored,
-                    std::atomic<std::uint32_t>* largest) {
+                    const Sink& sink) {
     const std::size_t count = sorted.size();
     if constexpr (std::is_integral_v<Value>)
         SortWholeNumbers(sorted.begin(), sorted.end());
@@ -675,9 +696,9 @@ void RaiseDistances(const Values& values, std::vector<Value>& sorted, bool zeros
     std::size_t i = 0;
     values([&](Value v) {
         const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), v);
-        RaiseTo(largest[i++], Distance(static_cast<std::size_t>(low - sorted.begin()),
-                                       static_cast<std::size_t>(high - low), count, zerosCensored,
-                                       zeros, SignOf(static_cast<double>(v))));
+        sink.note(i++, Distance(static_cast<std::size_t>(low - sorted.begin()),
+                                static_cast<std::size_t>(high - low), count, zerosCensored, zeros,
+                                SignOf(static_cast<double>(v))));
     });
 }
 
@@ -689,7 +710,7 @@ std::uint64_t Baseline::Column::distanceFromMiddle(double value) const {
     return Distance(below, equal, m_count, m_zerosCensored, m_zeros, SignOf(value));
 }
 
-void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
+void Baseline::Column::addDistances(const DistanceSink& largest) const {
     // A sorted copy of the column to rank its values in: of its whole numbers where it holds
     // them (their order is their values'; 2 or 4 bytes a line), else of its doubles.
     if (m_count == 0) return;
@@ -727,9 +748,8 @@ void Baseline::Column::addDistances(std::atomic<std::uint32_t>* largest) const {
             std::size_t i = 0;
             each([&](Whole w) {
                 const std::size_t at = static_cast<std::size_t>(w - lowest);
-                RaiseTo(largest[i++],
-                        Distance(before[at], before[at + 1] - before[at], m_count, m_zerosCensored,
-                                 zeros, SignOf(static_cast<double>(w))));
+                largest.note(i++, Distance(before[at], before[at + 1] - before[at], m_count,
+                                           m_zerosCensored, zeros, SignOf(static_cast<double>(w))));
             });
             return;
         }
@@ -802,14 +822,21 @@ void Baseline::finish(int threads) {
         Group& group = entry.second;  // a name the lambda below can take (not a binding)
         const std::size_t lines = group.columns[0].size();
         std::vector<std::atomic<std::uint32_t>> largest(lines);
+        if (m_keepLineDistances) group.lineDistances.assign(lines * kComparedScoreCount, 0);
         std::atomic<int> nextColumn{0};
         auto rankSome = [&] {
             for (int c = nextColumn++; c < kComparedScoreCount; c = nextColumn++)
-                group.columns[static_cast<std::size_t>(c)].addDistances(largest.data());
+                group.columns[static_cast<std::size_t>(c)].addDistances(
+                    {largest.data(), m_keepLineDistances ? group.lineDistances.data() : nullptr,
+                     kComparedScoreCount, static_cast<std::size_t>(c)});
         };
         const int rankers = lines < 4096 ? 1 : std::clamp(threads, 1, 4);
         std::vector<std::thread> rankingThreads;
-        for (int t = 1; t < rankers; ++t) rankingThreads.emplace_back(rankSome);
+        for (int t = 1; t < rankers; ++t)
+            rankingThreads.emplace_back([&] {
+                const ThreadEnd end;
+                rankSome();
+            });
         rankSome();
         for (std::thread& thread : rankingThreads) thread.join();
         group.largestDistances.resize(lines);
@@ -829,21 +856,33 @@ void Baseline::finish(int threads) {
         std::min(columns.size(), static_cast<std::size_t>(std::max(threads, 1))) -
         (columns.empty() ? 0 : 1);
     std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(finishSome);
+    for (std::size_t t = 0; t < helpers; ++t)
+        workers.emplace_back([&] {
+            const ThreadEnd end;
+            finishSome();
+        });
     finishSome();
     for (std::thread& worker : workers) worker.join();
 }
 
-Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries) {
+Baseline Baseline::FromValues(const std::vector<BaselineEntry>& entries, bool stepDown) {
+    return FromValues(
+        entries.size(), [&](std::size_t i, BaselineEntry& entry) { entry = entries[i]; }, stepDown);
+}
+
+Baseline Baseline::FromValues(std::size_t count,
+                              const std::function<void(std::size_t, BaselineEntry&)>& entryAt,
+                              bool stepDown) {
     Baseline baseline;
+    baseline.m_keepLineDistances = stepDown;
     ParsedLine parsed;
     parsed.kind = ParsedLine::Kind::Values;
-    long row = 0;
-    for (const BaselineEntry& entry : entries) {
-        ++row;
+    BaselineEntry entry;
+    for (std::size_t i = 0; i < count; ++i) {
+        entryAt(i, entry);
         if (!std::all_of(entry.values.begin(), entry.values.end(),
                          [](double v) { return std::isfinite(v); })) {
-            if (baseline.m_setsLeftOut++ == 0) baseline.m_firstLeftOut = row;
+            if (baseline.m_setsLeftOut++ == 0) baseline.m_firstLeftOut = static_cast<long>(i) + 1;
             continue;
         }
         parsed.n = entry.responseCount;
@@ -893,7 +932,44 @@ std::optional<BaselineComparison> Baseline::compare(int responseCount, int alter
     comparison.overallPercent = reference.empty() ? 0
                                                   : 100.0 * static_cast<double>(atLeast) /
                                                         static_cast<double>(reference.size());
+    if (!group.lineDistances.empty()) comparison.adjustedPercent = stepDown(group, values);
     return comparison;
+}
+
+std::array<double, kComparedScoreCount> Baseline::stepDown(const Group& group,
+                                                           const ComparedValues& values) {
+    // The set's scores from the most extreme down (the first of equals first); score j of that
+    // order is tested against the lines' largest distance over it and the scores after it.
+    std::array<std::uint64_t, kComparedScoreCount> distance{};
+    std::array<int, kComparedScoreCount> order{};
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        distance[s] = group.columns[s].distanceFromMiddle(values[s]);
+        order[s] = s;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return distance[a] > distance[b]; });
+    // As for the overall value: a line is at least as extreme when its distance x count >= the
+    // set's x (count - 1), in whole numbers.
+    const std::uint64_t count = group.columns[0].size();
+    std::array<std::size_t, kComparedScoreCount> atLeast{};
+    for (std::size_t line = 0; line < count; ++line) {
+        const std::uint32_t* own = group.lineDistances.data() + line * kComparedScoreCount;
+        std::uint64_t largest = 0;
+        for (int j = kComparedScoreCount - 1; j >= 0; --j) {
+            largest = std::max<std::uint64_t>(largest, own[order[j]]);
+            if (largest * count >= distance[order[j]] * (count - 1)) ++atLeast[j];
+        }
+    }
+    // Each no smaller than the one before it: a less extreme score is never the more certain.
+    std::array<double, kComparedScoreCount> adjusted{};
+    double floor = 0;
+    for (int j = 0; j < kComparedScoreCount; ++j) {
+        const double share =
+            count == 0 ? 0 : 100.0 * static_cast<double>(atLeast[j]) / static_cast<double>(count);
+        floor = std::max(floor, share);
+        adjusted[order[j]] = floor;
+    }
+    return adjusted;
 }
 
 const ScoreDistribution* Baseline::distribution(int responseCount, int alternativeCount,

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,14 @@ struct BaselineComparison {
     // as random as the baseline gets a value below 5 in about 5 % of cases, where a single
     // bold row among the eighteen is expected in more than half of them.
     double overallPercent = 0;
+    // Each score's value right under the many comparisons, by the same rule stepped down
+    // (Westfall and Young's max statistic): the scores ordered from the set's most extreme
+    // down, the j-th is compared with the lines' most extreme score among it and those after
+    // it, and its value is the share of lines at least as extreme there, in percent, raised to
+    // the value of the score before it where that is larger. The most extreme score's is
+    // overallPercent; none where the baseline keeps no line's distances (a file read for the
+    // scorer and the R and Python doors, whose many sets would each pass over every line).
+    std::optional<std::array<double, kComparedScoreCount>> adjustedPercent;
 };
 
 // One set's compared values with its N and k, as a baseline is built from values in memory.
@@ -115,12 +124,22 @@ public:
     // run on): the lines are read in order and parsed on the others, and the baseline is the
     // one that Read(file, error) gives, to the last bit.
     // `failure`, where given, gets the failure itself, for a door that words it (FileErrorText).
+    // With `stepDown` it keeps every line's distances (4 bytes a score and line), so that
+    // compare() gives the step-down values too, at the cost of a pass over every line for each
+    // set compared: for a door that compares one set (the window), not a stream of them.
     static std::optional<Baseline> Read(const std::string& file, std::string& error, int jobs,
-                                        FileError* failure = nullptr);
+                                        FileError* failure = nullptr, bool stepDown = false);
 
     // A baseline of values already in memory (the R and Python doors' scored random sets), in
     // their order: the same means and deviations, to the last bit, as a file of their lines.
-    static Baseline FromValues(const std::vector<BaselineEntry>& entries);
+    // With `stepDown` it keeps every line's distances, as Read does.
+    static Baseline FromValues(const std::vector<BaselineEntry>& entries, bool stepDown = false);
+    // The same for `count` entries made one at a time by `entryAt(i, entry)`, i = 0..count - 1,
+    // for a door that keeps its sets in another form (the drawn baseline's columns): no list of
+    // entries is made.
+    static Baseline FromValues(std::size_t count,
+                               const std::function<void(std::size_t, BaselineEntry&)>& entryAt,
+                               bool stepDown = false);
 
     // The comparison of the scores now in `state` with the lines of its N and k; nothing when
     // the baseline has no such line.
@@ -148,6 +167,7 @@ private:
     // 144 MB. Each
     // whole number is kept only if it gives back the value read, to the last bit, so that the
     // means, deviations, percentiles and z-scores are those of the values read.
+    struct DistanceSink;
     class Column {
     public:
         // Adds `value` read from a field; `whole` x 10^-decimals is the value exactly, or
@@ -182,7 +202,7 @@ private:
         // with the censored zeros' rule. Exact, so that equal distances tie exactly.
         std::uint64_t distanceFromMiddle(double value) const;
         // The same for every value in the order added, before finish(), for the overall value.
-        void addDistances(std::atomic<std::uint32_t>* largest) const;
+        void addDistances(const DistanceSink& largest) const;
 
     private:
         template <class Visit>
@@ -208,6 +228,9 @@ private:
 
     struct Group {
         std::array<Column, kComparedScoreCount> columns;
+        // Where the baseline keeps them: every line's distance on every score, line by line (in
+        // the order of ComparedScores()), for the step-down values.
+        std::vector<std::uint32_t> lineDistances;
         // Each line's largest distanceFromMiddle over the compared scores (twice the count at most,
         // so that 32 bits hold it for every baseline a file can have), ascending: the
         // reference of the overall value.
@@ -219,9 +242,12 @@ private:
 
         Group() { columns[kComparedCoupon].censorZeros(); }
         Group(const Group& other)
-            : columns(other.columns), largestDistances(other.largestDistances) {}
+            : columns(other.columns),
+              lineDistances(other.lineDistances),
+              largestDistances(other.largestDistances) {}
         Group& operator=(const Group& other) {
             columns = other.columns;
+            lineDistances = other.lineDistances;
             largestDistances = other.largestDistances;
             made = std::make_unique<std::once_flag>();
             scores.reset();
@@ -234,6 +260,8 @@ private:
     static void parseLine(std::string_view line, ParsedLine& parsed);
     void addParsed(const ParsedLine& parsed);
     void finish(int threads);
+    static std::array<double, kComparedScoreCount> stepDown(const Group& group,
+                                                            const ComparedValues& values);
 
     std::map<std::pair<int, int>, Group> m_groups;  // by (N, k)
     long m_skippedLines = 0;
@@ -241,6 +269,7 @@ private:
     long m_firstLeftOut = 0;
     long m_overLongLines = 0;
     long m_linesRead = 0;
+    bool m_keepLineDistances = false;
 };
 
 // The message of a set whose N and k no baseline line has.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "core/FloatChars.h"
 #include "core/NumberText.h"
 
 namespace sequora {
@@ -16,10 +17,8 @@ std::string valueText(const std::optional<double>& value, const char* none) {
 // A value for a person to read: four decimals.
 std::string readable(const std::optional<double>& value) {
     if (!value) return "none";
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, *value, std::chars_format::fixed, 4);
-    return std::string(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    return std::string(buffer, FixedChars(buffer, buffer + sizeof buffer, *value, 4));
 }
 
 // Appends ,"name":value (or "name":value first).

@@ -60,12 +60,60 @@ const char* ScoreKindText(ScoreKind kind) {
     return "";
 }
 
+namespace {
+
+// The rows with the values each score can take, as its definition bounds them: a percentage of
+// a whole, a ratio of a part to its whole (the pairs' n ln n to the frequencies' f ln f), the
+// turning points of N - 2 inner responses against 2(N - 2)/3, a phi coefficient times 100, an
+// entropy of n responses over k^n blocks.
+std::vector<ScoreEntry> WithRanges(std::vector<ScoreEntry> entries) {
+    static const std::pair<const char*, const char*> ranges[] = {
+        {"N", "1 to 1000"},
+        {"k", "2 to 150"},
+        {"R", "0 to 100"},
+        {"RNG", "0 to 1"},
+        {"NSQ", "0 to 100"},
+        {"RNG2", "0 to 1"},
+        {"TPI", "0 to 150"},
+        {"Runs", "0 or more"},
+        {"Coupon", "k to N; missing where never completed"},
+        {"CouponComplete", "true or false"},
+        {"AdjacencyAscending", "0 to 100"},
+        {"AdjacencyDescending", "0 to 100"},
+        {"AdjacencyCombined", "0 to 100"},
+        {"RepetitionGapMean", "0 (no response recurs) or 1 to N - 1"},
+        {"RepetitionGapMedian", "0 (no response recurs) or 1 to N - 1"},
+        {"Phi2", "-100 to 100"},
+        {"Phi3", "-100 to 100"},
+        {"Phi4", "-100 to 100"},
+        {"Phi5", "-100 to 100"},
+        {"Phi6", "-100 to 100"},
+        {"Phi7", "-100 to 100"},
+        {"DigramRepetitions", "0 or more"},
+        {"Repetitions", "0 or more"},
+        {"Series", "0 or more"},
+        {"ClusterRatio", "0 or more"},
+        {"FrequencyVariance", "0 or more"},
+        {"PokerScore", "0 to N / 5"},
+        {"MaxAutocorrelation", "0 or more"},
+        {"BlockEntropy1", "0 to log2 k"},
+        {"BlockEntropy2", "0 to 2 log2 k"},
+        {"BlockEntropy3", "0 to 3 log2 k"},
+    };
+    for (ScoreEntry& entry : entries)
+        for (const auto& [name, range] : ranges)
+            if (std::string_view(entry.name) == name) entry.range = range;
+    return entries;
+}
+
+}  // namespace
+
 const std::vector<ScoreEntry>& ScoreCatalogue() {
     // The directions: R, RNG, NSQ and RNG2 grow as a sequence keeps to fewer responses and
     // pairs; a TPI, a runs score or a phi index away from chance in either direction is an order
     // of its own; counting up or down raises adjacency; cycling through the alternatives lowers
     // the coupon score and lengthens the repetition gap.
-    static const std::vector<ScoreEntry> entries = {
+    static const std::vector<ScoreEntry> entries = WithRanges({
         {"N", "SampleSize", "ResponseCount", -1, K::Count, 0, 0, 0, L::None, "N (responses)",
          "the number of responses of the sequence", "", ""},
         {"k", "", "AlternativeCount", -1, K::Count, -1, 0, 0, L::None, "k (alternatives)",
@@ -161,7 +209,7 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
         {"RegularityIndex", "", "RegularityIndex", -1, K::Index, -1, 4, 4, L::Higher,
          "Regularity index", "match with its own shifts and reversal", "",
          "Skliar, O., Monge, R. E., Oviedo, G., & Medina, V. (2009)."},
-    };
+    });
     return entries;
 }
 
@@ -188,27 +236,30 @@ std::vector<std::string> DoorColumnNames(bool extended) {
 std::string CatalogueTsv() {
     std::string out =
         "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle\tmeaning\tchance"
-        "\treference\n";
+        "\treference\trange\n";
     for (const ScoreEntry& e : ScoreCatalogue()) {
         std::string json = e.jsonKey;
         if (e.jsonIndex >= 0) json += "[" + std::to_string(e.jsonIndex) + "]";
         out += std::string(e.name) + "\t" + e.resultsField + "\t" + json + "\t" +
                ScoreKindText(e.kind) + "\t" + std::to_string(e.lineDecimals) + "\t" +
                LessRandomText(e.lessRandom) + "\t" + e.title + "\t" + e.meaning + "\t" + e.chance +
-               "\t" + e.reference + "\n";
+               "\t" + e.reference + "\t" + e.range + "\n";
     }
     return out;
 }
 
 std::string CatalogueMarkdownTable() {
-    std::string table = "| Column | What it is | Less random | Defined by |\n|---|---|---|---|\n";
+    std::string table =
+        "| Column | What it is | Range | Less random | Defined by |\n"
+        "|---|---|---|---|---|\n";
     for (const ScoreEntry& entry : ScoreCatalogue()) {
         std::string reference = entry.reference;
         // The authors and the year are enough for the guide's table.
         if (const std::size_t year = reference.find("). "); year != std::string::npos)
             reference = reference.substr(0, year + 1);
         table += std::string("| `") + entry.name + "` | " + entry.title + ": " + entry.meaning +
-                 " | " + LessRandomText(entry.lessRandom) + " | " + reference + " |\n";
+                 " | " + entry.range + " | " + LessRandomText(entry.lessRandom) + " | " +
+                 reference + " |\n";
     }
     return table;
 }

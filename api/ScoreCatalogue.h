@@ -59,6 +59,9 @@ struct ScoreEntry {
     // Decimals of the results window and of the printout, which show the single scores as
     // their Parts state (the median with one, a phi index with six); -1 where neither shows it.
     int resultsDecimals = -1;
+    // The values it can take, where its definition bounds them ("0 to 100", "0 or more"); ""
+    // where it does not simply (the autocorrelations of a short sequence pass 1).
+    const char* range = "";
 };
 
 // N, k, the 19 single scores in the order of the results line with CouponComplete after Coupon

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/PerThread.h"
+
 namespace sequora {
 
 std::uint64_t NewStreamId() {
@@ -14,7 +16,7 @@ SequenceScorer& StreamScorer(std::uint64_t stream, const std::vector<std::string
     // Kept from set to set on the thread, so that the measures' tables and the state stay in
     // this core's caches; made anew for the next stream the thread scores.
     thread_local std::uint64_t owner = 0;
-    thread_local std::optional<SequenceScorer> scorer;
+    SEQUORA_PER_THREAD(std::optional<SequenceScorer>, scorer);
     if (owner != stream || !scorer) {
         scorer.emplace(alternatives, rule);
         owner = stream;

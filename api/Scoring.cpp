@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "api/ResultsFileLines.h"
+#include "core/PerThread.h"
 #include "files/FileSystem.h"
 #include "files/ResultsLine.h"
 #include "generation/RandomSet.h"
@@ -99,7 +100,7 @@ std::optional<Refusal> SequenceScorer::scoreCodes(const std::int16_t* codes, int
     if (count > m_state.MaxSampleSize) return Refusal{TooManyResponsesText(), 0};
     const int k = m_state.AlternativeCount;
     // The drawn-set checks read from[1..count]: cell 0 is the list's unused first cell.
-    thread_local std::vector<std::int16_t> from;
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, from);
     from.resize(static_cast<std::size_t>(count) + 1);
     for (int i = 0; i < count; ++i) {
         if (codes[i] < 1 || codes[i] > k) return Refusal{NotACodeText(i + 1, k), i + 1};

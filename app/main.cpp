@@ -9,6 +9,18 @@
 #include <cstdio>
 #include <optional>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, whose declarations it uses.
+#include <shellapi.h>
+#endif
+
 #include "core/SharedState.h"
 #include "generation/RandomSet.h"
 #include "ui/PacedTask.h"
@@ -69,8 +81,18 @@ int main(int argc, char** argv) {
     // --help and --version are answered without opening the display, so that they work on a
     // terminal without one. Options the parser does not know may be the windowing system's own
     // (-platform, -style); those are left to QApplication, which takes them out of argv first.
+    // On Windows argv holds the ANSI code page's text (with "?" for what it lacks): the command
+    // line is taken as the system keeps it, in UTF-16, as QApplication itself takes it.
     QStringList arguments;
+#ifdef _WIN32
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments << QString::fromWCharArray(wide[i]);
+        ::LocalFree(wide);
+    }
+#else
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+#endif
     if (options.parse(arguments) && (options.isSet(helpOption) || options.isSet(versionOption))) {
         QCoreApplication terminal(argc, argv);
         options.process(terminal);  // prints and ends the program

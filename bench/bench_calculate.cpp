@@ -10,7 +10,8 @@
 //   BM_ScorerRandomSet/<N>/<k>     the same as sequora-score --random scores it: no response
 //                                  texts, no calls per response, no preferred lists;
 //   BM_ScorerDraw/<N>/<k>          the draw of such a set alone.
-// The sets are fixed by their seed so runs compare.
+// The sets are fixed by their seed so runs compare. SEQUORA_KERNELS=scalar (sse2, avx2, avx512)
+// in the environment times the measures on that path of their kernels (measures/kernels/).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

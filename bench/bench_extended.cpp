@@ -5,6 +5,8 @@
 //                               k = 10: 100 windows of 900 responses, against one of 1000 at
 //                               N = 1000; 499 and 500 at k = 10, 799 and 800 at k = 20, 881 and
 //                               882 at k = 21), and at k = 30.
+// SEQUORA_KERNELS=scalar (sse2, avx2, avx512) in the environment times one path of the measures'
+// kernels: the AVX-512 one counts the regularity tables of up to 20 alternatives as bit counts.
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "api/Baseline.h"
@@ -21,6 +23,7 @@
 #include "cli/StandardStreams.h"
 #include "cli/platform/Process.h"
 #include "core/LeadingNumber.h"
+#include "core/PerThread.h"
 #include "files/ItemFile.h"
 #include "files/ResultsFile.h"
 #include "files/ResultsLine.h"
@@ -161,7 +164,13 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             return args[++i];
         };
         if (positionalOnly || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.responseFiles.push_back(arg);
+            // Wildcards that no shell expanded (Windows) name the files they match.
+            const std::optional<std::vector<std::string>> files = platform::ExpandFileArgument(arg);
+            if (!files) {
+                error = "no file matches '" + arg + "'";
+                return std::nullopt;
+            }
+            options.responseFiles.insert(options.responseFiles.end(), files->begin(), files->end());
         } else if (arg == "--") {
             positionalOnly = true;
         } else if (arg == "--alternatives") {
@@ -313,9 +322,12 @@ std::optional<std::string> makeAlternatives(const Options& options, SharedState&
 // an endless input, would never give.
 class WaitingForInput {
 public:
-    WaitingForInput(std::ostream& out, int setsDone) {
+    // `setsDone` is asked once the lines are out: the sets they hold.
+    WaitingForInput(std::ostream& out, AppendingFile* output,
+                    const std::function<long()>& setsDone) {
         out.flush();
-        platform::SetWaitingForInput(true, setsDone);
+        if (output) output->flush();
+        platform::SetWaitingForInput(true, static_cast<int>(setsDone()));
     }
     ~WaitingForInput() { platform::SetWaitingForInput(false); }
     WaitingForInput(const WaitingForInput&) = delete;
@@ -333,27 +345,47 @@ public:
 
     int run() {
         SharedState alternatives;
-        std::optional<WaitingForInput> waiting(std::in_place, m_out, 0);
+        std::optional<WaitingForInput> waiting(std::in_place, m_out, nullptr, [] { return 0L; });
         if (auto refusal = makeAlternatives(m_options, alternatives)) {
             m_err << *refusal << "\n";
             return 2;
         }
         if (m_options.baseline && !readBaseline()) return 2;
-        // A FIFO as --output: opened once, for the whole run, before any set is scored.
-        if (m_options.output) m_outputFifo.emplace(*m_options.output);
-        waiting.reset();
         // Built once: every row of the run has the same columns.
         if (m_options.format == Format::Csv) m_csvHeader = csvHeader(alternatives.AlternativeCount);
+        // --output is opened once for the run and written in blocks of whole sets; a FIFO is
+        // opened now, before any set is scored, so that its reader sees one stream.
+        if (m_options.output) {
+            m_output.emplace(*m_options.output, m_csvHeader);
+            if (auto failure = m_output->openIfFifo()) {
+                waiting.reset();
+                report(*m_options.output, AppendFailureMessage(*failure).text);
+                return 1;
+            }
+        }
+        waiting.reset();
         if (m_options.format == Format::Csv && m_options.output && !outputHeaderFits()) return 1;
         if (m_options.format == Format::Csv && !m_options.output) m_out << m_csvHeader;
         int status =
             m_options.randomSize ? scoreRandomSets(alternatives) : scoreFiles(alternatives);
+        if (m_output && !m_outputFailed && m_output->finish()) outputFailed();
         m_progress.clear();
         m_out.flush();
+        // A wait to write that an interrupt ended (another appender's lock on `>> FILE`).
+        if (!m_out && m_stoppedBy == 0 && m_descriptor && m_descriptor->error() &&
+            m_descriptor->error()->number == EINTR)
+            m_stoppedBy = InterruptSignal();
         if (m_stoppedBy != 0) {
-            m_err << "sequora-score: interrupted after " << m_setsDone
-                  << (m_setsDone == 1 ? " set\n" : " sets\n");
+            const long sets = setsWritten();
+            m_err << "sequora-score: interrupted after " << sets
+                  << (sets == 1 ? " set\n" : " sets\n");
             return 128 + m_stoppedBy;
+        }
+        if (m_outputFailed) return 1;
+        // The multi-random run's message after its last line, once every line is in the file.
+        if (m_options.randomSize && m_options.format == Format::Results && m_output) {
+            for (const Message& message : m_randomMessages) report(*m_options.output, message.text);
+            report(*m_options.output, ResultsSavedMessage().text);
         }
         // Standard output failed: the caller reports how.
         if (!m_out && status == 0) status = 1;
@@ -404,11 +436,14 @@ private:
     // A new or empty file, and a stream that is no regular file, take the run's own header.
     bool outputHeaderFits() {
         const std::string& path = *m_options.output;
+        // UTF-8 on every system: the name as a path of UTF-8 text (Windows opens it by its wide
+        // form).
+        const std::filesystem::path name(std::u8string(path.begin(), path.end()));
         std::error_code ignored;
-        if (!std::filesystem::is_regular_file(path, ignored)) return true;
+        if (!std::filesystem::is_regular_file(name, ignored)) return true;
         // As many bytes as the header has, so that a large file of another kind is not read whole.
         const std::string& header = m_csvHeader;
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(name, std::ios::binary);
         std::string start(header.size(), '\0');
         in.read(start.data(), static_cast<std::streamsize>(start.size()));
         start.resize(static_cast<std::size_t>(in.gcount()));
@@ -430,7 +465,30 @@ private:
     // the run after the set that is done.
     bool stopRequested() {
         m_stoppedBy = InterruptSignal();
-        return m_stoppedBy != 0 || !m_out;
+        return m_stoppedBy != 0 || !m_out || m_outputFailed;
+    }
+
+    // The sets that are done and out (with the refused ones): in --output, or on standard
+    // output, or done where the output is no descriptor of the scorer's (a test's stream).
+    long setsWritten() const {
+        if (m_output) return m_output->written() + m_refused;
+        if (m_descriptor) return m_descriptor->texts() + m_refused;
+        return m_setsDone;
+    }
+
+    // --output failed: the run stops there, with one message that names the file, the reason
+    // and how many sets are in it; a wait that an interrupt ended is the interrupt's to report.
+    void outputFailed() {
+        m_outputFailed = true;
+        const FileError& error = *m_output->error();
+        if (error.number == EINTR && InterruptSignal() != 0) {
+            m_stoppedBy = InterruptSignal();
+            return;
+        }
+        const long sets = m_output->written();
+        report(*m_options.output, AppendFailureMessage(error).text + "; stopped after " +
+                                      std::to_string(sets) +
+                                      (sets == 1 ? " set was written" : " sets were written"));
     }
 
     // A message on stderr, in the order of the sets, with the progress line out of its way.
@@ -467,7 +525,9 @@ private:
             // A read on this thread may wait for input for ever (a FIFO nobody writes to): every
             // line made is written out first, so that an interrupt ends the run at once.
             std::optional<WaitingForInput> waiting;
-            if (!threaded()) waiting.emplace(m_out, m_setsDone);
+            if (!threaded())
+                waiting.emplace(m_out, m_output ? &*m_output : nullptr,
+                                [this] { return setsWritten(); });
             slot.rendered = scoreFile(scorer, slot.name, &waiting);
             return std::nullopt;
         };
@@ -476,7 +536,8 @@ private:
         std::optional<WaitingForInput> waiting;
         steps.waiting = [&](bool wait) {
             if (wait)
-                waiting.emplace(m_out, static_cast<int>(m_setsDone));
+                waiting.emplace(m_out, m_output ? &*m_output : nullptr,
+                                [this] { return setsWritten(); });
             else
                 waiting.reset();
         };
@@ -526,14 +587,9 @@ private:
         PseudoRandomSource source =
             m_options.seed ? PseudoRandomSource(*m_options.seed) : PseudoRandomSource();
         const long sets = static_cast<long>(count);
-        // Results lines into a file are appended as the multi-random run appends them: the
-        // success message after the last set, a failed append's message and on with the next
-        // set; the messages follow the run.
+        // Results lines into a file end as the multi-random run ends: with its success message
+        // after the last set (and the draw's messages before it).
         const bool resultsFile = m_options.format == Format::Results && m_options.output;
-        long saved = 0;
-        auto saveLine = [&](const std::string& line, long set) {
-            if (SaveResultsLine(line, *m_options.output, set == sets ? 1 : 2, display)) ++saved;
-        };
         // The sets are drawn in order on the preparing thread (one source, so a seed gives the
         // sets of one thread) and scored on the workers. With several, a batch of sets is made
         // by one worker in order: the drawing thread keeps the generator's outputs or hands the
@@ -562,7 +618,7 @@ private:
             slot.name = "random-" + std::to_string(slot.number);
             const DrawnSet* set = &slot.drawn;
             if (threaded()) {
-                thread_local DrawnSet made;
+                SEQUORA_PER_THREAD(DrawnSet, made);
                 DrawnAlternatives(slot.drawn, made);
                 set = &made;
             }
@@ -585,10 +641,7 @@ private:
                 return abandon();
             }
             ++scored;
-            if (resultsFile)
-                saveLine(slot.rendered.text, slot.number);
-            else if (!write(slot.rendered, slot.name))
-                m_status = 1;
+            if (!write(slot.rendered, slot.name)) m_status = 1;
             m_setsDone = slot.number;
             m_progress.update(slot.number, sets);
             return true;
@@ -596,12 +649,8 @@ private:
         steps.startingThreads = platform::HoldInterruptsOnThisThread;
         ScoreInOrder(AlternativeTexts(alternatives), SequenceScorer::Rule::Door, m_workers, steps);
         int status = m_status;
-        if (resultsFile) {
-            for (const Message& message : display.messages) report(*m_options.output, message.text);
-            if (saved != sets) status = 1;
-        } else if (scored != sets) {
-            status = 1;
-        }
+        if (resultsFile) m_randomMessages = std::move(display.messages);
+        if (scored != sets) status = 1;
         return status;
     }
 
@@ -677,6 +726,7 @@ private:
     // written. Reads no state: the set may have been scored on another thread.
     bool write(const Rendered& rendered, const std::string& file) {
         if (rendered.refusal) {
+            ++m_refused;
             if (rendered.refusalNamesFile) {
                 m_progress.clear();
                 m_err << *rendered.refusal << "\n";
@@ -687,25 +737,16 @@ private:
         }
         if (!m_options.output) {
             m_out << rendered.text;
+            if (m_descriptor) m_descriptor->endText();
             return true;
         }
-        if (m_options.format == Format::Results) {
-            CollectingDisplay display;
-            if (SaveResultsLine(rendered.text, *m_options.output, 2, display)) return true;
-            report(*m_options.output, display.messages.front().text);
+        if (m_outputFailed) return false;
+        if (m_output->add(rendered.text)) {
+            outputFailed();
             return false;
         }
-        const std::string& header = m_options.format == Format::Csv ? m_csvHeader : kNoHeader;
-        if (auto failure =
-                AppendToResultsFile(*m_options.output, rendered.text, header, m_appended)) {
-            report(*m_options.output, failure->text);
-            return false;
-        }
-        m_appended = true;
         return true;
     }
-
-    static inline const std::string kNoHeader;
 
     const Options& m_options;
     std::ostream& m_out;
@@ -713,12 +754,16 @@ private:
     ProgressLine m_progress;
     const int m_workers;  // scoring threads; 1: the sets are scored on this thread
     std::optional<Baseline> m_baseline;
-    std::optional<platform::HeldFifo> m_outputFifo;
-    std::string m_csvHeader;  // of a CSV run, with the columns of its options
+    // Standard output as the process writes it (not so for a test's stream).
+    OutputDescriptor* const m_descriptor = dynamic_cast<OutputDescriptor*>(m_out.rdbuf());
+    std::optional<AppendingFile> m_output;  // --output, for the whole run
+    bool m_outputFailed = false;            // it failed and was reported: the run stops
+    long m_refused = 0;                     // sets refused (reported, nothing written)
+    std::vector<Message> m_randomMessages;  // the draw's, shown with the success message
+    std::string m_csvHeader;                // of a CSV run, with the columns of its options
     long m_setsDone = 0;
-    int m_status = 0;         // 1 once a random set could not be written
-    bool m_appended = false;  // a text of this run is in --output (a stream's header with it)
-    int m_stoppedBy = 0;      // the signal that ended the run early, or 0
+    int m_status = 0;                      // 1 once a random set could not be written
+    int m_stoppedBy = 0;                   // the signal that ended the run early, or 0
     std::atomic<bool> m_abandoned{false};  // a threaded run ends: draw no further sets
 };
 

@@ -1,5 +1,6 @@
 #include "cli/StandardStreams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 
@@ -19,6 +20,8 @@ constexpr std::size_t kBlock = 64 * 1024;
 void PrepareProcess() {
     platform::PrepareStandardStreams();
     platform::InstallInterruptHandling();
+    // The file layer's waits (a lock, a FIFO without a reader) end on the first stop request.
+    SetStopRequestCheck([] { return platform::InterruptSignal() != 0; });
 }
 
 int InterruptSignal() { return platform::InterruptSignal(); }
@@ -59,6 +62,13 @@ bool OutputDescriptor::writeOut(std::size_t count) {
     // A regular file is written under the lock of every append of this program (`>> FILE` beside
     // other runs appending to FILE), from the look at its end to any cut-back.
     const AppendLock lock(m_fd);
+    if (lock.stopped()) {
+        // An interrupt ended the wait for another appender: nothing of this block is written.
+        m_error = MakeFileError(EINTR);
+        m_buffer.clear();
+        m_ends.clear();
+        return false;
+    }
     // When the output is a regular file written at its end, a failed block is cut off again so
     // that the file ends with a whole line.
     std::int64_t restore = -1;
@@ -72,6 +82,7 @@ bool OutputDescriptor::writeOut(std::size_t count) {
                                                           std::string_view(m_buffer.data(), count));
             m_buffer.insert(0, mend);
             count += mend.size();
+            for (std::size_t& end : m_ends) end += mend.size();
         }
     }
     std::size_t written = 0;
@@ -85,9 +96,14 @@ bool OutputDescriptor::writeOut(std::size_t count) {
             platform::CutBack(m_fd, restore);
         }
         m_buffer.clear();
+        m_ends.clear();
         return false;
     }
     m_buffer.erase(0, count);
+    const auto done = std::upper_bound(m_ends.begin(), m_ends.end(), count);
+    m_texts += static_cast<long>(done - m_ends.begin());
+    m_ends.erase(m_ends.begin(), done);
+    for (std::size_t& end : m_ends) end -= count;
     return true;
 }
 
@@ -99,6 +115,8 @@ int RunScorerProcess(const std::vector<std::string>& args) {
     if (standardOutput.finish()) return status;
     const FileError& error = *standardOutput.error();
     if (error.number == EPIPE) return 128 + platform::kClosedPipe;
+    // An interrupt ended a wait to write: the scorer has said so.
+    if (error.number == EINTR && InterruptSignal() != 0) return status;
     std::cerr << "sequora-score: standard output: " << error.description << "\n";
     return status == 0 ? 1 : status;
 }

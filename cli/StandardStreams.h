@@ -45,6 +45,18 @@ public:
 
     // Writes everything buffered; false when this or an earlier write failed.
     bool finish();
+    // Marks the end of one text (a set's lines) in what was put so far: texts() counts those
+    // that have been written whole.
+    void endText() {
+        // A text whose last byte has gone out already (the block it completed was written as
+        // it was put) is written whole now.
+        if (m_buffer.empty()) {
+            if (!m_error) ++m_texts;
+        } else {
+            m_ends.push_back(m_buffer.size());
+        }
+    }
+    long texts() const { return m_texts; }
     // The first failed write; after it nothing more is written.
     const std::optional<FileError>& error() const { return m_error; }
 
@@ -62,6 +74,8 @@ private:
     int m_fd;
     bool m_terminal;
     std::string m_buffer;
+    std::vector<std::size_t> m_ends;  // of the texts in m_buffer, ascending
+    long m_texts = 0;
     std::optional<FileError> m_error;
 };
 

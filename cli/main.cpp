@@ -1,11 +1,10 @@
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "cli/StandardStreams.h"
+#include "cli/platform/Process.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return sequora::cli::RunScorerProcess(args);
+    // In UTF-8 on every system (on Windows from the wide command line).
+    return sequora::cli::RunScorerProcess(sequora::cli::platform::ProgramArguments(argc, argv));
 }

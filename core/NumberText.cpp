@@ -1,5 +1,7 @@
 #include "core/NumberText.h"
 
+#include "core/FloatChars.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -34,7 +36,7 @@ int significantDigits(std::string_view text) {
 }  // namespace
 
 char* WritePattern(char* out, float value, int decimals, char decimalMark) {
-    if (!std::isfinite(value)) return std::to_chars(out, out + kPatternRoom, value).ptr;
+    if (!std::isfinite(value)) return ShortestChars(out, out + kPatternRoom, value);
     if (decimals < 0) decimals = 0;
     if (decimals > 9) decimals = 9;
     // A float has 24 significant bits and 10^d at most 14 more for d <= 6, so the product is
@@ -54,7 +56,7 @@ char* WritePattern(char* out, float value, int decimals, char decimalMark) {
         whole += scaled - static_cast<double>(whole) >= 0.5;
         end = std::to_chars(begin, digits + sizeof digits, whole).ptr;
     } else {
-        end = std::to_chars(begin, digits + sizeof digits, scaled, std::chars_format::fixed, 0).ptr;
+        end = FixedChars(begin, digits + sizeof digits, scaled, 0);
     }
     char* first = begin;
     while (static_cast<std::size_t>(end - first) < minimum) *--first = '0';
@@ -82,24 +84,20 @@ std::string SignedNumberText(long value) {
 }
 
 std::string ShortestFloatText(float value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    return std::string(buffer, ShortestChars(buffer, buffer + sizeof buffer, value));
 }
 
 std::string ShortestDoubleText(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    char buffer[kFloatCharsRoom];
+    return std::string(buffer, ShortestChars(buffer, buffer + sizeof buffer, value));
 }
 
 std::string FloatText(float value, char decimalMark) {
     std::string text = ShortestFloatText(value);
     if (significantDigits(text) > 7) {
-        char buffer[64];
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-        text.assign(buffer, result.ptr);
+        char buffer[kFloatCharsRoom];
+        text.assign(buffer, GeneralChars(buffer, buffer + sizeof buffer, value, 7));
     }
     return withDecimalMark(std::move(text), decimalMark);
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PerThread.h"
+
 namespace sequora {
 
 inline constexpr int kMaxSampleSize = 1000;   // capacity of Responses and CodedSequence
@@ -160,7 +162,24 @@ private:
         const int stride = m_size + 1;
         const int cells = stride * stride;
         std::int16_t* table = m_cells.data();
-        for (int j = 0; j < count; ++j) ++table[first[j] * stride + second[j]];
+        // Counted into four tables in turn and added up after: the few cells take so many
+        // counts that a count would otherwise often wait on the store of the one just before
+        // it in the same cell.
+        SEQUORA_PER_THREAD(std::vector<std::int16_t>, quarters);
+        quarters.assign(3 * static_cast<std::size_t>(cells), 0);
+        std::int16_t* second1 = quarters.data();
+        std::int16_t* second2 = second1 + cells;
+        std::int16_t* second3 = second2 + cells;
+        int j = 0;
+        for (; j + 4 <= count; j += 4) {
+            ++table[first[j] * stride + second[j]];
+            ++second1[first[j + 1] * stride + second[j + 1]];
+            ++second2[first[j + 2] * stride + second[j + 2]];
+            ++second3[first[j + 3] * stride + second[j + 3]];
+        }
+        for (; j < count; ++j) ++table[first[j] * stride + second[j]];
+        for (int i = 0; i < cells; ++i)
+            table[i] = static_cast<std::int16_t>(table[i] + second1[i] + second2[i] + second3[i]);
         int* used = m_used.data();
         int* twice = m_twice.data();
         int nonZeroCount = 0;

@@ -3,11 +3,14 @@
 // system reports it (its number and its description). Everything here is synchronous and closes
 // every file it opened before it returns, on success and on failure.
 //
-// This header is the engine's one seam to the operating system's files. Each system has its own
-// implementation under files/platform/, and CMake builds the one of the target system:
-// FileSystemPosix.cpp (Linux, macOS, the BSDs: open/pread/fsync/rename) and FileSystemWindows.cpp
-// (CreateFileW/FlushFileBuffers/ReplaceFileW). Both keep the behaviour written here, and the same
-// tests run against either. Paths are UTF-8 everywhere; the Windows form converts them to wide
+// This header is the engine's one seam to the operating system's files. The rules written here
+// (when to lock and wait, what to take back, how to replace or write in place, what to clean)
+// are written once, in files/Appending.cpp and files/Saving.cpp, over a small set of primitives
+// (files/platform/FilePrimitives.h) that each system implements under files/platform/, and CMake
+// builds the one of the target system: FileSystemPosix.cpp (Linux, macOS, the BSDs:
+// open/pwrite/fsync/flock/rename) and FileSystemWindows.cpp (CreateFileW/LockFileEx/
+// FlushFileBuffers/ReplaceFileW). The same tests, the fault injection among them, run against
+// either. Paths are UTF-8 everywhere; the Windows form converts them to wide
 // paths. Failures are reported with errno numbers on every system (a Windows error is given the
 // errno of the same meaning), so that callers compare them alike and show the same numbers.
 // Bytes are written and read as they are: no system converts line ends.
@@ -15,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +107,59 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
                                      std::string_view prefixWhenEmpty = {},
                                      bool streamStarted = false);
 
+// A run's many texts appended to one file (the scorer's --output), by the rules of AppendWhole,
+// in blocks: the texts are kept until about `blockSize` bytes are waiting (or flush or finish is
+// called), and each block is then appended in one write under one lock: opened, locked and
+// closed once a block, not once a line. Each block goes to what the name is then (a save may
+// have replaced the file, an appender may have removed it); between blocks a regular file is
+// not held open (on Windows a file held open cannot be replaced or removed). A stream (a FIFO, a
+// pipe, a device) is opened once and held for the whole run, so that its reader sees one stream. A
+// text is in the file whole or not at all: after a failed write, the block's texts that reached the
+// file whole stay, and the rest of the block is taken back (only where the file ends with exactly
+// this block's bytes). A file that a run created stays only once a text of it is in it.
+// `prefixWhenEmpty` goes in front of a block that is appended to an empty file, and in front of the
+// first block into a stream. After the first failure nothing more is written, and every call gives
+// that failure.
+class AppendingFile {
+public:
+    explicit AppendingFile(const std::string& path, std::string prefixWhenEmpty = {},
+                           std::size_t blockSize = 64 * 1024);
+    ~AppendingFile();  // closes the file; what is not flushed is not written
+    AppendingFile(const AppendingFile&) = delete;
+    AppendingFile& operator=(const AppendingFile&) = delete;
+
+    // Opens the file now when it is a FIFO, waiting for its reader (a stop request ends the wait
+    // with EINTR), so that the reader sees the whole run as one stream; nothing for any other
+    // file, which is opened with its first block.
+    std::optional<FileError> openIfFifo();
+    // Keeps one whole text (one set's lines), and appends the block when it is full.
+    std::optional<FileError> add(std::string_view text);
+    // Appends every text kept.
+    std::optional<FileError> flush();
+    // flush, then closes the file: a close that reports a delayed write error fails.
+    std::optional<FileError> finish();
+    // The texts that are in the file.
+    long written() const { return m_written; }
+    const std::optional<FileError>& error() const { return m_error; }
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    std::size_t m_blockSize;
+    long m_written = 0;
+    std::optional<FileError> m_error;
+};
+
+// Waits that could last for ever (another appender's lock, the open of a FIFO that has no
+// reader, a write into a pipe that nobody reads) end as soon as `stopRequested` returns true:
+// the call then fails with EINTR ("Interrupted system call") and has written nothing (a write
+// already begun is finished). The program sets it once (the scorer: its stop on SIGINT,
+// SIGTERM, SIGHUP, Ctrl+C); without it a wait lasts until it ends. It is asked at each step of
+// a wait, every 1 to 20 ms, so it must be cheap and safe to call from any thread.
+void SetStopRequestCheck(bool (*stopRequested)());
+// Whether the check set above says stop.
+bool StopRequested();
+
 // The advisory lock that every append of this program holds on a regular file for that one
 // append, from the look at its last byte to the end of any cut-back; taken on construction
 // (waiting while another appender holds it) and given up on destruction. On POSIX systems it is
@@ -110,7 +167,8 @@ std::optional<FileError> AppendWhole(const std::string& path, std::string_view b
 // so that a description shared with other processes, as a shell's `>>` shares it, does not hold
 // the lock for all of them); on Windows a LockFileEx on a byte far beyond any data, so that
 // readers are not kept out. Nothing is locked for what is no regular file, or where the file
-// system has no locks (held() then says so, and the append goes on as before).
+// system has no locks (held() then says so, and the append goes on as before). A stop request
+// (SetStopRequestCheck) ends the wait: nothing is held and stopped() says so.
 class AppendLock {
 public:
     explicit AppendLock(int fd);
@@ -118,10 +176,12 @@ public:
     AppendLock(const AppendLock&) = delete;
     AppendLock& operator=(const AppendLock&) = delete;
     bool held() const { return m_locked != -1; }
+    bool stopped() const { return m_stopped; }
 
 private:
     std::intptr_t m_handle = -1;  // a description or handle of its own that holds the lock
     std::intptr_t m_locked = -1;  // the one locked
+    bool m_stopped = false;
 };
 
 // What bytes written at the end of the regular file open on `fd` need in front of them to start

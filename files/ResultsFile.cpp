@@ -20,11 +20,15 @@ std::optional<Message> AppendToResultsFile(const std::string& Filename, std::str
     const std::optional<FileError> error =
         AppendWhole(Filename, text, headerWhenEmpty, streamStarted);
     if (!error) return std::nullopt;
-    if (IsRefusedPermission(error->number)) {
+    return AppendFailureMessage(*error);
+}
+
+Message AppendFailureMessage(const FileError& error) {
+    if (IsRefusedPermission(error.number)) {
         return Message{"File is open in another application or is write-protected.", "Error",
                        MessageIcon::Warning};
     }
-    return Message{error->description + "  " + std::to_string(error->number), "Error",
+    return Message{error.description + "  " + std::to_string(error.number), "Error",
                    MessageIcon::Warning};
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/Display.h"
 #include "core/SharedState.h"
+#include "files/FileSystem.h"
 
 namespace sequora {
 
@@ -44,5 +45,9 @@ bool SaveResultsLine(std::string_view line, const std::string& Filename, int Mod
 std::optional<Message> AppendToResultsFile(const std::string& Filename, std::string_view text,
                                            std::string_view headerWhenEmpty = {},
                                            bool streamStarted = false);
+
+// The message of a failed append, as every door words it: a refused permission has its own
+// text, any other failure gives the system's description, two blanks and its number.
+Message AppendFailureMessage(const FileError& error);
 
 }  // namespace sequora

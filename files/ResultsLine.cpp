@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/NumberText.h"
+#include "core/PerThread.h"
 
 namespace sequora {
 
@@ -195,7 +196,7 @@ std::vector<double> ResultsFieldValues(const SharedState& state) {
 }
 
 std::string BuildResultsLine(const SharedState& state, char decimalMark) {
-    thread_local std::vector<char> buffer(4096);
+    SEQUORA_PER_THREAD(std::vector<char>, buffer, 4096);
     LineBuffer line{buffer};
     EachResultsField(state, decimalMark, line);
     char* out = line.room(2);

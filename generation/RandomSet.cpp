@@ -9,6 +9,7 @@
 
 #include "core/LeadingNumber.h"
 #include "core/NumberText.h"
+#include "core/PerThread.h"
 #include "files/ItemFile.h"
 
 namespace sequora {
@@ -101,7 +102,7 @@ GenerateCheck CheckGenerateRequest(const SharedState& state, std::string_view si
 
 void GenerateRandomNumbers(SharedState& state, double size, PseudoRandomSource& source,
                            Display& display) {
-    thread_local DrawnSet drawn;
+    SEQUORA_PER_THREAD(DrawnSet, drawn);
     DrawRandomSet(state, size, source, display, drawn, true);
 }
 

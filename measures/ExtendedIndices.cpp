@@ -7,12 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/ProcessorFeatures.h"
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define SEQUORA_REGULARITY_AVX512 1
-#endif
+#include "core/PerThread.h"
+#include "measures/kernels/Kernels.h"
 
 namespace sequora {
 
@@ -164,7 +160,7 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
     const std::int16_t* x = state.CodedSequence.data();  // x[1] .. x[n]
     ExtendedIndices result;
 
-    thread_local ExtendedWorkspace work;
+    SEQUORA_PER_THREAD(ExtendedWorkspace, work);
     // The pair (a, b) in cell a * k + b: cells k + 1 .. k^2 + k of k^2 + k + 1.
     const std::size_t cells = static_cast<std::size_t>(k) * k;
     const std::size_t span = cells + k + 1;
@@ -317,16 +313,17 @@ ExtendedIndices GetExtendedIndices(const SharedState& state, RegularityIndexWant
 namespace {
 
 struct RegularityWorkspace {
-    std::vector<int> row;       // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
-    std::vector<int> code;      // x_(s+1) - 1 for s = 0 .. n-1
-    std::vector<int> column;    // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
-    std::vector<int> reverse;   // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
-    std::vector<int> table;     // k^2 cells (a, b) at a k + b and three more k^2 for counting,
-                                // every cell 0 between tables
-    std::vector<int> half;      // the counts o of a reverse, as many cells, 0 between tables
-    std::vector<int> self;      // per alternative, the slots of a reverse paired with themselves
-    std::vector<int> follow;    // kFollowBatch tables of k^2 cells waiting to be followed
-    std::vector<long> largest;  // of sum c^2, per window
+    std::vector<int> row;        // (x_(s+1) - 1) k for the n positions s = 0 .. n-1
+    std::vector<int> code;       // x_(s+1) - 1 for s = 0 .. n-1
+    std::vector<int> column;     // x_(s+1) - 1 for s = 0 .. 2L-1, the first window twice
+    std::vector<int> reverse;    // x_(L-s) - 1 for s = 0 .. L-1: the first window backwards
+    std::vector<int> table;      // k^2 cells (a, b) at a k + b and three more k^2 for counting,
+                                 // every cell 0 between tables
+    std::vector<int> half;       // the counts o of a reverse, as many cells, 0 between tables
+    std::vector<int> self;       // per alternative, the slots of a reverse paired with themselves
+    std::vector<int> follow;     // kFollowBatch tables of k^2 cells waiting to be followed
+    std::vector<int> halfCells;  // (a, b) at a k + b: the cell (min, max) a reverse keeps
+    std::vector<long> largest;   // of sum c^2, per window
 };
 
 // The tables followed through the windows 1 .. r a batch of consecutive offsets at a time, so
@@ -341,7 +338,7 @@ constexpr int kFollowBatch = 8;
 
 template <bool Reverse, int Count>
 void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int* codes,
-                 const int* rows, int r, int length, long* largest) {
+                 const int* rows, const int* halfCells, int r, int length, long* largest) {
     // Below L^2 <= 10^6: int suffices, and saves the widenings.
     int squares[Count];
     long best = 0;
@@ -350,7 +347,13 @@ void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int
         best = std::max(best, squaresOf[j]);
     }
     largest[0] = std::max(largest[0], best);
+    // A reverse with the slot sum g pairs the leaving slot with slot g - start, whose response
+    // is at start + ((g - 2 start) mod L) in `codes` (the slots before the window's start
+    // already hold the responses that entered): `ahead` is (first - 2 start) mod L.
+    int ahead = first % length + 2;
     for (int start = 0; start < r; ++start) {
+        ahead -= 2;
+        if (ahead < 0) ahead += length;
         const int u = codes[start];           // leaving
         const int v = codes[start + length];  // entering
         if (u != v) {
@@ -361,37 +364,33 @@ void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int
             for (int j = 0; j < Count; ++j) {
                 int* table = tables + j * k * k;
                 int sum = squares[j];
-                auto remove = [&](int cell) { sum -= 2 * --table[cell] + 1; };
-                auto add = [&](int cell) { sum += 2 * table[cell]++ + 1; };
                 if constexpr (Reverse) {
-                    // The slot paired with the leaving one, with itself at most once a table.
-                    int p = first + j - start;
-                    if (p < 0) p += length;
-                    if (p == start) {
-                        remove(uRow + u);
-                        add(vRow + v);
+                    int m = ahead + j;
+                    if (m >= length) m -= length;
+                    if (m == 0) {
+                        // The leaving slot paired with itself: one dyad on the diagonal.
+                        sum += 2 * (table[vRow + v]++ - --table[uRow + u]);
                         squares[j] = sum;
                         best = std::max(best, static_cast<long>(sum));
                         continue;
                     }
                     // A reverse's table is symmetric: the dyads (u, b) and (b, u) leave
-                    // together and (v, b) and (b, v) enter together, so only the cell in the
-                    // row of the smaller code is kept, two dyads at a time (two counts on the
-                    // diagonal, one each beside it and its mirror cell).
-                    // Chosen by min and max, not by branches: the codes' order is random.
-                    const int partner = p < start ? p + length : p;  // into codes and rows
-                    const int b = codes[partner];
-                    const int bRow = rows[partner];
-                    int* leave = table + std::min(uRow, bRow) + std::max(u, b);
-                    int* enter = table + std::min(vRow, bRow) + std::max(v, b);
+                    // together and (v, b) and (b, v) enter together, so only the cell on or
+                    // above the diagonal is kept (halfCells), two dyads at a time (two counts on
+                    // the diagonal, one each beside it and its mirror cell).
+                    const int b = codes[start + m];
+                    int* leave = table + halfCells[uRow + b];
+                    int* enter = table + halfCells[vRow + b];  // another cell, as u != v
                     const int leaveStep = 1 + (u == b);
                     const int enterStep = 1 + (v == b);
                     const int left = *leave;
-                    const int entered = *enter;  // another cell, as u != v
+                    const int entered = *enter;
                     sum += 4 * (entered - left) + 2 * (leaveStep + enterStep);
                     *leave = left - leaveStep;
                     *enter = entered + enterStep;
                 } else {
+                    auto remove = [&](int cell) { sum -= 2 * --table[cell] + 1; };
+                    auto add = [&](int cell) { sum += 2 * table[cell]++ + 1; };
                     const int b = codes[start + first + j];
                     const int aRow = rows[start - first - j + length];
                     remove(uRow + b);
@@ -407,15 +406,12 @@ void FollowBatch(int* tables, int k, int first, const long* squaresOf, const int
     }
 }
 
-#if SEQUORA_REGULARITY_AVX512
 // The tables of few alternatives as bit counts, 512 slots at a time: c[a][b] is the number of
 // slots in both the bit set of the slots holding a and the bit set of the slots whose y is b.
 // Rows of `words` 64-bit words, a multiple of 8 (one or two vectors, as L <= 1000).
 //
-// The cells are counted in tiles of eight, a few rows by a few columns: the columns' bit sets
-// of a block stay in registers while the block's rows go by, so that each row and each column
-// is loaded once a table rather than once a cell (the loads, not the bit counts, bounded the
-// count cell by cell).
+// The cells are counted in tiles of eight, a few rows by a few columns, by the kernel of the
+// processor's path (measures/kernels/), where it has one.
 struct SlotBits {
     int words = 0;
     int doubledWords = 0;
@@ -436,9 +432,9 @@ struct SlotBits {
         int column = 0, width = 0, columns = 0;
         int rowBegin = 0, rows = 0;  // rows rowBegin .. rows-1
         int weights = 0;             // index of the block's first tile's eight weights
-        // CountBlockAvx512 for the block's tiles and the rows' vectors; gives the block's sum
-        // of weighted squares for the y of `doubled` at an offset.
-        long (*count)(SlotBits&, const Block&, const std::uint64_t* doubled, int offset) = nullptr;
+        // The kernel's view of the block and its count of it.
+        kernels::BitBlock view;
+        kernels::BitBlockCount count = nullptr;
     };
     std::vector<Block> shift, reverse;
     std::vector<long long> weights;
@@ -447,89 +443,9 @@ struct SlotBits {
     std::vector<int> sums;
 };
 
-// The sums of the lanes of eight vectors, in the lanes of one: neighbouring lanes added, then
-// neighbouring halves of 128 bits, then of 256.
-__attribute__((target("avx512f"), always_inline)) inline __m512i SumLanesOfEight(const __m512i* v) {
-    __m512i t[4];
-    for (int i = 0; i < 4; ++i)
-        t[i] = _mm512_add_epi64(_mm512_unpacklo_epi64(v[2 * i], v[2 * i + 1]),
-                                _mm512_unpackhi_epi64(v[2 * i], v[2 * i + 1]));
-    __m512i u[2];
-    for (int i = 0; i < 2; ++i)
-        u[i] = _mm512_add_epi64(_mm512_shuffle_i64x2(t[2 * i], t[2 * i + 1], 0x88),
-                                _mm512_shuffle_i64x2(t[2 * i], t[2 * i + 1], 0xDD));
-    return _mm512_add_epi64(_mm512_shuffle_i64x2(u[0], u[1], 0x88),
-                            _mm512_shuffle_i64x2(u[0], u[1], 0xDD));
-}
-
-// One block's cells: tiles of 8 / Columns rows by Columns columns, rows of Vectors vectors.
-// The y of the table at `offset` are the rows of `doubled` read from bit `offset` on, made here
-// as the block's columns are loaded. Writes each cell's count at counts[a x stride + b] and
-// gives the sum of weight x count^2 (whole numbers below 2^32 each, as a count is at most
-// L <= 1000).
-template <int Vectors, int Columns>
-__attribute__((target("avx512f,avx512vpopcntdq"))) long CountBlockAvx512(
-    SlotBits& slots, const SlotBits::Block& block, const std::uint64_t* doubled, int offset) {
-    constexpr int Rows = 8 / Columns;
-    const int words = slots.words;
-    const std::uint64_t* bits = slots.bits.data();
-    const __m128i low = _mm_cvtsi32_si128(offset & 63);
-    const __m128i high = _mm_cvtsi32_si128(64 - (offset & 63));  // 64: no bits
-    __m512i y[Columns][Vectors];
-    for (int c = 0; c < Columns; ++c) {
-        for (int v = 0; v < Vectors; ++v) y[c][v] = _mm512_setzero_si512();
-        if (c >= block.width) continue;  // past the block: an empty column
-        const std::uint64_t* from =
-            doubled + static_cast<std::size_t>(block.column + c) * slots.doubledWords +
-            (offset >> 6);
-        for (int v = 0; v < Vectors; ++v)
-            y[c][v] = _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(from + 8 * v), low),
-                                      _mm512_sll_epi64(_mm512_loadu_si512(from + 8 * v + 1), high));
-    }
-    const long long* weights = slots.weights.data() + block.weights;
-    long long* counts = slots.counts.data();
-    __m512i squares = _mm512_setzero_si512();
-    for (int first = block.rowBegin; first < block.rows; first += Rows, weights += 8) {
-        __m512i sums[8];
-#pragma GCC unroll 8
-        for (int r = 0; r < Rows; ++r) {
-            const std::uint64_t* a = bits + static_cast<std::size_t>(first + r) * words;
-            __m512i x[Vectors];
-            for (int v = 0; v < Vectors; ++v) x[v] = _mm512_loadu_si512(a + 8 * v);
-            for (int c = 0; c < Columns; ++c) {
-                __m512i sum = _mm512_popcnt_epi64(_mm512_and_si512(x[0], y[c][0]));
-                if constexpr (Vectors == 2)
-                    sum =
-                        _mm512_add_epi64(sum, _mm512_popcnt_epi64(_mm512_and_si512(x[1], y[c][1])));
-                sums[r * Columns + c] = sum;
-            }
-        }
-        const __m512i eight = SumLanesOfEight(sums);
-        squares = _mm512_add_epi64(
-            squares, _mm512_mul_epu32(_mm512_mul_epu32(eight, eight), _mm512_loadu_si512(weights)));
-        alignas(64) long long lane[8];
-        _mm512_store_si512(lane, eight);
-        for (int r = 0; r < Rows; ++r)
-            for (int c = 0; c < Columns; ++c)
-                counts[static_cast<std::size_t>(first + r) * slots.stride + block.column + c] =
-                    lane[r * Columns + c];
-    }
-    return static_cast<long>(_mm512_reduce_add_epi64(squares));
-}
-
-// The kernel for tiles `columns` wide (1, 2, 4 or 8) and rows of `words` 64-bit words.
-auto KernelFor(int words, int columns) {
-    using Kernel = decltype(SlotBits::Block::count);
-    static constexpr Kernel one[] = {CountBlockAvx512<1, 1>, CountBlockAvx512<1, 2>,
-                                     CountBlockAvx512<1, 4>, CountBlockAvx512<1, 8>};
-    static constexpr Kernel two[] = {CountBlockAvx512<2, 1>, CountBlockAvx512<2, 2>,
-                                     CountBlockAvx512<2, 4>, CountBlockAvx512<2, 8>};
-    const int shape = std::countr_zero(static_cast<unsigned>(columns));
-    return words == 8 ? one[shape] : two[shape];
-}
-
 // Prepares `slots` for the first window's slot codes column[0 .. L-1] and its reverse.
-void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int length, int k) {
+void PrepareSlotBits(SlotBits& slots, const kernels::Table& kernel, const int* column,
+                     const int* reverse, int length, int k) {
     const int words = (length + 511) / 512 * 8;
     slots.words = words;
     slots.doubledWords = 2 * words + 8;
@@ -562,7 +478,7 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
         block.column = c0;
         block.width = width;
         block.columns = width > 4 ? 8 : width > 2 ? 4 : width;
-        block.count = KernelFor(words, block.columns);
+        block.count = kernel.bitBlockCount(words, block.columns);
         const int tileRows = 8 / block.columns;
         block.rowBegin = from;
         block.rows = from + (to - from + tileRows - 1) / tileRows * tileRows;
@@ -607,6 +523,22 @@ void PrepareSlotBits(SlotBits& slots, const int* column, const int* reverse, int
     slots.frequency.assign(static_cast<std::size_t>(k), 0);
     for (int s = 0; s < length; ++s) ++slots.frequency[column[s]];
     slots.sums.resize(static_cast<std::size_t>(k));
+    for (std::vector<SlotBits::Block>* list : {&slots.shift, &slots.reverse}) {
+        for (SlotBits::Block& block : *list) {
+            kernels::BitBlock& view = block.view;
+            view.bits = slots.bits.data();
+            view.weights = slots.weights.data() + block.weights;
+            view.counts = slots.counts.data();
+            view.words = slots.words;
+            view.doubledWords = slots.doubledWords;
+            view.stride = slots.stride;
+            view.column = block.column;
+            view.width = block.width;
+            view.columns = block.columns;
+            view.rowBegin = block.rowBegin;
+            view.rows = block.rows;
+        }
+    }
 }
 
 // The table of the y at `offset` (a shift, or a reverse when `reversed`): gives its sum of
@@ -619,7 +551,7 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
         (reversed ? (static_cast<std::size_t>(k) + 1) * slots.doubledWords : 0);
     long squares = 0;
     for (const SlotBits::Block& block : reversed ? slots.reverse : slots.shift)
-        squares += block.count(slots, block, doubled, offset);
+        squares += block.count(block.view, doubled, offset);
     const long long* counts = slots.counts.data();
     const int stride = slots.stride;
     const int* frequency = slots.frequency.data();
@@ -669,7 +601,6 @@ long CountTableBits(SlotBits& slots, int offset, bool reversed, int k, bool fill
     }
     return squares;
 }
-#endif
 
 }  // namespace
 
@@ -683,7 +614,7 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     const int expected = length / k2;
     const std::int16_t* x = state.CodedSequence.data();  // x[1] .. x[n]
 
-    thread_local RegularityWorkspace work;
+    SEQUORA_PER_THREAD(RegularityWorkspace, work);
     work.row.resize(static_cast<std::size_t>(n));
     work.code.resize(static_cast<std::size_t>(n));
     work.column.resize(2 * static_cast<std::size_t>(length));
@@ -693,6 +624,14 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     work.self.assign(static_cast<std::size_t>(k), 0);
     work.follow.resize(kFollowBatch * static_cast<std::size_t>(k2));
     work.largest.assign(static_cast<std::size_t>(r) + 1, 0);
+    if (r > 0) {  // read by the follow alone
+        work.halfCells.resize(static_cast<std::size_t>(k2));
+        for (int a = 0; a < k; ++a)
+            for (int b = 0; b < k; ++b)
+                work.halfCells[static_cast<std::size_t>(a) * k + b] =
+                    std::min(a, b) * k + std::max(a, b);
+    }
+    const int* halfCells = work.halfCells.data();
     int* row = work.row.data();
     int* code = work.code.data();
     int* column = work.column.data();
@@ -726,7 +665,7 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
         if (++waiting == kFollowBatch) {
             (reversed ? FollowBatch<true, kFollowBatch>
                       : FollowBatch<false, kFollowBatch>)(follow, k, firstOffset, squaresOf, code,
-                                                          row, r, length, largest);
+                                                          row, halfCells, r, length, largest);
             waiting = 0;
         }
     };
@@ -735,8 +674,8 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
         for (int j = 0; j < waiting; ++j)
             (reversed ? FollowBatch<true, 1>
                       : FollowBatch<false, 1>)(follow + static_cast<std::ptrdiff_t>(j) * k2, k,
-                                               firstOffset + j, squaresOf + j, code, row, r, length,
-                                               largest);
+                                               firstOffset + j, squaresOf + j, code, row, halfCells,
+                                               r, length, largest);
         waiting = 0;
     };
     // Where the table counted next is written (when there are windows to follow).
@@ -762,19 +701,13 @@ std::optional<double> GetRegularityIndex(const SharedState& state) {
     // With few alternatives the tables are counted 512 slots at a time as bit counts, where the
     // processor has them: the reverse is the shift of the reversed bit sets, its slot s holding
     // the code of slot g - s, which is the reversed slot L - 1 - g + s.
-    bool bitCounts = false;
-#if SEQUORA_REGULARITY_AVX512
-    thread_local SlotBits bits;
-    if (k <= 20 && Processor().avx512Popcount) {
-        bitCounts = true;
-        PrepareSlotBits(bits, column, reverse, length, k);
-    }
+    const kernels::Table& kernel = kernels::Active();
+    const bool bitCounts = k <= 20 && kernel.bitBlockCount(8, 8) != nullptr;
+    SEQUORA_PER_THREAD(SlotBits, bits);
+    if (bitCounts) PrepareSlotBits(bits, kernel, column, reverse, length, k);
     auto countBits = [&](int offset, bool reversed, int* into) {
         return CountTableBits(bits, offset, reversed, k, r > 0, into);
     };
-#else
-    auto countBits = [](int, bool, int*) { return 0L; };
-#endif
 
     // Shifts by d = 1 .. L/2; the shift by L - d has the same sum of squares in every window.
     for (int d = 1; d <= length / 2; ++d) {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/CountScan.h"
 #include "measures/Measures.h"
 
@@ -30,7 +31,7 @@ void GetCoupon(SharedState& state) {
     // flags is starting the next number.
     // The stretches follow one another from the first response, so their lengths add up to
     // the end of the last one.
-    thread_local std::vector<int> seenInStretch;
+    SEQUORA_PER_THREAD(std::vector<int>, seenInStretch);
     seenInStretch.assign(static_cast<std::size_t>(k) + 1, 0);
     int* flags = seenInStretch.data();
     int stretch = 1;

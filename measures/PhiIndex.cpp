@@ -14,18 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/ProcessorFeatures.h"
-#include "measures/CountScan.h"
+#include "core/PerThread.h"
 #include "measures/Measures.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define SEQUORA_PHI_AVX2 1
-#endif
+#include "measures/kernels/Kernels.h"
 
 namespace sequora {
 
@@ -87,88 +78,6 @@ constexpr int kLaneStride = 16;
 // longest windows.
 constexpr int kListWrites = 80;
 
-#if defined(SEQUORA_PHI_AVX2)
-// counts[v] += the sum over chunks from..to-1 of table[of[c x stride]][v], v = 0..63, each sum
-// at most 255.
-__attribute__((target("avx2"))) void AddChunkCountsAvx2(const std::uint16_t* of, std::size_t stride,
-                                                        int from, int to,
-                                                        const std::uint8_t (*table)[64],
-                                                        std::int16_t* counts) {
-    __m256i low = _mm256_setzero_si256();
-    __m256i high = low;
-    for (int c = from; c < to; ++c) {
-        const __m256i* add = reinterpret_cast<const __m256i*>(table[of[c * stride]]);
-        low = _mm256_add_epi8(low, _mm256_load_si256(add));
-        high = _mm256_add_epi8(high, _mm256_load_si256(add + 1));
-    }
-    __m256i* out = reinterpret_cast<__m256i*>(counts);
-    const __m256i widened[4] = {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(low)),
-                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(low, 1)),
-                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(high)),
-                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(high, 1))};
-    for (int i = 0; i < 4; ++i)
-        _mm256_storeu_si256(out + i, _mm256_add_epi16(_mm256_loadu_si256(out + i), widened[i]));
-}
-
-// out[a] = first[a] + second[a] for a = 0..cells-1, cells a multiple of sixteen.
-__attribute__((target("avx2"))) void AddRowsAvx2(const std::int16_t* first,
-                                                 const std::int16_t* second, std::int16_t* out,
-                                                 int cells) {
-    for (int a = 0; a < cells; a += 16) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + a));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + a));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + a), _mm256_add_epi16(x, y));
-    }
-}
-
-// bits |= the cells above 0 among cells[0..count-1], count a multiple of sixteen; bits is
-// cleared first.
-__attribute__((target("avx2"))) void MarkPresentAvx2(const std::int16_t* cells, int count,
-                                                     std::uint64_t* bits, int words) {
-    for (int w = 0; w < words; ++w) bits[w] = 0;
-    const __m256i zero = _mm256_setzero_si256();
-    int a = 0;
-    for (; a + 32 <= count; a += 32) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + a));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + a + 16));
-        // packs works within the 128-bit halves: put the quarters back in cell order.
-        const __m256i packed = _mm256_permute4x64_epi64(
-            _mm256_packs_epi16(_mm256_cmpgt_epi16(low, zero), _mm256_cmpgt_epi16(high, zero)),
-            0xD8);
-        const auto above = static_cast<std::uint32_t>(_mm256_movemask_epi8(packed));
-        bits[a / 64] |= static_cast<std::uint64_t>(above) << (a % 64);
-    }
-    if (a < count) {
-        const __m128i zero128 = _mm_setzero_si128();
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a + 8));
-        const auto above = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_packs_epi16(_mm_cmpgt_epi16(low, zero128), _mm_cmpgt_epi16(high, zero128))));
-        bits[a / 64] |= static_cast<std::uint64_t>(above) << (a % 64);
-    }
-}
-
-// Eight counts as floats.
-__attribute__((target("avx2"))) inline __m256 CountsAsFloats(const std::int16_t* cells) {
-    return _mm256_cvtepi32_ps(
-        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells))));
-}
-
-// quotients[a] = left[a] x right[a] / max(middle[a], 1) in single precision, count a multiple
-// of eight; the counts are at most N, so the product is exact in single precision.
-__attribute__((target("avx2"))) void AllQuotientsAvx2(const std::int16_t* left,
-                                                      const std::int16_t* right,
-                                                      const std::int16_t* middle, int count,
-                                                      float* quotients) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    for (int a = 0; a < count; a += 8) {
-        const __m256 product = _mm256_mul_ps(CountsAsFloats(left + a), CountsAsFloats(right + a));
-        _mm256_storeu_ps(quotients + a,
-                         _mm256_div_ps(product, _mm256_max_ps(CountsAsFloats(middle + a), one)));
-    }
-}
-#endif
-
 // The counts C_m(v, a) of every window length m = 0..6 in one table of rows, row (m, v) at
 // 2^m - 1 + v, each row indexed by the alternative: m = 0 is a single row holding N (the
 // divisor of order 2), m = 1 the indicator counts (pattern 0: N - f, pattern 1: f), m = 2..6
@@ -214,9 +123,7 @@ public:
             m_k = k;
         }
         m_n = n;
-#if defined(SEQUORA_PHI_AVX2)
-        m_avx2 = Processor().avx2;
-#endif
+        m_kernels = &kernels::Active();
         if (m_stride >= kListWrites)
             countAlone<true>(x);
         else if (m_stride > kLaneStride)
@@ -242,6 +149,7 @@ public:
         return &m_present[static_cast<std::size_t>(r) * m_words];
     }
     int words() const { return m_words; }
+    int stride() const { return m_stride; }
 
 private:
     std::int16_t* row(int r) { return &m_counts[static_cast<std::size_t>(r) * m_stride]; }
@@ -360,91 +268,16 @@ private:
         m_registers.resize(stride);
         std::uint16_t* chunk = m_chunks.data();
         const std::uint16_t* oneHot = m_oneHot.data();
-#if defined(__SSE2__)
-        // Sixteen lanes: the rows hold one vector of cells.
-        static_assert(kLaneStride == 16, "two vectors of eight lanes");
-        __m128i low = _mm_setzero_si128();
-        __m128i high = _mm_setzero_si128();
-        auto shift = [&](int p) {
-            const std::uint16_t* hot = oneHot + static_cast<std::size_t>(x[p]) * kLaneStride;
-            low = _mm_or_si128(_mm_slli_epi16(low, 1),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(hot)));
-            high = _mm_or_si128(_mm_slli_epi16(high, 1),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(hot + 8)));
-        };
-        const __m128i nine = _mm_set1_epi16((1 << kChunkBits) - 1);
-        int p = 1;
-        for (; p < kLongest && p <= n; ++p) shift(p);
-        for (int c = 0; c < chunks; ++c, p += kChunkWindows) {
-            shift(p);
-            shift(p + 1);
-            shift(p + 2);
-            shift(p + 3);
-            __m128i* out = reinterpret_cast<__m128i*>(chunk + c * kLaneStride);
-            _mm_storeu_si128(out, _mm_and_si128(low, nine));
-            _mm_storeu_si128(out + 1, _mm_and_si128(high, nine));
-        }
-        for (; p <= n; ++p) shift(p);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_registers.data()), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_registers.data() + 8), high);
-#else
-        for (std::size_t lane = 0; lane < stride; ++lane) {
-            unsigned r = 0;
-            int p = 1;
-            auto shift = [&](int q) { r = (r << 1) | oneHot[x[q] * stride + lane]; };
-            for (; p < kLongest && p <= n; ++p) shift(p);
-            for (int c = 0; c < chunks; ++c, p += kChunkWindows) {
-                shift(p);
-                shift(p + 1);
-                shift(p + 2);
-                shift(p + 3);
-                chunk[c * stride + lane] = static_cast<std::uint16_t>(r & ((1 << kChunkBits) - 1));
-            }
-            for (; p <= n; ++p) shift(p);
-            m_registers[lane] = static_cast<std::uint16_t>(r);
-        }
-#endif
+        static_assert(kLaneStride == 16 && kChunkWindows == 4 && kChunkBits == 9,
+                      "the kernel's sixteen lanes and chunks of nine bits");
+        m_kernels->shiftRegisters(x, n, oneHot, chunks, chunk, m_registers.data());
         const ChunkTable& table = Chunks();
-#if defined(SEQUORA_PHI_AVX2)
-        const bool avx2 = Processor().avx2;
-#endif
         for (int a = 1; a <= k; ++a) {
             alignas(32) std::int16_t counts[kPatterns] = {};
             // Bytes count up to four per chunk: widened every 63 chunks.
-            for (int from = 0; from < chunks; from += 63) {
-                const int to = std::min(chunks, from + 63);
-#if defined(SEQUORA_PHI_AVX2)
-                if (avx2) {
-                    AddChunkCountsAvx2(chunk + a, stride, from, to, table.counts, counts);
-                    continue;
-                }
-#endif
-#if defined(__SSE2__)
-                static_assert(kPatterns == 64, "four vectors of sixteen bytes");
-                __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
-                const std::uint16_t* of = chunk + a;
-                for (int c = from; c < to; ++c) {
-                    const __m128i* add =
-                        reinterpret_cast<const __m128i*>(table.counts[of[c * stride]]);
-                    s0 = _mm_add_epi8(s0, _mm_load_si128(add));
-                    s1 = _mm_add_epi8(s1, _mm_load_si128(add + 1));
-                    s2 = _mm_add_epi8(s2, _mm_load_si128(add + 2));
-                    s3 = _mm_add_epi8(s3, _mm_load_si128(add + 3));
-                }
-                const __m128i zero = _mm_setzero_si128();
-                const __m128i sums[4] = {s0, s1, s2, s3};
-                for (int i = 0; i < 4; ++i) {
-                    __m128i* out = reinterpret_cast<__m128i*>(counts + 16 * i);
-                    out[0] = _mm_add_epi16(out[0], _mm_unpacklo_epi8(sums[i], zero));
-                    out[1] = _mm_add_epi16(out[1], _mm_unpackhi_epi8(sums[i], zero));
-                }
-#else
-                for (int c = from; c < to; ++c) {
-                    const std::uint8_t* add = table.counts[chunk[c * stride + a]];
-                    for (int v = 0; v < kPatterns; ++v) counts[v] += add[v];
-                }
-#endif
-            }
+            for (int from = 0; from < chunks; from += 63)
+                m_kernels->addChunkCounts(chunk + a, stride, from, std::min(chunks, from + 63),
+                                          table.counts, counts);
             const unsigned last = m_registers[a];
             for (int i = 0; i < tail; ++i) ++counts[(last >> i) & (kPatterns - 1)];
             for (int v = 0; v < kPatterns; ++v) longest[v * stride + a] = counts[v];
@@ -550,50 +383,13 @@ private:
     // out[a] = first[a] + second[a] for a = 0..cells-1, cells a multiple of sixteen.
     void AddRows(const std::int16_t* first, const std::int16_t* second, std::int16_t* out,
                  int cells) const {
-#if defined(SEQUORA_PHI_AVX2)
-        if (m_avx2) {
-            AddRowsAvx2(first, second, out, cells);
-            return;
-        }
-#endif
-        int a = 0;
-#if defined(__SSE2__)
-        for (; a + 8 <= cells; a += 8) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + a));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + a));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + a), _mm_add_epi16(x, y));
-        }
-#endif
-        for (; a < cells; ++a) out[a] = static_cast<std::int16_t>(first[a] + second[a]);
+        m_kernels->addRows(first, second, out, cells);
     }
 
     // The bit set of row r: the alternatives whose count is above 0 (cell 0 is always 0).
-    void markPresent(int r) {
-        const std::int16_t* cells = counts(r);
-        std::uint64_t* bits = presentRow(r);
-#if defined(SEQUORA_PHI_AVX2)
-        if (m_avx2) {
-            MarkPresentAvx2(cells, m_stride, bits, m_words);
-            return;
-        }
-#endif
-        for (int w = 0; w < m_words; ++w) bits[w] = 0;
-        int a = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        for (; a + 16 <= m_stride; a += 16) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + a + 8));
-            const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_packs_epi16(_mm_cmpgt_epi16(low, zero), _mm_cmpgt_epi16(high, zero))));
-            bits[a / 64] |= static_cast<std::uint64_t>(above) << (a % 64);
-        }
-#endif
-        for (; a < m_stride; ++a)
-            if (cells[a] > 0) bits[a / 64] |= std::uint64_t{1} << (a % 64);
-    }
+    void markPresent(int r) { m_kernels->markPresent(counts(r), m_stride, presentRow(r), m_words); }
 
-    bool m_avx2 = false;
+    const kernels::Table* m_kernels = &kernels::Active();
     bool m_clean = false;  // countAlone: the rows of more than one digit are 0
     int m_writes = 0;      // countAlone: the cells it wrote, in m_written
     std::vector<int> m_written;
@@ -620,90 +416,21 @@ private:
 // as floats.
 static_assert(static_cast<long long>(kMaxSampleSize) * kMaxSampleSize < (1LL << 24));
 
-// quotients[a] = left[a] x right[a] / middle[a] in single precision for a = 0..count-1, +0
-// where middle[a] is 0 (then left[a] is 0 as well: a window of the middle pattern lies inside
-// every window of the left one). Eight alternatives at a time where the processor allows.
-void AllQuotients(const std::int16_t* left, const std::int16_t* right, const std::int16_t* middle,
-                  int count, float* quotients) {
-    int a = 0;
-#if defined(__SSE2__)
-    const __m128 one = _mm_set1_ps(1.0f);
-    auto quotient = [&](__m128i product, __m128i divisor) {
-        return _mm_div_ps(_mm_cvtepi32_ps(product), _mm_max_ps(_mm_cvtepi32_ps(divisor), one));
-    };
-    for (; a + 8 <= count; a += 8) {
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + a));
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + a));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(middle + a));
-        const __m128i low = _mm_mullo_epi16(l, r);
-        const __m128i high = _mm_mulhi_epi16(l, r);
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_ps(quotients + a,
-                      quotient(_mm_unpacklo_epi16(low, high), _mm_unpacklo_epi16(m, zero)));
-        _mm_storeu_ps(quotients + a + 4,
-                      quotient(_mm_unpackhi_epi16(low, high), _mm_unpackhi_epi16(m, zero)));
-    }
-#endif
-    for (; a < count; ++a) {
-        const int divisor = std::max(1, static_cast<int>(middle[a]));
-        quotients[a] = static_cast<float>(left[a] * right[a]) / static_cast<float>(divisor);
-    }
-}
-
 // The patterns of the orders 2..7, pattern v of order n at 2^n - 4 + v.
 constexpr int PatternOf(int order, int pattern) { return RowOf(order, pattern) - RowOf(2, 0); }
 constexpr int kAllPatterns = PatternOf(kMaxPhiOrder + 1, 0);
 
 // For every pattern, the alternatives present in the rows of its A and B (then also in that
 // of D): their bit set (words per pattern, at most three) and their number.
-template <bool hardwareCount, int words>
-[[gnu::always_inline]] inline void ClassifyPatternsOf(const PhiCounts& counts, std::uint64_t* bits,
-                                                      int* present) {
-    for (int order = 2; order <= kMaxPhiOrder; ++order) {
-        const int lastDigits = (1 << (order - 1)) - 1;
-        const std::uint64_t* shorter = counts.present(RowOf(order - 1, 0));
-        std::uint64_t* out = bits + static_cast<std::size_t>(PatternOf(order, 0)) * words;
-        int* number = present + PatternOf(order, 0);
-        for (int v = 0; v < (1 << order); ++v, out += words) {
-            const std::uint64_t* a = shorter + (v >> 1) * words;
-            const std::uint64_t* b = shorter + (v & lastDigits) * words;
-            int count = 0;
-            for (int w = 0; w < words; ++w) {
-                out[w] = a[w] & b[w];
-                if constexpr (hardwareCount)
-                    count += std::popcount(out[w]);
-                else
-                    count += detail::BitCount(out[w]);
-            }
-            number[v] = count;
-        }
-    }
-}
-
-template <bool hardwareCount>
-[[gnu::always_inline]] inline void ClassifyPatterns(const PhiCounts& counts, std::uint64_t* bits,
-                                                    int* present) {
+void ClassifyPatterns(const kernels::Table& kernel, const PhiCounts& counts, std::uint64_t* bits,
+                      int* present) {
     static_assert(kMaxAlternatives < 3 * 64);
-    switch (counts.words()) {
-        case 1:
-            ClassifyPatternsOf<hardwareCount, 1>(counts, bits, present);
-            break;
-        case 2:
-            ClassifyPatternsOf<hardwareCount, 2>(counts, bits, present);
-            break;
-        default:
-            ClassifyPatternsOf<hardwareCount, 3>(counts, bits, present);
-            break;
-    }
+    const int words = counts.words();
+    for (int order = 2; order <= kMaxPhiOrder; ++order)
+        kernel.commonBits(counts.present(RowOf(order - 1, 0)), order, words,
+                          bits + static_cast<std::size_t>(PatternOf(order, 0)) * words,
+                          present + PatternOf(order, 0));
 }
-
-#if defined(SEQUORA_PHI_AVX2)
-
-__attribute__((target("popcnt"))) void ClassifyPatternsPopcnt(const PhiCounts& counts,
-                                                              std::uint64_t* bits, int* present) {
-    ClassifyPatterns<true>(counts, bits, present);
-}
-#endif
 
 // The 2 x 2 tables of every order.
 //
@@ -739,10 +466,11 @@ public:
 
         // Chain c occupies cells c x stride .. c x stride + its length - 1, then +0 padding up
         // to a multiple of four steps. A chain takes at most 2^(order - 1) patterns of k terms;
-        // a dense pattern writes whole vectors, up to seven cells beyond its terms, which the
-        // next terms or the padding overwrite.
+        // a pattern's terms are written in whole vectors, up to fifteen cells beyond them, which
+        // the next terms or the padding overwrite.
+        const kernels::Table& kernel = kernels::Active();
         const int vectors = (m_k + 7) / 8 * 8;
-        const int stride = ((1 << (kMaxPhiOrder - 1)) * m_k + 8 + 3) / 4 * 4;
+        const int stride = ((1 << (kMaxPhiOrder - 1)) * m_k + 16 + 3) / 4 * 4;
         std::vector<float>& chainCells = m_scratch.chains;
         if (chainCells.size() < static_cast<std::size_t>(stride) * kChains)
             chainCells.resize(static_cast<std::size_t>(stride) * kChains);
@@ -752,15 +480,7 @@ public:
         std::vector<std::uint64_t>& patternBits = m_scratch.bits;
         patternBits.resize(static_cast<std::size_t>(kAllPatterns) * words);
         int patternPresent[kAllPatterns];
-#if defined(SEQUORA_PHI_AVX2)
-        const bool avx2 = Processor().avx2;
-#endif
-#if defined(SEQUORA_PHI_AVX2)
-        if (Processor().popcnt)
-            ClassifyPatternsPopcnt(m_counts, patternBits.data(), patternPresent);
-        else
-#endif
-            ClassifyPatterns<false>(m_counts, patternBits.data(), patternPresent);
+        ClassifyPatterns(kernel, m_counts, patternBits.data(), patternPresent);
         for (int order = 2; order <= kMaxPhiOrder; ++order) {
             const int lastDigits = (1 << (order - 1)) - 1;
             for (int v = 0; v < (1 << order); ++v) {
@@ -780,22 +500,13 @@ public:
                 const std::int16_t* middle = m_counts.counts(rowD);
                 if (2 * present >= m_k) {
                     // Every alternative, absent ones adding +0.
-#if defined(SEQUORA_PHI_AVX2)
-                    if (avx2)
-                        AllQuotientsAvx2(left + 1, right + 1, middle + 1, vectors, chain + next);
-                    else
-#endif
-                        AllQuotients(left + 1, right + 1, middle + 1, vectors, chain + next);
+                    kernel.allQuotients(left + 1, right + 1, middle + 1, vectors, chain + next);
                     next += m_k;
                     continue;
                 }
-                for (int w = 0; w < words; ++w) {
-                    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
-                        const int a = w * 64 + std::countr_zero(b);
-                        chain[next++] =
-                            static_cast<float>(left[a] * right[a]) / static_cast<float>(middle[a]);
-                    }
-                }
+                // The alternatives present in all three rows, in order.
+                next += kernel.presentQuotients(left, right, middle, bits, m_counts.stride(),
+                                                chain + next);
             }
         }
         // Each group of four chains (two orders) is padded to its longest.
@@ -807,8 +518,11 @@ public:
             std::fill(chain + filled[c], chain + steps[c / 4], 0.0f);
         }
 
+        // Each chain on its own: sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...), to the
+        // end of its group's steps. The chains are independent, so they may run side by side.
+        static_assert(kChains == 12 && kGroups == 3, "the kernel adds three groups of four");
         float sums[kChains] = {};
-        AddChains(chains, stride, steps, sums);
+        kernel.addChains(chains, stride, steps, sums);
         for (int order = 2; order <= kMaxPhiOrder; ++order)
             for (int row = 0; row < 2; ++row)
                 tables[order].cells[row][1] = sums[ChainOf(order, row)];
@@ -823,28 +537,10 @@ private:
     // The observed totals of every order.
     void observe(std::array<PhiTable, kMaxPhiOrder + 1>& tables) const {
         constexpr int kOrders = kMaxPhiOrder - 1;
+        static_assert(kOrders == 6, "the kernel counts six lengths of windows");
         long long endsDiffer[kOrders] = {};
-        int p = 1;
-#if defined(__SSE2__)
-        // Eight windows of every order at a time, as long as the longest ones last, counting
-        // the windows whose ends are equal; a lane counts at most N / 8 of them.
-        __m128i lanes[kOrders];
-        for (__m128i& lane : lanes) lane = _mm_setzero_si128();
-        for (; p + 7 <= m_n - kMaxPhiOrder + 1; p += 8) {
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_x + p));
-            for (int i = 0; i < kOrders; ++i) {
-                const __m128i last =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_x + p + i + 1));
-                lanes[i] = _mm_sub_epi16(lanes[i], _mm_cmpeq_epi16(first, last));
-            }
-        }
-        for (int i = 0; i < kOrders; ++i) {
-            alignas(16) std::int16_t equal[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(equal), lanes[i]);
-            endsDiffer[i] = p - 1;
-            for (const std::int16_t lane : equal) endsDiffer[i] -= lane;
-        }
-#endif
+        // The first windows perhaps several at a time, the rest here.
+        const int p = kernels::Active().endsDiffer(m_x, m_n, endsDiffer);
         for (int order = 2; order <= kMaxPhiOrder; ++order) {
             const int windows = m_n - order + 1;
             long long& differ = endsDiffer[order - 2];
@@ -853,40 +549,6 @@ private:
             tables[order].cells[0][0] = static_cast<float>(all - 2 * differ);
             tables[order].cells[1][0] = static_cast<float>(2 * differ);
         }
-    }
-
-    // sums[c] = (...((0 + chain_c[0]) + chain_c[1]) + ...) + chain_c[steps_g - 1], each chain
-    // on its own, chain c from chains + c x stride, its group g = c / 4 of steps_g cells (a
-    // multiple of four). The chains are independent, so they run side by side: four chains per
-    // vector, four steps per 4 x 4 transpose, the groups until their own ends.
-    static void AddChains(const float* chains, int stride, const int* steps, float* sums) {
-#if defined(__SSE2__)
-        static_assert(kChains == 4 * kGroups && kGroups == 3, "three vectors of four chains");
-        const std::size_t s = static_cast<std::size_t>(stride);
-        __m128 sum[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        const int longest = std::max(std::max(steps[0], steps[1]), steps[2]);
-        for (int step = 0; step < longest; step += 4) {
-            for (int group = 0; group < 3; ++group) {
-                if (step >= steps[group]) continue;
-                const float* c0 = chains + 4 * group * s + step;
-                __m128 r0 = _mm_loadu_ps(c0), r1 = _mm_loadu_ps(c0 + s);
-                __m128 r2 = _mm_loadu_ps(c0 + 2 * s), r3 = _mm_loadu_ps(c0 + 3 * s);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // r_i: step + i of the four chains
-                sum[group] = _mm_add_ps(sum[group], r0);
-                sum[group] = _mm_add_ps(sum[group], r1);
-                sum[group] = _mm_add_ps(sum[group], r2);
-                sum[group] = _mm_add_ps(sum[group], r3);
-            }
-        }
-        for (int group = 0; group < 3; ++group) _mm_storeu_ps(sums + 4 * group, sum[group]);
-#else
-        for (int c = 0; c < kChains; ++c) {
-            float sum = 0;
-            for (int step = 0; step < steps[c / 4]; ++step)
-                sum += chains[static_cast<std::size_t>(c) * stride + step];
-            sums[c] = sum;
-        }
-#endif
     }
 
     const PhiCounts& m_counts;
@@ -916,7 +578,7 @@ void GetPhiArray(SharedState& state, Display& display) {
 
     results.PhiIndex.fill(0);
 
-    thread_local PhiWorkspace workspace;
+    SEQUORA_PER_THREAD(PhiWorkspace, workspace);
     PhiCounts& counts = workspace.counts;
     counts.count(x, n, k);
     for (int order = 2; order <= kMaxPhiOrder; ++order) advance();  // one step per order counted

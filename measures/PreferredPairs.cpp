@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/CountScan.h"
 #include "measures/Measures.h"
 
@@ -29,9 +30,9 @@ void SortByCountDescending(std::vector<Entry>& list) {
         lowest = std::min<int>(lowest, list[i].count);
     }
     if (highest == lowest) return;
-    thread_local std::vector<Entry> upper;
-    thread_local std::vector<Entry> lower;
-    thread_local std::vector<int> next;
+    SEQUORA_PER_THREAD(std::vector<Entry>, upper);
+    SEQUORA_PER_THREAD(std::vector<Entry>, lower);
+    SEQUORA_PER_THREAD(std::vector<int>, next);
     upper.resize(static_cast<std::size_t>(length));
     lower.resize(static_cast<std::size_t>(length));
     int above = 0;
@@ -114,10 +115,10 @@ void GetPreferredTriplets(SharedState& state) {
     const CountTable& table = state.TransitionCounts;
     const int windows = n - 2;
     const int stride = k + 1;
-    thread_local std::vector<int> bucket;
-    thread_local std::vector<std::int16_t> byThird;
-    thread_local std::vector<std::int16_t> order;
-    thread_local std::vector<std::int16_t> pairStart;
+    SEQUORA_PER_THREAD(std::vector<int>, bucket);
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, byThird);
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, order);
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, pairStart);
     bucket.assign(static_cast<std::size_t>(stride) + 1, 0);
     byThird.resize(static_cast<std::size_t>(windows));
     order.resize(static_cast<std::size_t>(windows));

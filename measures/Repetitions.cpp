@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/Measures.h"
 
 namespace sequora {
@@ -18,18 +19,31 @@ void GetRepetitionDistances(SharedState& state) {
     std::int16_t* counts = results.RepetitionDistanceCounts.data();
     // One pass: the last position of every alternative pairs each occurrence with the
     // previous occurrence of the same alternative.
-    thread_local std::vector<int> lastPosition;
+    SEQUORA_PER_THREAD(std::vector<int>, lastPosition);
     lastPosition.assign(static_cast<std::size_t>(k) + 1, 0);
     int* last = lastPosition.data();
+    // The distances of odd and of even positions counted apart and added up after: the short
+    // distances of few alternatives recur so often that a count would otherwise often wait on
+    // the one just before it of the same distance.
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, evenCounts);
+    evenCounts.assign(static_cast<std::size_t>(n) + 1, 0);
+    std::int16_t* ofEven = evenCounts.data();
     int largest = 0;
-    for (int j = 1; j <= n; ++j) {
+    auto repeat = [&](int j, std::int16_t* into) {
         const int previous = last[x[j]];
         last[x[j]] = j;
-        if (previous == 0) continue;
+        if (previous == 0) return;
         const int d = j - previous;
-        ++counts[d];
+        ++into[d];
         largest = std::max(largest, d);
+    };
+    int j = 1;
+    for (; j + 1 <= n; j += 2) {
+        repeat(j, counts);
+        repeat(j + 1, ofEven);
     }
+    if (j <= n) repeat(j, counts);
+    for (int d = 1; d <= largest; ++d) counts[d] = static_cast<std::int16_t>(counts[d] + ofEven[d]);
     results.MaxRepetitionDistance = static_cast<std::int16_t>(largest);
 }
 

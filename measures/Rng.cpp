@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/CountScan.h"
 #include "measures/LogTables.h"
 #include "measures/Measures.h"
@@ -28,7 +29,7 @@ float FrequencyTerm(const std::int16_t* frequencies, int k) {
 // kept with the frequencies it was summed for, as the ratio of the pairs two places apart
 // comes after the one of the successive pairs with the same frequencies.
 [[gnu::noinline]] float FrequencyTermOfMany(const std::int16_t* frequencies, int k) {
-    thread_local std::vector<std::int16_t> lastFrequencies;
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, lastFrequencies);
     thread_local float lastTerm = 0;
     const auto cells = static_cast<std::size_t>(k) + 1;
     if (lastFrequencies.size() == cells &&

@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/Measures.h"
 #include "measures/StepBits.h"
 
@@ -25,7 +26,7 @@ double RoundHalfEven(double value) {
 // positions are found 64 at a time as the bits of the steps that do not rise.
 int RunLengths(const std::vector<std::int16_t>& sequence, int n, int* lengths) {
     const int words = (n + 63) / 64;
-    thread_local std::vector<std::int16_t> copy;
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, copy);
     const std::int16_t* codes =
         detail::ReadableCodes(sequence, 0, n, static_cast<std::size_t>(words) * 64 + 1, copy);
     int runs = 0;
@@ -51,7 +52,7 @@ int RunLengths(const std::vector<std::int16_t>& sequence, int n, int* lengths) {
 void GetRuns(SharedState& state) {
     const int n = state.ResponseCount;
     state.Results.RunsScore = 0;
-    thread_local std::vector<int> lengths;
+    SEQUORA_PER_THREAD(std::vector<int>, lengths);
     lengths.resize(static_cast<std::size_t>(n) + 1);
     const int runs = RunLengths(state.CodedSequence, n, lengths.data());
     const float mean = static_cast<float>(static_cast<double>(n) / runs);

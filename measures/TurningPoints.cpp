@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/PerThread.h"
 #include "measures/CountScan.h"
 #include "measures/Measures.h"
 #include "measures/StepBits.h"
@@ -50,10 +51,10 @@ void GetTurningPointIndex(SharedState& state) {
     const int steps = n - 1;
     const int words = (steps + 63) / 64;
     // The words read the codes up to position 64 x words + 1 (those beyond N are masked off).
-    thread_local std::vector<std::int16_t> copy;
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, copy);
     const std::int16_t* codes = detail::ReadableCodes(
         state.CodedSequence, 1, n, static_cast<std::size_t>(words) * 64 + 1, copy);
-    thread_local std::vector<std::uint64_t> turnBits;
+    SEQUORA_PER_THREAD(std::vector<std::uint64_t>, turnBits);
     if (turnBits.size() < static_cast<std::size_t>(words) + 1)
         turnBits.resize(static_cast<std::size_t>(words) + 1);
     std::uint64_t* turns = turnBits.data();

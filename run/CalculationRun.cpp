@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/NumberText.h"
+#include "core/PerThread.h"
 #include "measures/Measures.h"
 
 namespace sequora {
@@ -74,7 +75,7 @@ int DrawnAlternatives(const SharedState& state) {
 
 bool CheckForGaps(SharedState& state, Display& display, const DrawnResponses& drawn) {
     // A drawn cell is empty exactly when the alternative it was drawn from is.
-    thread_local std::vector<char> emptyOf;
+    SEQUORA_PER_THREAD(std::vector<char>, emptyOf);
     emptyOf.assign(state.Alternatives.size(), 0);
     const int k = DrawnAlternatives(state);
     bool anyEmpty = false;
@@ -193,7 +194,7 @@ namespace {
 
 // The index of the alternatives' texts of this thread, built anew for the current ones.
 const AlternativeTexts& IndexOfAlternatives(const SharedState& state) {
-    thread_local AlternativeTexts alternatives;
+    SEQUORA_PER_THREAD(AlternativeTexts, alternatives);
     alternatives.build(state.Alternatives, state.AlternativeCount);
     return alternatives;
 }
@@ -238,7 +239,7 @@ bool CheckResponses(SharedState& state, Display& display, const DrawnResponses& 
     // A drawn response has its alternative's text, so its code is that text's: looked up once
     // per alternative, not once per response.
     const AlternativeTexts& alternatives = IndexOfAlternatives(state);
-    thread_local std::vector<std::int16_t> codeOf;
+    SEQUORA_PER_THREAD(std::vector<std::int16_t>, codeOf);
     codeOf.resize(state.Alternatives.size());
     const int k = DrawnAlternatives(state);
     bool everyCode = true;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/PerThread.h"
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -68,6 +70,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     const long quarter = std::max<long>(batches / 4, 1) * size;
     if (steps.startingThreads) steps.startingThreads(true);
     std::thread preparer([&] {
+        const ThreadEnd end;
         for (long batch = 0;; ++batch) {
             const long first = batch * size;
             {
@@ -104,6 +107,7 @@ long RunOrdered(int workers, int window, const OrderedSteps& steps, int batchSiz
     threads.reserve(static_cast<std::size_t>(workers));
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
+            const ThreadEnd end;
             for (;;) {
                 long batch = 0;
                 long end = 0;

@@ -14,6 +14,11 @@
 # one thread and on all cores: --extended at k = 20 beside the N where the regularity index's
 # windows grow from 400 to 800 responses (N = 799 and 800), and --baseline with a baseline of
 # 1,000,000 lines (N = 100, k = 10, written once) for one drawn set, which is the read alone.
+#
+# A third table gives sets per second on one thread for each path of the measures' kernels that
+# the processor runs (SEQUORA_KERNELS=scalar, sse2, avx2, avx512): the classic battery at N = 100
+# and 1000 with k = 10 and 150, and --extended beside the N where the regularity index's windows
+# shrink (N = 999 and 1000 at k = 10, 799 and 800 at k = 20), each the median over the rounds.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -137,3 +142,33 @@ for n in 799 800; do
 done
 printf "| --baseline of 1,000,000 lines, one set | %.2f s | %.2f s |\n" \
     "$(median_of <<<"${cases["baseline 1"]}")" "$(median_of <<<"${cases["baseline 0"]}")"
+
+# Each kernel path on one thread (third table). A path the processor lacks is left out: the
+# scorer would take the best one it has instead.
+paths=(scalar sse2)
+grep -qw avx2 /proc/cpuinfo 2>/dev/null && paths+=(avx2)
+grep -qw avx512_vpopcntdq /proc/cpuinfo 2>/dev/null && grep -qw avx512f /proc/cpuinfo && paths+=(avx512)
+kernel_cases=("100 10" "100 150" "1000 10" "1000 150" "999 10 x" "1000 10 x" "799 20 x" "800 20 x")
+declare -A perPath=()
+for ((round = 1; round <= rounds; round++)); do
+    for path in "${paths[@]}"; do
+        for c in "${kernel_cases[@]}"; do
+            read -r n k extended <<<"$c"
+            if [[ -n $extended ]]; then sets=$((n >= 900 ? 1000 : 600)); else sets=$((n >= 1000 ? 30000 : 100000)); fi
+            start=$(now)
+            SEQUORA_KERNELS=$path "$scorer" --range 1 "$k" --random "$n" --iterations "$sets" --seed 7 \
+                --format csv ${extended:+--extended} >/dev/null
+            end=$(now)
+            perPath["$path $c"]+=" $(echo "$sets / ($end - $start)" | bc -l)"
+        done
+    done
+done
+echo
+printf "| sets/s on one thread |"; for path in "${paths[@]}"; do printf " %s |" "$path"; done; echo
+printf "|---|"; for path in "${paths[@]}"; do printf -- "---|"; done; echo
+for c in "${kernel_cases[@]}"; do
+    read -r n k extended <<<"$c"
+    printf "| %sN = %d, k = %d |" "${extended:+--extended, }" "$n" "$k"
+    for path in "${paths[@]}"; do printf " %.0f |" "$(median_of <<<"${perPath["$path $c"]}")"; done
+    echo
+done

@@ -30,6 +30,7 @@ set -euo pipefail
     text = rd($7) ": " rd($8) "."
     if ($6 != "") text = text " Less random: " rd($6) "."
     if ($9 != "") text = text " Chance: " rd($9) "."
+    if ($11 != "") text = text " Range: " rd($11) "."
     if ($10 != "") text = text " Defined by: " rd($10)
     printf "\\item{\\code{%s}}{%s}\n", $1, text
   }

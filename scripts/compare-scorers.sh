@@ -22,11 +22,16 @@ examples=$PWD/examples
   >/dev/null 2>&1
 printf '1 2 3\r\n4 5\r\n' >"$work/short.txt"
 : >"$work/empty.txt"
+# Names in other scripts than ASCII, which a Windows build must take from its wide command line.
+cp "$examples/digits.set1.txt" "$work/Bär.txt"
+cp "$examples/digits.set2.txt" "$work/参加者.txt"
+cp "$examples/digits.alternatives.txt" "$work/Alternativen-ä.txt"
 
 calls=(
   "--alternatives $examples/digits.alternatives.txt $examples/digits.set1.txt $examples/digits.set2.txt"
   "--alternatives $examples/letters.alternatives.txt $examples/letters.set1.txt"
   "--range 0 9 $examples/digits.set1.txt $examples/digits.set2.txt $examples/letters.set1.txt"
+  "--alternatives $work/Alternativen-ä.txt $work/Bär.txt $work/参加者.txt"
   "--range 0 9 --baseline $work/baseline.txt $examples/digits.set1.txt $examples/digits.set2.txt"
   "--range 0 9 --extended $examples/digits.set1.txt $examples/digits.set2.txt"
   "--range 1 5 $work/short.txt $work/empty.txt $work/missing.txt $work $examples/digits.set1.txt"

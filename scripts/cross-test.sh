@@ -89,10 +89,20 @@ run_binary() {  # run_binary TEST SHARD LOG
     (cd "$(dirname "$test")" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
       timeout 600 "${emulator[@]}" "./$(basename "$test")" --gtest_brief=1) >"$log" 2>&1
   }
+  # A run counts only with GoogleTest's summary and without a crash: wine reports a crash
+  # ("Unhandled page fault", its debugger's backtrace) and still ends the program with status 0.
+  finished() {
+    grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log" &&
+      ! grep -q '^wine: Unhandled\|^Unhandled exception' "$log"
+  }
   # Under load the wine server can drop a client ("wine client error: ... Connection reset by
   # peer"), which ends the program whatever it was doing: such a run, and only such a run, is
-  # made once more. A test that fails fails.
-  run_test || { grep -q "^wine client error" "$log" && run_test; }
+  # made once more. A test that fails, or a program that crashes, fails.
+  local attempts=1
+  until run_test && finished; do
+    grep -q "^wine client error" "$log" && [ "$attempts" -lt 2 ] || return 1
+    attempts=$((attempts + 1))
+  done
 }
 tests=()
 pids=()
@@ -153,6 +163,34 @@ step=$SECONDS
 [ "$platform" = libcxx ] && exit 0
 
 scorer=("${emulator[@]}" "$build/cli/sequora-score$suffix")
+
+if [ "$platform" = windows ]; then
+  # Names in other scripts written and appended to, and wildcards, which cmd.exe and PowerShell
+  # leave to the program: the bytes of this machine's scorer, whose shell expanded them.
+  work=$(mktemp -d)
+  for name in p1 p10 p2; do cp examples/digits.set1.txt "$work/$name.txt"; done
+  cp examples/digits.set2.txt "$work/参加者.txt"
+  for side in native windows; do
+    run_side() { if [ $side = native ]; then "$native" "$@"; else "${scorer[@]}" "$@"; fi; }
+    for run in 1 2; do
+      run_side --range 0 9 --format csv --output "$work/Ergebnisse-ü-$side.csv" "$work/参加者.txt" \
+        2>>"$work/$side.err"
+    done
+    if [ $side = native ]; then
+      "$native" --range 0 9 --format json "$work"/p*.txt >"$work/$side.json" 2>>"$work/$side.err"
+    else
+      "${scorer[@]}" --range 0 9 --format json "$work/p*.txt" >"$work/$side.json" 2>>"$work/$side.err"
+    fi
+  done
+  if ! cmp -s "$work/Ergebnisse-ü-native.csv" "$work/Ergebnisse-ü-windows.csv" ||
+    ! cmp -s "$work/native.json" "$work/windows.json" || [ -s "$work/windows.err" ]; then
+    echo "windows: names and wildcards differ from this machine's scorer: $(cat "$work/windows.err")" >&2
+    rm -rf "$work"
+    exit 1
+  fi
+  echo "windows: a name in another script appended to twice, and p*.txt: the bytes of this machine's scorer"
+  rm -rf "$work"
+fi
 
 # An interrupt in the middle of a long run: the line being written is finished, then the run
 # stops with 130 and says how many sets it wrote. Under wine a SIGINT to the program is the

@@ -4,16 +4,20 @@
 
 SEQUORA_PACKAGES=(
   cmake g++ ninja-build ccache
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   dpkg-dev file desktop-file-utils appstream man-db
   poppler-utils locales clang-format
+  libfmt-dev
 )
+# qt6-svg-dev lets the comparison window save a histogram as an SVG drawing.
 # qt6-multimedia-dev gives the paced task its beat tone (a build without it paces with the flash
 # alone). The package step uses dpkg-dev (dpkg-shlibdeps), file, desktop-file-validate,
 # appstreamcli and man; the number box tests make a German locale with localedef from the
-# sources in locales; a test checks every C++ file with clang-format.
+# sources in locales; a test checks every C++ file with clang-format. libfmt-dev (header-only
+# here) is the stand-in for std::to_chars of floating types where a C++ library lacks it
+# (core/FloatChars.h); with it the tests check that stand-in against std::to_chars.
 # Taking screenshots for the user guide needs a virtual display and a way to drive it.
 SEQUORA_SCREENSHOT_PACKAGES=(xvfb xauth xdotool imagemagick)
 # Running the measures' tests on emulated older processors needs the user-mode emulator.
@@ -40,9 +44,16 @@ SEQUORA_CROSS_PACKAGES=(
 # with, the test framework, the documentation generator (r/man and r/NAMESPACE are its
 # output: `Rscript -e 'roxygen2::roxygenise("r", load_code = roxygen2::load_source)'`), and
 # the shell script check that R CMD check runs on configure and cleanup, and knitr, rmarkdown
-# and pandoc, which build the vignette, and qpdf, with which the check looks at its documents.
+# and pandoc, which build the vignette, and qpdf, with which the check looks at its documents;
+# dplyr for the test of the doors inside its groups.
 SEQUORA_R_PACKAGES=(r-base-dev r-cran-cpp11 r-cran-testthat r-cran-roxygen2 devscripts
-  r-cran-knitr r-cran-rmarkdown pandoc qpdf)
+  r-cran-knitr r-cran-rmarkdown r-cran-dplyr pandoc qpdf)
+# The engine in the browser (./run.sh web-package, ./run.sh web, scripts/test-web.sh): Debian's
+# emscripten (no downloaded toolchain), the float-to-text library the engine's WebAssembly build
+# stands on where its C++ library lacks std::to_chars for floats (fmt, header-only there), and
+# the browser the page tests drive headless. Node 20 and its npm come with the machine; Debian's
+# npm package would replace that node, so it is not listed.
+SEQUORA_WEB_PACKAGES=(emscripten libfmt-dev chromium)
 # Fuzzing needs clang and its sanitizer runtime.
 SEQUORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

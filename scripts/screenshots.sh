@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/screenshots.sh [DISPLAY_NUMBER]   (default 99)
+# scripts/screenshots.sh [DISPLAY_NUMBER]   (default 99; SETS=n for the comparison's random sets,
+# default 100000)
 # Takes the user guide's pictures from the real program: starts Sequora on a virtual display,
 # works it with keys as a user would (dismiss the splash window, open the digits alternatives
 # and a response set from examples/, press Calculate) and writes each window as it is then to
@@ -91,7 +92,7 @@ shoot "$results" results-window.png
 keys "$results" Escape
 sleep 0.5
 
-# The Analysis menu: the extended indices of the set, then its comparison with 1000 random sets
+# The Analysis menu: the extended indices of the set, then its comparison with $SETS random sets
 # of a fixed seed, so that the picture is the same at every run.
 keys "$main" alt+n e
 extended=$(window "Extended Indices: .*")
@@ -103,6 +104,7 @@ sleep 0.5
 keys "$main" alt+n c
 compare=$(window "Compare with Random Sets")
 sleep 0.5
+xdotool type --delay 5 "${SETS:-100000}"
 keys "$compare" Tab
 xdotool type --delay 5 "1"
 sleep 0.3
@@ -111,3 +113,16 @@ keys "$compare" Return
 comparison=$(window "Comparison with Random Sets: .*")
 sleep 1
 shoot "$comparison" comparison-window.png
+
+# HISTOGRAMS=FOLDER: also the comparison with the histogram of each score whose bars are counts
+# (TPI, runs, the adjacency scores, the extended counts), one picture per score in FOLDER.
+if [[ -n ${HISTOGRAMS:-} ]]; then
+  mkdir -p "$HISTOGRAMS"
+  for row in 4 5 7 8 9 18 19 20 23; do
+    keys "$comparison" Home
+    for _ in $(seq "$row"); do xdotool key Down; done
+    sleep 0.5
+    import -window "$comparison" -strip "$HISTOGRAMS/comparison-row$row.png"
+    echo "$HISTOGRAMS/comparison-row$row.png"
+  done
+fi

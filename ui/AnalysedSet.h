@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "api/Analysis.h"
+
 namespace sequora::ui {
 
 struct AnalysedSet {
@@ -26,11 +28,8 @@ struct AnalysedSet {
     // The default name of an export: the file's name with `suffix` in place of its extension
     // ("participant-comparison.csv"), "unsaved-set-comparison.csv" without a file.
     QString exportName(const QString& suffix) const;
+    // The name and the time as the engine's exports write them (ComparisonCsv).
+    ComparedSetName comparedName() const;
 };
-
-// The comparison CSV of the engine with the set's columns after its own: "Set,N,K,Calculated" on
-// the header, the set's name (quoted where CSV needs it), N, k and the time on every other row.
-// The engine's columns stay as they are, so that a reader of the scorer's CSV reads this one.
-std::string WithSetColumns(const std::string& csv, const AnalysedSet& set);
 
 }  // namespace sequora::ui

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/Display.h"
+#include "core/PerThread.h"
 #include "measures/ExtendedIndices.h"
 #include "ui/ResultsControls.h"
 #include "ui/WindowControls.h"
@@ -25,7 +26,6 @@ struct CompareDialog::Job {
     SharedState participant;
     bool draw = true;
     BaselineDrawRequest request;
-    char decimalMark = '.';
     std::string file;  // the baseline file, as the system's bytes
 
     std::atomic<bool> stop{false};
@@ -49,7 +49,7 @@ struct CompareDialog::Job {
             participant.Alternatives.begin() + 1,
             participant.Alternatives.begin() + 1 + participant.AlternativeCount);
         DrawnBaseline drawn = DrawBaseline(
-            alternatives, participant.ResponseCount, request, decimalMark,
+            alternatives, participant.ResponseCount, request,
             [this](int sets) { setsDone.store(sets, std::memory_order_relaxed); }, stop);
         if (drawn.stopped) return;
         if (drawn.refusal) {
@@ -60,14 +60,18 @@ struct CompareDialog::Job {
         result.table = CompareWithDrawn(participant, extended, drawn);
         result.drawn = true;
         result.sets = drawn.setsScored;
-        result.seed = request.seed;
-        result.lines = std::move(drawn.lines);
+        // The scores are in the table now: the columns go, the seed stays.
+        drawn.scores = {};
+        drawn.extended = {};
+        result.baseline = std::move(drawn);
+        result.alternatives = alternatives;
         outcome = std::move(result);
     }
 
     void runRead(const ExtendedIndices& extended) {
         std::string error;
-        const std::optional<Baseline> baseline = Baseline::Read(file, error);
+        const std::optional<Baseline> baseline =
+            Baseline::Read(file, error, 1, nullptr, /*stepDown=*/true);
         if (!baseline) {
             failure = Message{error, "Error", MessageIcon::Warning};
             return;
@@ -228,7 +232,6 @@ void CompareDialog::cmdOK_Click() {
     }
     // The thread works on its own copy: the window's state stays the window's.
     job->participant = m_calculated;
-    job->decimalMark = userDecimalMark();
     start(std::move(job));
 }
 
@@ -241,7 +244,10 @@ void CompareDialog::start(std::shared_ptr<Job> job) {
     // No hourglass: the window answers meanwhile, and Cancel is a click away.
     m_display.setProgressVisible(m_job->draw);
     std::shared_ptr<Job> work = m_job;
-    m_worker = QThread::create([work] { work->run(); });
+    m_worker = QThread::create([work] {
+        const ThreadEnd end;
+        work->run();
+    });
     m_worker->start();
     m_poll->start();
 }

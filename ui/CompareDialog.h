@@ -1,8 +1,8 @@
 #pragma once
 // The dialog of "Compare with Random Sets...": how many random sets to draw (default 1000, 100 to
-// 100000) and an optional seed (empty: every set reseeded from the clock, as the multi-random
-// run draws), or instead a baseline results file to load (the program's multi-random run or
-// `sequora-score --random` wrote it).
+// 100000) and an optional seed (empty: one taken from the clock, which the comparison window
+// shows, so that the sets can be drawn again), or instead a baseline results file to load (the
+// program's multi-random run or `sequora-score --random` wrote it).
 //
 // OK checks the boxes, then draws and scores the sets (or reads the file) on threads of its own
 // (one draws, one per core scores) from a copy of the calculated set: the window's state is not
@@ -43,12 +43,15 @@ class TextBox;
 // What the comparison window shows, and what "Save Baseline..." appends.
 struct ComparisonOutcome {
     BaselineComparisonTable table;
-    bool drawn = false;                 // drawn here; false: read from `file`
-    int sets = 0;                       // the sets drawn
-    std::optional<std::uint64_t> seed;  // the seed they were drawn with; none: from the clock
-    std::string lines;                  // the drawn sets' results lines, with the decimal mark
-    QString file;                       // the baseline file read
-    long skippedLines = 0;              // lines of that file that are no results lines
+    bool drawn = false;  // drawn here; false: read from `file`
+    int sets = 0;        // the sets drawn
+    // The drawn sets as far as Save Baseline needs them to draw them again (DrawnBaselineLines):
+    // their N, count and seed (taken from the clock where the dialog's box was empty); their
+    // scores are in `table`, and not kept twice.
+    DrawnBaseline baseline;
+    std::vector<std::string> alternatives;
+    QString file;           // the baseline file read
+    long skippedLines = 0;  // lines of that file that are no results lines
 };
 
 class CompareDialog : public QDialog {

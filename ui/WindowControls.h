@@ -63,9 +63,16 @@ inline QPushButton* commandButton(const QString& caption, QWidget* parent, const
 }
 
 // File names go to the engine as the system's bytes, and come back into captions the same way.
+// On Windows the engine takes UTF-8 and opens the wide name (files/FileSystem.h), where
+// QFile::encodeName would give the ANSI code page's bytes.
+#ifdef _WIN32
+inline std::string pathBytes(const QString& name) { return name.toUtf8().toStdString(); }
+inline QString fromPathBytes(const std::string& text) { return QString::fromStdString(text); }
+#else
 inline std::string pathBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 inline QString fromPathBytes(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
 }
+#endif
 
 }  // namespace sequora::ui

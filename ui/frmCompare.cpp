@@ -1,13 +1,18 @@
 #include "ui/frmCompare.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
 
 #include "api/Analysis.h"
 #include "core/NumberText.h"
@@ -19,6 +24,7 @@
 #include "ui/platform/ChartView.h"
 #include "ui/platform/ElidedLabel.h"
 #include "ui/platform/Panels.h"
+#include "ui/platform/PrinterSurface.h"
 #include "ui/platform/Text.h"
 #include "ui/platform/Twips.h"
 
@@ -39,9 +45,10 @@ constexpr int kListFrameWidth = 8220;
 // Where the columns of List1 start, in twips inside its frame; the headings stand there.
 constexpr int kScoreColumn = 180;
 constexpr int kValueColumn = 2400;
-constexpr int kPercentileColumn = 4500;
-constexpr int kZColumn = 5040;
-constexpr int kReadingColumn = 5640;
+constexpr int kPercentileColumn = 3660;
+constexpr int kZColumn = 4200;
+constexpr int kAdjustedColumn = 4800;
+constexpr int kReadingColumn = 5400;
 constexpr int kListTop = 540;
 constexpr int kLegendHeight = 840;
 constexpr int kListHeight = kFrameHeight - kListTop - kLegendHeight - 120;
@@ -76,8 +83,12 @@ int roundLabelSpacing(int points) {
 }  // namespace
 
 frmCompare::frmCompare(ComparisonOutcome outcome, AnalysedSet set, Dialogs& dialogs,
-                       QWidget* parent)
-    : QDialog(parent), m_outcome(std::move(outcome)), m_set(std::move(set)), m_dialogs(dialogs) {
+                       QWidget* parent, PrintSurface* printer)
+    : QDialog(parent),
+      m_outcome(std::move(outcome)),
+      m_set(std::move(set)),
+      m_dialogs(dialogs),
+      m_printer(printer) {
     setUpWindow();
     createScoreList();
     createChart();
@@ -106,9 +117,8 @@ void frmCompare::setUpWindow() {
     if (m_outcome.drawn) {
         source += QStringLiteral("%1 random sets of the same N and k, ").arg(m_outcome.sets);
         source +=
-            m_outcome.seed
-                ? QStringLiteral("drawn with the seed %1").arg(QString::number(*m_outcome.seed))
-                : QStringLiteral("each drawn with a seed from the clock");
+            QStringLiteral("drawn with the seed %1").arg(QString::number(m_outcome.baseline.seed));
+        if (m_outcome.baseline.seedFromClock) source += QStringLiteral(" (taken from the clock)");
     } else {
         source += QStringLiteral("the %1 lines of that N and k in ").arg(table.baselineCount) +
                   m_outcome.file;
@@ -147,17 +157,13 @@ void frmCompare::createScoreList() {
     caption(SSFrame1, QStringLiteral("Value"), kValueColumn, 300);
     caption(SSFrame1, QStringLiteral("Pct"), kPercentileColumn, 300);
     caption(SSFrame1, QStringLiteral("z"), kZColumn, 300);
+    caption(SSFrame1, QStringLiteral("Adj"), kAdjustedColumn, 300);
     caption(SSFrame1, QStringLiteral("Reading"), kReadingColumn, 300);
-    List1 = columnList(SSFrame1, "List1", 120, kListTop, kListFrameWidth - 240, kListHeight,
-                       {kScoreColumn, kValueColumn, kPercentileColumn, kZColumn, kReadingColumn});
+    List1 = columnList(
+        SSFrame1, "List1", 120, kListTop, kListFrameWidth - 240, kListHeight,
+        {kScoreColumn, kValueColumn, kPercentileColumn, kZColumn, kAdjustedColumn, kReadingColumn});
     setListBackground(List1, Qt::white);
-    QString legend =
-        QStringLiteral(
-            "Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of the random sets; "
-            "Reading says on which side. With %1 rows about one bold row is expected by chance "
-            "alone "
-            "(random sets have 1.5 on average): judge the whole set by the overall value.")
-            .arg(kAnalysisRowCount);
+    QString legend = legendLines().join(QLatin1Char(' '));
     if (!m_outcome.drawn)
         legend += QStringLiteral(" The extended indices are not in a results file: not compared.");
     Label2 = named(new QLabel(legend, SSFrame1), "Label2");
@@ -165,6 +171,18 @@ void frmCompare::createScoreList() {
     Label2->setWordWrap(true);
     placeInTwips(Label2, 120, kListTop + kListHeight + 60, kListFrameWidth - 240, kLegendHeight);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QStringList frmCompare::legendLines() const {
+    return {QStringLiteral("Bold: percentile below 2.5 or above 97.5, outside the middle 95 % of "
+                           "the random sets; Reading says on which side."),
+            QStringLiteral("With %1 rows about one bold row is expected by chance alone (random "
+                           "sets have 1.5 on average).")
+                .arg(kAnalysisRowCount),
+            QStringLiteral("Adj: each of the %1 scores of the results line adjusted for the %1 "
+                           "comparisons (step-down, in % of the random sets);")
+                .arg(kComparedScoreCount),
+            QStringLiteral("below 5 is rare by chance, and the smallest is the overall value.")};
 }
 
 void frmCompare::createChart() {
@@ -184,6 +202,7 @@ void frmCompare::createButtons() {
     cmdSave =
         button(SSPanel1, "cmdSave", QStringLiteral("Save Baseline..."), 120, kButtonTop, 1455);
     cmdExport = button(SSPanel1, "cmdExport", QStringLiteral("Export..."), 1695, kButtonTop, 1095);
+    cmdPrint = button(SSPanel1, "cmdPrint", QStringLiteral("Print..."), 2910, kButtonTop, 1095);
     cmdSaveChart = button(SSPanel1, "cmdSaveChart", QStringLiteral("Save Chart..."),
                           120 + kListFrameWidth + 120, kButtonTop, 1455);
     // A baseline read from a file is in a file already.
@@ -191,6 +210,7 @@ void frmCompare::createButtons() {
     connect(cmdSave, &QPushButton::clicked, this, &frmCompare::cmdSave_Click);
     connect(cmdExport, &QPushButton::clicked, this, &frmCompare::cmdExport_Click);
     connect(cmdSaveChart, &QPushButton::clicked, this, &frmCompare::cmdSaveChart_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmCompare::cmdPrint_Click);
 }
 
 void frmCompare::createStatusPanels() {
@@ -209,13 +229,17 @@ QString frmCompare::valueText(int row) const {
     // The results line stores 0 for a coupon that never collected every alternative: it is no
     // number, only "more than N", and the engine ranks it so.
     if (row == kCouponRow && *line.value == 0)
-        return QStringLiteral("not completed within ") + integerText(m_outcome.table.responseCount);
+        return QStringLiteral("> ") + integerText(m_outcome.table.responseCount);
     return text(FixedText(line.value, AnalysisIndices()[row].decimals, m_decimalMark));
 }
 
 QString frmCompare::readingText(int row) const {
     const ComparisonRow& line = m_outcome.table.rows[static_cast<std::size_t>(row)];
     const LessRandom direction = AnalysisIndices()[static_cast<std::size_t>(row)].lessRandom;
+    // A coupon never completed lies beyond every completed set, on neither side of the reading:
+    // some alternative was never given, which is no "more even" set.
+    if (row == kCouponRow && line.value && *line.value == 0)
+        return QStringLiteral("not completed within ") + integerText(m_outcome.table.responseCount);
     if (!FarFromChance(line)) {
         switch (direction) {
             case LessRandom::Higher:
@@ -229,10 +253,6 @@ QString frmCompare::readingText(int row) const {
         }
         return QString();
     }
-    // A coupon never completed lies beyond every completed set, on neither side of the reading:
-    // some alternative was never given, which is no "more even" set.
-    if (row == kCouponRow && line.value && *line.value == 0)
-        return QStringLiteral("above all completed");
     const bool high = line.percentile && *line.percentile > 50;
     switch (direction) {
         case LessRandom::Higher:
@@ -258,6 +278,7 @@ void frmCompare::fillScoreList() {
         const QString item = QString::fromLatin1(index.title) + tab + valueText(row) + tab +
                              text(FixedText(line.percentile, 1, m_decimalMark)) + tab +
                              text(FixedText(line.zScore, 2, m_decimalMark)) + tab +
+                             text(FixedText(line.adjustedPercent, 1, m_decimalMark)) + tab +
                              readingText(row);
         auto* entry = new QListWidgetItem(item, List1);
         if (FarFromChance(line)) {
@@ -348,7 +369,11 @@ void frmCompare::cmdSave_Click() {
     if (!name) return;
     m_display->setStatus("Status  :  Saving Baseline");
     m_display->setBusy(true);
-    const std::optional<Message> failure = AppendToResultsFile(pathBytes(*name), m_outcome.lines);
+    // The lines are drawn again from the seed: the same sets, the same bytes, and none of the
+    // hundreds of megabytes of a long draw's lines held while the window is open.
+    const std::string lines =
+        DrawnBaselineLines(m_outcome.alternatives, m_outcome.baseline, m_decimalMark);
+    const std::optional<Message> failure = AppendToResultsFile(pathBytes(*name), lines);
     m_display->setBusy(false);
     m_display->setStatus("");
     m_display->showMessage(failure ? *failure : ResultsSavedMessage());
@@ -372,7 +397,7 @@ void frmCompare::cmdExport_Click() {
     if (!name) return;
     const std::optional<FileError> error =
         WriteFileAtomically(pathBytes(withExtension(*name, QStringLiteral(".csv"))),
-                            WithSetColumns(ComparisonCsv(m_outcome.table), m_set));
+                            ComparisonCsv(m_outcome.table, m_set.comparedName()));
     m_display->showMessage(ComparisonExportMessage(
         error ? std::optional<std::string>(error->description) : std::nullopt));
 }
@@ -382,21 +407,134 @@ void frmCompare::cmdSaveChart_Click() {
     CommonDialog3.FileName =
         m_set.exportName(QStringLiteral("-") + QString::fromLatin1(AnalysisIndices()[row].csvName) +
                          QStringLiteral(".png"));
-    const std::optional<QString> name =
-        chooseFile(m_dialogs,
-                   FileDialogRequest::save(QStringLiteral("Save Chart"),
-                                           QStringLiteral("PNG images (*.png)|*.png"), kSaveFlags),
-                   CommonDialog3.FileName);
+    const std::optional<QString> name = chooseFile(
+        m_dialogs,
+        FileDialogRequest::save(
+            QStringLiteral("Save Chart"),
+            QStringLiteral("PNG images (*.png)|*.png|SVG drawings (*.svg)|*.svg"), kSaveFlags),
+        CommonDialog3.FileName);
     if (!name) return;
-    QSaveFile file(withExtension(*name, QStringLiteral(".png")));
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && Graph1->grab().save(&file, "PNG") && file.commit();
-    if (saved) {
+    const QString path = withExtension(*name, QStringLiteral(".png"));
+    QSaveFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved &&
+        QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        const QByteArray drawing = chartSvg();
+        saved = !drawing.isEmpty() && file.write(drawing) == drawing.size();
+    } else if (saved) {
+        saved = Graph1->grab().save(&file, "PNG");
+    }
+    if (saved && file.commit()) {
         m_display->showMessage({"Chart saved successfully.", "Success", MessageIcon::Information});
         return;
     }
     file.cancelWriting();
     m_display->showMessage({toBytes(file.errorString()), "Error", MessageIcon::Warning});
+}
+
+QByteArray frmCompare::chartSvg() const {
+    // Drawn again into the SVG generator: lines and texts, not a picture of the screen.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(Graph1->size());
+    svg.setViewBox(QRect(QPoint(0, 0), Graph1->size()));
+    svg.setTitle(windowTitle());
+    const int row = std::max(0, List1->currentRow());
+    svg.setDescription(QString::fromLatin1(AnalysisIndices()[static_cast<std::size_t>(row)].title));
+    QPainter painter;
+    if (!painter.begin(&svg)) return {};
+    Graph1->render(&painter);
+    if (!painter.end()) return {};
+    return buffer.data();
+}
+
+QString frmCompare::printTitle() const { return m_set.exportName(QStringLiteral("-comparison")); }
+
+void frmCompare::cmdPrint_Click() {
+    if (!m_printer) {
+        m_ownPrinter = std::make_unique<PrinterSurface>(this, &m_dialogs);
+        m_printer = m_ownPrinter.get();
+    }
+    if (m_printer->printerCount() < 1) {
+        m_display->showMessage({"There is no default printer currently set up or installed",
+                                "Printer Error", MessageIcon::Warning});
+        return;
+    }
+    if (!m_printer->choosePrinter(printTitle())) return;
+    m_display->setStatus("Status  :  Printing Comparison");
+    const std::optional<QString> failure = PrintComparison(*m_printer);
+    m_display->setStatus("");
+    if (failure) m_display->showMessage({toBytes(*failure), "Printer Error", MessageIcon::Warning});
+}
+
+std::optional<QString> frmCompare::PrintComparison(PrintSurface& surface) const {
+    // Columns in twips from the left edge; the window's, a little wider on paper.
+    constexpr double columns[] = {0, 2700, 4200, 4900, 5600, 6400};
+    surface.setOrientation(PageOrientation::Portrait);
+    surface.setFontName(QStringLiteral("Arial"));
+    surface.setUnderline(false);
+    surface.setFontSize(13);
+    surface.setBold(true);
+    surface.printLine(QStringLiteral("Comparison with Random Sets"));
+    surface.setFontSize(9);
+    surface.printLine(QStringLiteral("Set: ") + m_set.description());
+    surface.setBold(false);
+    surface.printLine(Label1->text());
+    if (!overallLabel->isHidden()) {
+        surface.setBold(true);
+        surface.printLine(overallLabel->text());
+    }
+    surface.printLine();
+    surface.setFontSize(8);  // the lines and the histogram on one page, A4 or Letter
+    auto printRow = [&](const QStringList& cells) {
+        for (qsizetype c = 0; c < cells.size() && c < 6; ++c) {
+            surface.setX(columns[c]);
+            if (c + 1 < cells.size() && c < 5)
+                surface.printText(cells[c]);
+            else
+                surface.printLine(cells[c]);
+        }
+    };
+    surface.setBold(true);
+    printRow({QStringLiteral("Score"), QStringLiteral("Value"), QStringLiteral("Pct"),
+              QStringLiteral("z"), QStringLiteral("Adj"), QStringLiteral("Reading")});
+    for (int row = 0; row < List1->count(); ++row) {
+        const QListWidgetItem* item = List1->item(row);
+        surface.setBold(item->font().bold());
+        printRow(item->text().split(QLatin1Char('\t')));
+    }
+    surface.setBold(false);
+    surface.printLine();
+    for (const QString& line : legendLines()) surface.printLine(line);
+    if (!m_outcome.drawn)
+        surface.printLine(
+            QStringLiteral("The extended indices are not in a results file: not "
+                           "compared."));
+    // The histogram shown, at its size on the screen (15 twips to the pixel), under what it
+    // shows.
+    const int row = List1->currentRow();
+    if (row >= 0 && Graph1->isVisible()) {
+        surface.printLine();
+        surface.setBold(true);
+        surface.printLine(
+            QStringLiteral("Random sets: ") +
+            QString::fromLatin1(AnalysisIndices()[static_cast<std::size_t>(row)].title));
+        surface.setBold(false);
+        // Drawn as a drawing first, then into an image of four times its pixels (about 380 dots
+        // to the inch on paper): the chart drawn straight at that scale sets its fonts wrongly.
+        constexpr int kFine = 4;
+        QSvgRenderer drawing(chartSvg());
+        QImage chart(Graph1->size() * kFine, QImage::Format_RGB32);
+        chart.fill(Qt::white);
+        QPainter painter(&chart);
+        drawing.render(&painter);
+        painter.end();
+        surface.printImage(chart, pixelsToTwips(Graph1->width()));
+        if (!baselineLabel->text().isEmpty()) surface.printLine(baselineLabel->text());
+    }
+    return surface.endDoc();
 }
 
 }  // namespace sequora::ui

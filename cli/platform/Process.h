@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sequora::cli::platform {
 
@@ -60,20 +62,18 @@ void HoldInterruptsOnThisThread(bool hold);
 // For tests: forget an interrupt.
 void ClearInterrupt();
 
-// Where `path` names a FIFO, opens it for writing and keeps it open while this lives: the open
-// waits for a reader (call it while waiting for input, so that an interrupt ends that wait), and
-// the reader then sees the lines of the whole run as one stream, not an end after each line.
-// Nothing for any other kind of file, and on Windows.
-class HeldFifo {
-public:
-    explicit HeldFifo(const std::string& path);
-    ~HeldFifo();
-    HeldFifo(const HeldFifo&) = delete;
-    HeldFifo& operator=(const HeldFifo&) = delete;
+// The program's arguments after its name, in UTF-8: on POSIX systems argv as it is; on Windows
+// the command line as the system keeps it, in UTF-16 (GetCommandLineW), split by the C runtime's
+// rules (CommandLineToArgvW), so that names in any script arrive whole, whatever the ANSI code
+// page (argv would have them in it, with "?" for what it lacks).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-private:
-    int m_fd = -1;
-};
+// The names that a file argument stands for. On Windows, where neither cmd.exe nor PowerShell
+// expands wildcards, a `*` or `?` in the argument's last part matches the files (not folders) of
+// its folder, as Windows matches names (without regard to case); they are given sorted by name
+// without regard to case, with the folder part as it was typed; nullopt when none matches. On
+// POSIX systems the shell has expanded them already: the argument itself.
+std::optional<std::vector<std::string>> ExpandFileArgument(const std::string& argument);
 
 // True when `fd` is a terminal (on Windows: a console).
 bool IsTerminal(int fd);

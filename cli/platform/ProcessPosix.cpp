@@ -67,8 +67,10 @@ void CatchOnce(int signal) {
     struct sigaction action {};
     action.sa_handler = NoteInterrupt;
     sigemptyset(&action.sa_mask);
-    // Writes and reads carry on after the handler; the second signal takes the default action.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // No SA_RESTART: a call that waits (a write into a pipe nobody reads, say) returns with
+    // EINTR, so that the wait can end on this first signal; the file layer and the writes here
+    // carry on after it where nothing waits. The second signal takes the default action.
+    action.sa_flags = SA_RESETHAND;
     sigaction(signal, &action, nullptr);
 }
 
@@ -122,16 +124,12 @@ void SetWaitingForInput(bool waiting, int setsDone) {
 
 void ClearInterrupt() { g_interrupt = 0; }
 
-HeldFifo::HeldFifo(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return;
-    do {
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    } while (m_fd < 0 && errno == EINTR);
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-HeldFifo::~HeldFifo() {
-    if (m_fd >= 0) ::close(m_fd);
+std::optional<std::vector<std::string>> ExpandFileArgument(const std::string& argument) {
+    return std::vector<std::string>{argument};
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }

@@ -12,12 +12,16 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose declarations it uses.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 namespace sequora::cli::platform {
 
@@ -110,10 +114,65 @@ void SetWaitingForInput(bool waiting, int setsDone) {
 
 void ClearInterrupt() { g_interrupt.store(0); }
 
-// A named pipe on Windows is no file in a folder that --output could name.
-HeldFifo::HeldFifo(const std::string&) {}
+namespace {
 
-HeldFifo::~HeldFifo() = default;
+std::string Utf8(const wchar_t* wide, std::size_t length) {
+    if (length == 0) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size, nullptr,
+                          nullptr);
+    return text;
+}
+
+std::wstring WideOf(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          size);
+    return wide;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv + 1, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(Utf8(wide[i], std::wcslen(wide[i])));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+std::optional<std::vector<std::string>> ExpandFileArgument(const std::string& argument) {
+    const std::size_t nameStart = argument.find_last_of("/\\:") + 1;  // npos + 1 is 0
+    if (argument.find_first_of("*?", nameStart) == std::string::npos)
+        return std::vector<std::string>{argument};
+    const std::string folder = argument.substr(0, nameStart);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(WideOf(argument).c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<std::wstring> names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.emplace_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    if (names.empty()) return std::nullopt;
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        const int order = ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                                 static_cast<int>(b.size()), TRUE);
+        return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
+    });
+    std::vector<std::string> files;
+    for (const std::wstring& name : names) files.push_back(folder + Utf8(name.data(), name.size()));
+    return files;
+}
 
 bool IsTerminal(int fd) {
     // _isatty is also true for the NUL device; only a console has a console mode.

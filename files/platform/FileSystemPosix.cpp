@@ -1,12 +1,15 @@
-// FileSystem.h on POSIX systems (Linux, macOS, the BSDs). Linux has more than POSIX where it
-// matters to a save: unnamed temporary files (O_TMPFILE), reserving space without changing the
-// length (fallocate with FALLOC_FL_KEEP_SIZE) and /proc/self/fd for a second description of an
-// open file; elsewhere the plain POSIX forms are used (a named temporary file, posix_fallocate,
-// the descriptor itself).
+// The primitives of FilePrimitives.h, and the rest of FileSystem.h (the readers, AppendLock),
+// on POSIX systems (Linux, macOS, the BSDs); the policy over the primitives is in
+// files/Appending.cpp and files/Saving.cpp. Linux has more than POSIX where it matters to a save:
+// unnamed temporary files (O_TMPFILE), reserving space without changing the length (fallocate
+// with FALLOC_FL_KEEP_SIZE) and /proc/self/fd for a second description of an open file;
+// elsewhere the plain POSIX forms are used (a named temporary file, posix_fallocate, the
+// descriptor itself).
 //
-// Every system call that changes a file goes through the small wrappers in `sys` below. They
-// carry on after EINTR, so that no caller has to, and in a build with SEQUORA_FAULT_INJECTION
-// they are also where a test makes one call fail (files/platform/FaultInjection.h).
+// The calls of the primitives that the policy cannot see (the temporary file's creation, its
+// metadata, its publishing) go through the small wrappers in `sys` below. They carry on after
+// EINTR, and in a build with SEQUORA_FAULT_INJECTION they are also where a test makes one call
+// fail (files/platform/FaultInjection.h); the policy does the same for the other primitives.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,64 +29,11 @@
 
 #include "files/FileSystem.h"
 #include "files/platform/FaultInjection.h"
+#include "files/platform/FilePrimitives.h"
 
 namespace sequora {
 
 #ifdef SEQUORA_FAULT_INJECTION
-namespace faults {
-namespace {
-std::atomic<long> g_calls{0};
-std::atomic<long> g_failAt{0};
-std::atomic<int> g_error{0};
-std::atomic<const char*> g_failed{nullptr};
-std::atomic<const char*> g_always{nullptr};
-std::atomic<int> g_alwaysError{0};
-std::atomic<int> g_pendingWriteError{0};  // the failure of the write after one cut short
-}  // namespace
-
-void FailCall(long n, int error) {
-    g_calls = 0;
-    g_failed = nullptr;
-    g_pendingWriteError = 0;
-    g_error = error;
-    g_failAt = n;
-}
-
-void AlwaysFail(const char* name, int error) {
-    g_alwaysError = error;
-    g_always = name;
-}
-
-long CallsMade() { return g_calls; }
-
-std::string FailedCall() {
-    const char* name = g_failed;
-    return name ? name : "";
-}
-
-bool Inject(const char* name) {
-    if (const char* always = g_always; always && std::strcmp(always, name) == 0) {
-        errno = g_alwaysError;
-        return true;
-    }
-    const long call = ++g_calls;
-    if (call != g_failAt) return false;
-    g_failed = name;
-    errno = g_error;
-    return true;
-}
-
-long Writable(const char* name, std::size_t count) {
-    if (const int pending = g_pendingWriteError.exchange(0)) {
-        errno = pending;
-        return -1;
-    }
-    if (!Inject(name)) return static_cast<long>(count);
-    if (errno != ENOSPC || count < 2) return -1;
-    g_pendingWriteError = ENOSPC;
-    return static_cast<long>(count / 2);
-}
-}  // namespace faults
 #define SEQUORA_INJECT(name) \
     if (faults::Inject(name)) return -1
 #else
@@ -110,68 +61,11 @@ int Open(const char* path, int flags, mode_t mode = 0) {
         return ::open(path, flags | O_CLOEXEC, mode);
     });
 }
-// The number of bytes a write call is given: all of them, except where a fault-injection build
-// cuts it short before it fails (faults::Writable).
-#ifdef SEQUORA_FAULT_INJECTION
-#define SEQUORA_INJECT_WRITE(name, count)                \
-    const long writable = faults::Writable(name, count); \
-    if (writable < 0) return -1;                         \
-    const std::size_t size = static_cast<std::size_t>(writable)
-#else
-#define SEQUORA_INJECT_WRITE(name, count) const std::size_t size = count
-#endif
-ssize_t Write(int fd, const void* data, std::size_t count) {
-    return Retrying([&]() -> ssize_t {
-        SEQUORA_INJECT_WRITE("write", count);
-        return ::write(fd, data, size);
-    });
-}
-ssize_t Pwrite(int fd, const void* data, std::size_t count, off_t at) {
-    return Retrying([&]() -> ssize_t {
-        SEQUORA_INJECT_WRITE("pwrite", count);
-        return ::pwrite(fd, data, size, at);
-    });
-}
-int Fsync(int fd) {
-    return Retrying([&]() -> int {
-        SEQUORA_INJECT("fsync");
-        return ::fsync(fd);
-    });
-}
 int Rename(const char* from, const char* to) {
     return Retrying([&]() -> int {
         SEQUORA_INJECT("rename");
         return ::rename(from, to);
     });
-}
-int Ftruncate(int fd, off_t length) {
-    return Retrying([&]() -> int {
-        SEQUORA_INJECT("ftruncate");
-        return ::ftruncate(fd, length);
-    });
-}
-// Space for `length` bytes from `at`, without changing the file's length where the system can
-// (Linux); 0 or the errno of the failure, EOPNOTSUPP where the file system (or, on macOS, the
-// system) cannot reserve. posix_fallocate (elsewhere) may lengthen the file: the caller cuts it
-// back after a failure.
-int Reserve(int fd, off_t at, off_t length) {
-    for (;;) {
-        int error = 0;
-#ifdef SEQUORA_FAULT_INJECTION
-        if (faults::Inject("fallocate"))
-            error = errno;
-        else
-#endif
-#ifdef __linux__
-            error = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0 ? 0 : errno;
-#elif defined(__APPLE__)
-        // macOS has no posix_fallocate: the caller writes the bytes beyond the old end first.
-        error = EOPNOTSUPP;
-#else
-        error = ::posix_fallocate(fd, at, length);
-#endif
-        if (error != EINTR) return error;
-    }
 }
 int Lock(int fd, int how) {
     return Retrying([&]() -> int {
@@ -304,37 +198,6 @@ int OpenForReading(const char* path) {
     return fd;
 }
 
-// Writes every byte at the descriptor's position (or its end, when it appends); returns 0 or the
-// errno of the failure, with the bytes that did reach the file in `written`. A write that makes
-// no progress without setting errno (the file size limit) counts as an I/O error rather than
-// looping.
-int WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr) {
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = sys::Write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (written) *written = done;
-    return error;
-}
-
-// WriteAll at a given offset.
-int WriteAllAt(int fd, std::string_view bytes, off_t at) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = sys::Pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                      at + static_cast<off_t>(done));
-        if (n <= 0) return n < 0 ? errno : EIO;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 std::string ParentFolder(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -353,44 +216,6 @@ std::string BaseName(const std::string& path) {
 // of the same file recognises it by this name and removes it.
 std::string TemporaryStem(const std::string& target) {
     return "." + BaseName(target) + ".sequora-";
-}
-
-// Removes the temporary files that saves of `target` by processes that have ended left in its
-// folder. A save holds a lock on its temporary file from the moment it creates it, so a file
-// whose process id is taken by a process that lives (another one, since ids are reused; or one
-// in another container sharing the folder) is removed only when its lock can be had.
-void RemoveLeftovers(const std::string& folder, const std::string& target) {
-    const std::string stem = TemporaryStem(target);
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return;
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(stem)) continue;
-        // PID-N, or PID-uN for an unnamed file linked for its rename (NameTemporary).
-        const std::string_view rest = name.substr(stem.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos) continue;
-        std::string_view number = rest.substr(dash + 1);
-        if (number.starts_with('u')) number.remove_prefix(1);
-        if (number.empty() ||
-            rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos ||
-            number.find_first_not_of("0123456789") != std::string_view::npos) {
-            continue;
-        }
-        const long pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // it lives
-        leftovers.emplace_back(name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : leftovers) {
-        const std::string path = folder + "/" + name;
-        Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-        struct stat info {};
-        if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) sys::Unlink(path.c_str());
-    }
 }
 
 // The names of the extended attributes of the file open on `fd`, each ended by a NUL; false
@@ -461,91 +286,6 @@ bool CopyAttributes(int from, int to) {
     });
 }
 
-// A regular file overwritten in place, so that a failure leaves its old content whole:
-// 1. space for the new length is reserved first (fallocate or posix_fallocate); where the file
-//    system cannot reserve, the part beyond the old length is written first. A full disk then
-//    refuses the save before any old byte has changed.
-// 2. The new bytes are written over the old ones, the file is cut to the new length and flushed
-//    to disk. A failure in this step (an I/O error after the reservation) puts the old bytes
-//    back, cuts the file to its old length and is reported.
-// The old bytes are kept in memory for that, and read through this descriptor: a file that may
-// be written but not read cannot be put back, and a failure there may leave it mixed.
-std::optional<FileError> OverwriteRegularFile(int fd, std::string_view bytes) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return MakeFileError(errno);
-    const off_t oldLength = info.st_size;
-    const off_t newLength = static_cast<off_t>(bytes.size());
-
-    // The old content, to put back; none for a file that cannot be read.
-    std::string old;
-    bool canPutBack = true;
-    old.resize(static_cast<std::size_t>(oldLength));
-    for (std::size_t got = 0; got < old.size();) {
-        const ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            canPutBack = false;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    auto putBack = [&](int error) -> std::optional<FileError> {
-        if (canPutBack && WriteAllAt(fd, old, 0) == 0 && sys::Ftruncate(fd, oldLength) == 0)
-            sys::Fsync(fd);
-        return MakeFileError(error);
-    };
-
-    std::string_view head = bytes;
-    if (newLength > oldLength) {
-        const int reserved = sys::Reserve(fd, oldLength, newLength - oldLength);
-        if (reserved == EOPNOTSUPP || reserved == ENOSYS || reserved == EINVAL) {
-            // No reservation on this file system: the bytes beyond the old end first.
-            if (const int error =
-                    WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldLength)), oldLength)) {
-                sys::Ftruncate(fd, oldLength);
-                return MakeFileError(error);
-            }
-            head = bytes.substr(0, static_cast<std::size_t>(oldLength));
-        } else if (reserved != 0) {
-            struct stat now {};
-            if (::fstat(fd, &now) == 0 && now.st_size != oldLength) sys::Ftruncate(fd, oldLength);
-            return MakeFileError(reserved);
-        }
-    }
-    if (const int error = WriteAllAt(fd, head, 0)) return putBack(error);
-    if (newLength < oldLength && sys::Ftruncate(fd, newLength) != 0) return putBack(errno);
-    if (sys::Fsync(fd) != 0) return putBack(errno);
-    return std::nullopt;
-}
-
-// The plain overwrite, for what a rename cannot replace: a regular file is overwritten by
-// OverwriteRegularFile (its old content whole after any failure); anything else (a device, a
-// FIFO) is opened, truncated where that means anything, and written. `create` makes a missing
-// file (a link to a file that is not there yet).
-std::optional<FileError> WriteInPlace(const std::string& path, std::string_view bytes,
-                                      bool create = false) {
-    struct stat info {};
-    const bool regular = ::stat(path.c_str(), &info) == 0 ? S_ISREG(info.st_mode) : create;
-    if (regular) {
-        const int creating = create ? O_CREAT : 0;
-        int fdNumber = sys::Open(path.c_str(), O_RDWR | creating, 0666);
-        if (fdNumber < 0 && (errno == EACCES || errno == EPERM))
-            fdNumber = sys::Open(path.c_str(), O_WRONLY | creating, 0666);  // writable only
-        if (fdNumber < 0) return MakeFileError(errno);
-        Descriptor fd(fdNumber);
-        if (auto failure = OverwriteRegularFile(fd.get(), bytes)) return failure;
-        // The new bytes are on disk (flushed): a failing close changes nothing about them, and
-        // reporting it would say the save failed where it did not.
-        fd.close();
-        return std::nullopt;
-    }
-    Descriptor fd(sys::Open(path.c_str(), O_WRONLY | O_TRUNC));
-    if (!fd.valid()) return MakeFileError(errno);
-    if (const int error = WriteAll(fd.get(), bytes)) return MakeFileError(error);
-    if (const int error = fd.close()) return MakeFileError(error);
-    return std::nullopt;
-}
-
 // What a non-empty regular file needs before a new line, so that the line stands on a line of
 // its own: nothing when its last byte ends a line, LF after a lone CR, else CR LF. A file cut in
 // the middle of a line (a process killed during its write, a crash) so gets its torn line ended,
@@ -578,12 +318,198 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The temporary file of a save, named or (Linux) unnamed until it is complete.
-struct Temporary {
-    Descriptor fd{-1};
-    bool unnamed = false;
-    std::string name;  // a named one's path, and an unnamed one's once it is linked
-};
+}  // namespace
+
+// The primitives of FilePrimitives.h: one system call each, its errno as it comes.
+namespace primitive {
+
+namespace {
+
+Status StatusFrom(const struct stat& info) {
+    Status status;
+    status.kind = S_ISREG(info.st_mode)    ? Kind::Regular
+                  : S_ISFIFO(info.st_mode) ? Kind::Fifo
+                                           : Kind::Other;
+    status.size = static_cast<std::int64_t>(info.st_size);
+    status.volume = static_cast<std::uint64_t>(info.st_dev);
+    status.number = static_cast<std::uint64_t>(info.st_ino);
+    return status;
+}
+
+int Fd(Handle handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+int OpenForAppend(const std::string& path, Creation creation, bool noWait, Handle& handle) {
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (noWait ? O_NONBLOCK : 0);
+    if (creation == Creation::New) flags |= O_CREAT | O_EXCL;
+    if (creation == Creation::Either) flags |= O_CREAT;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return errno;
+    // Blocking writes from here on: O_NONBLOCK only kept the open of a FIFO from waiting.
+    if (noWait) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now == -1 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == -1) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+    }
+    handle = fd;
+    return 0;
+}
+
+int StatusOf(Handle handle, Status& status) {
+    struct stat info {};
+    if (::fstat(Fd(handle), &info) != 0) return errno;
+    status = StatusFrom(info);
+    return 0;
+}
+
+int SizeOf(Handle handle, std::int64_t& size) {
+    struct stat info {};
+    if (::fstat(Fd(handle), &info) != 0) return errno;
+    size = static_cast<std::int64_t>(info.st_size);
+    return 0;
+}
+
+int StatusOfPath(const std::string& path, Status& status) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    status = StatusFrom(info);
+    return 0;
+}
+
+int TryLock(Handle handle) {
+    if (::flock(Fd(handle), LOCK_EX | LOCK_NB) == 0) return 0;
+    return errno == EAGAIN ? EWOULDBLOCK : errno;
+}
+
+int Unlock(Handle handle) { return ::flock(Fd(handle), LOCK_UN) == 0 ? 0 : errno; }
+
+bool LocksUnsupported(int error) { return sequora::LocksUnsupported(error); }
+
+int Write(Handle handle, const char* data, std::size_t count, std::size_t& written) {
+    written = 0;
+    // A write beyond the file size limit fails with EFBIG instead of ending the program.
+    const FileSizeSignalIgnored guard;
+    const ssize_t n = ::write(Fd(handle), data, count);
+    if (n < 0) return errno;
+    written = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int LastByte(const std::string& path, Handle, const Status& status, char& last) {
+    Descriptor reader(OpenForReading(path.c_str()));
+    if (!reader.valid()) return errno;
+    struct stat info {};
+    if (::fstat(reader.get(), &info) != 0) return errno;
+    if (static_cast<std::uint64_t>(info.st_dev) != status.volume ||
+        static_cast<std::uint64_t>(info.st_ino) != status.number || status.size <= 0)
+        return ENOENT;
+    ssize_t n;
+    do {
+        n = ::pread(reader.get(), &last, 1, static_cast<off_t>(status.size - 1));
+    } while (n < 0 && errno == EINTR);
+    return n == 1 ? 0 : n < 0 ? errno : ENOENT;
+}
+
+int CutTo(const std::string&, Handle handle, std::int64_t length) {
+    return ::ftruncate(Fd(handle), static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int Close(Handle handle) { return ::close(Fd(handle)) == 0 ? 0 : errno; }
+
+void Pause(int milliseconds) {
+    const struct timespec step { 0, static_cast<long>(milliseconds) * 1000000L };
+    ::nanosleep(&step, nullptr);  // a signal ends it early, which the wait then looks at
+}
+
+int OpenForOverwrite(const std::string& path, bool create, Handle& handle, bool& readable) {
+    const int creating = create ? O_CREAT : 0;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | creating, 0666);
+    readable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | creating, 0666);  // writable only
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+}
+
+int OpenForStream(const std::string& path, Handle& handle) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+}
+
+int ReadAt(Handle handle, char* data, std::size_t count, std::int64_t at, std::size_t& done) {
+    done = 0;
+    const ssize_t n = ::pread(Fd(handle), data, count, static_cast<off_t>(at));
+    if (n < 0) return errno;
+    done = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int WriteAt(Handle handle, const char* data, std::size_t count, std::int64_t at,
+            std::size_t& done) {
+    done = 0;
+    const FileSizeSignalIgnored guard;
+    const ssize_t n = ::pwrite(Fd(handle), data, count, static_cast<off_t>(at));
+    if (n < 0) return errno;
+    done = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int Reserve(Handle handle, std::int64_t at, std::int64_t length) {
+#ifdef __linux__
+    return ::fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                       static_cast<off_t>(length)) == 0
+               ? 0
+               : errno;
+#elif defined(__APPLE__)
+    (void)handle, (void)at, (void)length;
+    return EOPNOTSUPP;  // macOS has no posix_fallocate
+#else
+    // posix_fallocate may lengthen the file: the caller cuts it back after a failure.
+    return ::posix_fallocate(Fd(handle), static_cast<off_t>(at), static_cast<off_t>(length));
+#endif
+}
+
+int Truncate(Handle handle, std::int64_t length) {
+    return ::ftruncate(Fd(handle), static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int Flush(Handle handle) { return ::fsync(Fd(handle)) == 0 ? 0 : errno; }
+
+int ListNames(const std::string& folder, const std::string& prefix,
+              std::vector<std::string>& names) {
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return errno;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(prefix)) names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return 0;
+}
+
+bool ProcessEnded(long pid) {
+    if (pid == static_cast<long>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A save holds a lock on its temporary file from the moment it creates it, so a file whose
+// process id is taken by a process that lives (another one, since ids are reused; or one in
+// another container sharing the folder) is removed only when its lock can be had.
+void RemoveUnused(const std::string& path) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+}
 
 // Creates the temporary file of a save of `target` in its folder, holding the lock that tells a
 // later save that it is in use. An unnamed file first: a save killed before it is complete leaves
@@ -596,7 +522,7 @@ int CreateTemporary(const std::string& target, Temporary& temporary) {
                             ? sys::Open(folder.c_str(), O_TMPFILE | O_WRONLY, 0666)
                             : -1;
     if (unnamed >= 0) {
-        temporary.fd = Descriptor(unnamed);
+        temporary.handle = unnamed;
         temporary.unnamed = true;
         sys::Lock(unnamed, LOCK_EX | LOCK_NB);
         return 0;
@@ -610,7 +536,7 @@ int CreateTemporary(const std::string& target, Temporary& temporary) {
         temporary.name = stem + std::to_string(counter++);
         const int fd = sys::Open(temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
-            temporary.fd = Descriptor(fd);
+            temporary.handle = fd;
             sys::Lock(fd, LOCK_EX | LOCK_NB);
             return 0;
         }
@@ -621,13 +547,14 @@ int CreateTemporary(const std::string& target, Temporary& temporary) {
 }
 
 // Gives a complete unnamed temporary file its name beside the target, for the rename.
+namespace {
 int NameTemporary(const std::string& target, Temporary& temporary) {
 #ifdef O_TMPFILE
     if (!temporary.unnamed) return 0;
     static std::atomic<unsigned> counter{0};
     const std::string stem =
         ParentFolder(target) + "/" + TemporaryStem(target) + std::to_string(::getpid()) + "-u";
-    const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd.get());
+    const std::string self = "/proc/self/fd/" + std::to_string(temporary.handle);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(counter++);
         if (sys::Link(self.c_str(), name.c_str()) == 0) {
@@ -643,8 +570,95 @@ int NameTemporary(const std::string& target, Temporary& temporary) {
     return 0;
 #endif
 }
-
 }  // namespace
+
+int InspectForSave(const std::string& path, SaveTarget& target) {
+    target = SaveTarget{};
+    target.path = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target.path = resolved;
+            std::free(resolved);
+        } else if (errno == ENOENT) {
+            // A link to a file that is not there (yet): an overwrite creates that file through
+            // the link, where a rename would replace the link itself. There is no old content.
+            target.found = SaveTarget::Found::LinkToMissing;
+            return 0;
+        }
+    }
+    struct stat info {};
+    if (::stat(target.path.c_str(), &info) != 0) {
+        if (errno != ENOENT) return errno;
+        target.found = SaveTarget::Found::Missing;
+        return 0;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        target.found = SaveTarget::Found::Folder;
+        return 0;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        target.found = SaveTarget::Found::Other;
+        return 0;
+    }
+    // Refuse what a plain open for writing would refuse (a write-protected file).
+    const int probe = sys::Open(target.path.c_str(), O_WRONLY);
+    if (probe < 0) return errno;
+    target.probe = probe;
+    target.found = SaveTarget::Found::Regular;
+    // Where a rename would give something other than an overwrite, overwrite: every name of a
+    // file with several hard links must see the new bytes, and a file of another user must stay
+    // that user's (only root can give the new file the old owner).
+    target.inPlace = info.st_nlink > 1 || (::geteuid() != 0 && info.st_uid != ::geteuid());
+    return 0;
+}
+
+void TemporaryPlace(const std::string& target, std::string& folder, std::string& stem) {
+    folder = ParentFolder(target);
+    stem = TemporaryStem(target);
+}
+
+// Keeps the old file's owner and group, then its permissions and its extended attributes (ACLs
+// among them). Where the new file cannot be given them (a user not in the file's group; root in
+// a user namespace or on a network folder that maps it to nobody; an attribute this user may
+// not set), the file, which opened for writing, is overwritten instead.
+int CopyMetadata(Handle from, Temporary& temporary) {
+    const int fd = Fd(temporary.handle);
+    struct stat info {
+    }, made{};
+    if (::fstat(Fd(from), &info) != 0 || ::fstat(fd, &made) != 0) return errno;
+    if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+        sys::Fchown(fd, info.st_uid, info.st_gid) != 0)
+        return kOverwriteInstead;
+    if (sys::Fchmod(fd, info.st_mode & 07777) != 0) return errno;
+    if (!CopyAttributes(Fd(from), fd)) return kOverwriteInstead;
+    return 0;
+}
+
+int Publish(Temporary& temporary, const std::string& target, bool) {
+    if (const int error = NameTemporary(target, temporary)) return error;
+    if (sys::Rename(temporary.name.c_str(), target.c_str()) != 0) return errno;
+    temporary.name.clear();  // it is the target now
+    // The lock on the temporary file goes with the close; the bytes are on disk already.
+    sys::Close(Fd(temporary.handle));
+    temporary.handle = kNoHandle;
+    return 0;
+}
+
+void Discard(Temporary& temporary) {
+    if (temporary.handle != kNoHandle) sys::Close(Fd(temporary.handle));
+    temporary.handle = kNoHandle;
+    if (!temporary.name.empty()) sys::Unlink(temporary.name.c_str());
+    temporary.name.clear();
+}
+
+void SyncFolder(const std::string& target) {
+    // Makes the rename itself durable; a folder that cannot be synced is no failure of the save.
+    Descriptor folder(OpenForReading(ParentFolder(target).c_str()));
+    if (folder.valid()) ::fsync(folder.get());
+}
+
+}  // namespace primitive
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
 
@@ -702,193 +716,6 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
     return std::nullopt;
 }
 
-std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    FileSizeSignalIgnored guard;
-
-    std::string target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        } else if (errno == ENOENT) {
-            // A link to a file that is not there (yet): an overwrite creates that file through
-            // the link, where a rename would replace the link itself. There is no old content.
-            return WriteInPlace(path, bytes, true);
-        }
-    }
-
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) return MakeFileError(errno);
-    Descriptor probe(-1);
-    if (exists) {
-        if (S_ISDIR(info.st_mode)) return MakeFileError(EISDIR);
-        if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes);
-        // Refuse what a plain open for writing would refuse (a write-protected file).
-        probe = Descriptor(sys::Open(target.c_str(), O_WRONLY));
-        if (!probe.valid()) return MakeFileError(errno);
-        // Where a rename would give something other than an overwrite, overwrite: every name
-        // of a file with several hard links must see the new bytes, and a file of another user
-        // must stay that user's (only root can give the new file the old owner).
-        if (info.st_nlink > 1) return WriteInPlace(target, bytes);
-        if (::geteuid() != 0 && info.st_uid != ::geteuid()) return WriteInPlace(target, bytes);
-    }
-
-    const std::string folder = ParentFolder(target);
-    RemoveLeftovers(folder, target);
-    Temporary temporary;
-    if (const int error = CreateTemporary(target, temporary)) {
-        // A folder that may not be written, holding a file that may: overwrite the file.
-        if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target, bytes);
-        return MakeFileError(error);
-    }
-    Descriptor& fd = temporary.fd;
-
-    auto discard = [&] {
-        if (fd.valid()) fd.close();
-        if (!temporary.name.empty()) sys::Unlink(temporary.name.c_str());
-    };
-    auto fail = [&](int error) -> std::optional<FileError> {
-        discard();
-        return MakeFileError(error);
-    };
-
-    if (exists) {
-        // Keep the old file's owner and group, then its permissions and its extended attributes
-        // (ACLs among them). Where the new file cannot be given them (a user not in the file's
-        // group; root in a user namespace or on a network folder that maps it to nobody; an
-        // attribute this user may not set), the file, which opened for writing, is overwritten
-        // instead.
-        struct stat made {};
-        if (::fstat(fd.get(), &made) != 0) return fail(errno);
-        if (made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
-            if (sys::Fchown(fd.get(), info.st_uid, info.st_gid) != 0) {
-                discard();
-                return WriteInPlace(target, bytes);
-            }
-        }
-        if (sys::Fchmod(fd.get(), info.st_mode & 07777) != 0) return fail(errno);
-        if (!CopyAttributes(probe.get(), fd.get())) {
-            discard();
-            return WriteInPlace(target, bytes);
-        }
-        probe.close();
-    }
-    if (const int error = WriteAll(fd.get(), bytes)) return fail(error);
-    if (sys::Fsync(fd.get()) != 0) return fail(errno);
-    if (const int error = NameTemporary(target, temporary)) return fail(error);
-    if (sys::Rename(temporary.name.c_str(), target.c_str()) != 0) return fail(errno);
-    temporary.name.clear();  // it is the target now
-    // The lock on the temporary file goes with the close; the bytes are on disk already.
-    fd.close();
-
-    // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
-    Descriptor folderFd(OpenForReading(folder.c_str()));
-    if (folderFd.valid()) ::fsync(folderFd.get());
-    return std::nullopt;
-}
-
-std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
-                                     std::string_view prefixWhenEmpty, bool streamStarted) {
-    FileSizeSignalIgnored guard;
-
-    for (int reopen = 0;; ++reopen) {
-        // An existing file is opened as it is; only a missing one is created, and then removed
-        // again when the append fails, so that a failed first line leaves no empty file behind.
-        bool created = false;
-        int fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND);
-        for (int attempt = 0; fdNumber < 0 && errno == ENOENT; ++attempt) {
-            if (attempt == 3) {
-                // The name keeps appearing and vanishing, or is a link to a missing file (which
-                // O_EXCL does not follow): create it the plain way, and keep it after a failure.
-                fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
-                break;
-            }
-            fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0666);
-            if (fdNumber >= 0) {
-                created = true;
-                break;
-            }
-            if (errno != EEXIST) break;
-            fdNumber = sys::Open(path.c_str(), O_WRONLY | O_APPEND);  // made meanwhile
-        }
-        if (fdNumber < 0) return MakeFileError(errno);
-        Descriptor fd(fdNumber);
-
-        struct stat info {};
-        if (::fstat(fd.get(), &info) != 0) return MakeFileError(errno);
-        const bool regular = S_ISREG(info.st_mode);
-        if (regular) {
-            // Every append of this program to a regular file holds this lock from the look at the
-            // last byte to the end of any cut-back, so that appenders side by side see each
-            // other's lines only whole. It goes with the close.
-            if (sys::Lock(fd.get(), LOCK_EX) != 0 && !LocksUnsupported(errno)) {
-                const int error = errno;
-                // Nothing was written: a file this call made is empty and goes again.
-                if (created) sys::Unlink(path.c_str());
-                return MakeFileError(error);
-            }
-            // While this one waited, an appender that had created the file may have removed it
-            // again after a failure, or the name may have been given to another file: append to
-            // what the name is now.
-            struct stat named {};
-            const bool moved = ::stat(path.c_str(), &named) != 0 || !SameFile(named, info);
-            if (moved && reopen < 3) continue;
-            if (::fstat(fd.get(), &info) != 0) return MakeFileError(errno);  // the length now
-        }
-        const off_t oldLength = regular ? info.st_size : 0;
-
-        std::string_view lead;
-        if (regular ? oldLength == 0 : !streamStarted) lead = prefixWhenEmpty;
-        if (regular && oldLength > 0) lead = MendInLineEndOf(LineEndToMend(path, info), bytes);
-        std::string line;
-        if (!lead.empty()) {
-            line.reserve(lead.size() + bytes.size());
-            line.append(lead);
-            line.append(bytes);
-            bytes = line;
-        }
-
-        // Puts the file back as it was after a failed write, still under the lock: cut to its old
-        // length when the file's end is exactly this call's bytes (a writer that takes no lock
-        // may have appended after them; its bytes are not this call's to remove), and removed
-        // when this call created it and it is empty again.
-        auto putBack = [&](int descriptor, std::size_t written) {
-            struct stat now {};
-            if (::fstat(descriptor, &now) != 0 || !SameFile(now, info)) return;
-            if (now.st_size == oldLength + static_cast<off_t>(written) && written > 0) {
-                if (sys::Ftruncate(descriptor, oldLength) != 0) return;
-                now.st_size = oldLength;
-            }
-            struct stat named {};
-            if (created && now.st_size == 0 && ::stat(path.c_str(), &named) == 0 &&
-                SameFile(named, info)) {
-                sys::Unlink(path.c_str());
-            }
-        };
-
-        std::size_t written = 0;
-        if (const int error = WriteAll(fd.get(), bytes, &written)) {
-            if (regular) putBack(fd.get(), written);
-            fd.close();
-            return MakeFileError(error);
-        }
-        if (const int error = fd.close()) {
-            // A delayed write error (a network file system, say): the line may be incomplete.
-            // The lock went with the close: take it again on the file by its name.
-            if (regular) {
-                Descriptor again(sys::Open(path.c_str(), O_WRONLY));
-                if (again.valid() &&
-                    (sys::Lock(again.get(), LOCK_EX) == 0 || LocksUnsupported(errno)))
-                    putBack(again.get(), bytes.size());
-            }
-            return MakeFileError(error);
-        }
-        return std::nullopt;
-    }
-}
-
 std::string_view LineEndBeforeAppend(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
@@ -914,9 +741,15 @@ AppendLock::AppendLock(int fd) {
     }
 #endif
     const int locked = own >= 0 ? own : fd;
-    if (sys::Lock(locked, LOCK_EX) != 0) {
-        if (own >= 0) ::close(own);
-        return;
+    // Polled, so that a stop request ends the wait (SetStopRequestCheck).
+    for (int pause = 1;; pause = std::min(pause * 2, 20)) {
+        if (sys::Lock(locked, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK || StopRequested()) {
+            m_stopped = errno == EWOULDBLOCK;
+            if (own >= 0) ::close(own);
+            return;
+        }
+        primitive::Pause(pause);
     }
     m_handle = own;
     m_locked = locked;

@@ -1,11 +1,14 @@
-// FileSystem.h on Windows: the Win32 file calls on wide paths, with the behaviour of the POSIX
-// form (FileSystemPosix.cpp) where Windows has the same thing, and its nearest form where not:
-// - An item file is replaced through a temporary file in its folder, flushed with
-//   FlushFileBuffers and moved over the target with ReplaceFileW, which keeps the old file's
+// The primitives of FilePrimitives.h, and the rest of FileSystem.h, on Windows: the Win32 file
+// calls on wide paths. The policy over them is the one of every system (files/Appending.cpp,
+// files/Saving.cpp); where Windows differs is here:
+// - An item file's temporary file is published with ReplaceFileW, which keeps the old file's
 //   attributes, security and creation time as the POSIX form keeps owner, group and mode. Where
 //   that is refused, MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH replaces
-//   it. A file with several hard links, a folder that may not be written and anything that is no
-//   disk file are written in place. A read-only file is refused, as a write-protected one is.
+//   it. A read-only file is refused, as a write-protected one is. Windows reserves no space
+//   without changing the length, so an overwrite in place writes the bytes beyond the old end
+//   first.
+// - The lock of the appends is a LockFileEx on one byte far beyond any data, so that readers and
+//   writers of the real bytes are not kept out (a Windows lock is mandatory).
 // - Windows has no owner to keep apart from the security that ReplaceFileW keeps, no SIGXFSZ and
 //   no /proc: the POSIX form's care for those has nothing to do here.
 // - Handles are opened with every sharing mode, so that a reader elsewhere (an editor, a
@@ -15,6 +18,8 @@
 // way, so CR LF is written as it is and never doubled.
 
 #include "files/FileSystem.h"
+#include "files/platform/FaultInjection.h"
+#include "files/platform/FilePrimitives.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -30,6 +35,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 namespace sequora {
 
@@ -103,6 +110,22 @@ std::optional<std::wstring> Wide(const std::string& utf8) {
     return wide;
 }
 
+// Whether a test build's fault injection makes the call `name` fail now: the error of the
+// injected errno's meaning is then set as Win32 sets its own (see the calls in `win` below).
+namespace win {
+#ifdef SEQUORA_FAULT_INJECTION
+bool Injected(const char* name) {
+    if (!faults::Inject(name)) return false;
+    ::SetLastError(errno == ENOSPC   ? ERROR_DISK_FULL
+                   : errno == EACCES ? ERROR_ACCESS_DENIED
+                                     : ERROR_GEN_FAILURE);
+    return true;
+}
+#else
+constexpr bool Injected(const char*) { return false; }
+#endif
+}  // namespace win
+
 // Closes the handle once, when the owner forgets to.
 class Handle {
 public:
@@ -124,12 +147,21 @@ public:
         return *this;
     }
     HANDLE get() const { return m_handle; }
+    // Gives the handle up to the caller, who closes it.
+    HANDLE release() {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
     // Closes now; returns the errno of a failed close, 0 on success.
     int close() {
         const HANDLE handle = m_handle;
         m_handle = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle) ? 0 : LastErrno();
+        // A failed close has still released the handle.
+        const bool closed = ::CloseHandle(handle);
+        if (win::Injected("close")) return LastErrno();
+        return closed ? 0 : LastErrno();
     }
 
 private:
@@ -137,6 +169,22 @@ private:
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The Win32 calls of a save that change a file, each through the fault injection of a test
+// build (files/platform/FaultInjection.h), where an injected failure reads as Win32 reports one:
+// FALSE, with the error of the injected errno's meaning. Windows interrupts no call: EINTR is
+// not injected here.
+namespace win {
+BOOL Delete(const std::wstring& path) { return !Injected("unlink") && ::DeleteFileW(path.c_str()); }
+BOOL Replace(const std::wstring& target, const std::wstring& replacement) {
+    return !Injected("rename") && ::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+}
+BOOL Move(const std::wstring& from, const std::wstring& to) {
+    return !Injected("rename") && ::MoveFileExW(from.c_str(), to.c_str(),
+                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+}  // namespace win
 
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -155,27 +203,20 @@ Handle Open(const std::wstring& path, DWORD access, DWORD disposition, int& erro
     return Handle(handle);
 }
 
+// Open for a save, through the fault injection of a test build.
+Handle OpenForChange(const std::wstring& path, DWORD access, DWORD disposition, int& error) {
+    if (win::Injected("open")) {
+        error = LastErrno();
+        return Handle();
+    }
+    return Open(path, access, disposition, error);
+}
+
 bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
 std::int64_t SizeOf(HANDLE handle) {
     LARGE_INTEGER size{};
     return ::GetFileSizeEx(handle, &size) ? size.QuadPart : -1;
-}
-
-// Writes every byte at the handle's position (or the end, for an append handle); returns 0 or
-// the errno of the failure. WriteFile takes at most 4 GiB at once.
-int WriteAll(HANDLE handle, std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(handle, data, piece, &written, nullptr)) return LastErrno();
-        if (written == 0) return EIO;
-        data += written;
-        left -= written;
-    }
-    return 0;
 }
 
 // Reads the next piece; 0 bytes at the end. A pipe whose writer closed ends the same way.
@@ -197,26 +238,6 @@ std::size_t NameStart(const std::string& path) {
     if (separator != std::string::npos) return separator + 1;
     // "C:name" is a name in the current folder of drive C.
     return path.size() >= 2 && path[1] == ':' ? 2 : 0;
-}
-
-// The plain overwrite: truncate, write, and for a disk file flush to disk. A failure after the
-// truncation leaves the file short; it is reported like any other.
-std::optional<FileError> WriteInPlace(const std::wstring& path, std::string_view bytes,
-                                      bool create = false) {
-    int error = 0;
-    Handle file = Open(path, GENERIC_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING, error);
-    if (!file.valid()) return MakeFileError(error);
-    if (IsDiskFile(file.get())) {
-        LARGE_INTEGER start{};
-        if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-            !::SetEndOfFile(file.get()))
-            return MakeFileError(LastErrno());
-    }
-    if (const int failure = WriteAll(file.get(), bytes)) return MakeFileError(failure);
-    if (IsDiskFile(file.get()) && !::FlushFileBuffers(file.get()))
-        return MakeFileError(LastErrno());
-    if (const int failure = file.close()) return MakeFileError(failure);
-    return std::nullopt;
 }
 
 // The identity of an open file: its volume and its number on it.
@@ -257,48 +278,441 @@ std::string_view LineEndToMend(const std::wstring& path, const FileIdentity& app
     return last == '\r' ? std::string_view("\n") : std::string_view("\r\n");
 }
 
-// Cuts the named file to `length`; true on success.
-bool CutByName(const std::wstring& path, std::int64_t length) {
-    int error = 0;
-    Handle file = Open(path, GENERIC_WRITE, OPEN_EXISTING, error);
-    if (!file.valid()) return false;
-    LARGE_INTEGER at{};
-    at.QuadPart = length;
-    return ::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());
-}
-
-// The byte far beyond any data that every append of this program locks (see AppendLock): it
-// keeps out the other appenders, which lock it too, and no reader or writer of the file's real
-// bytes (a Windows lock is mandatory for the bytes it covers). Held from construction, waiting
-// while another appender holds it, to destruction; nothing is held on an invalid handle or
-// where the file system has no locks.
-class ByteLock {
-public:
-    explicit ByteLock(HANDLE handle) {
-        if (handle == INVALID_HANDLE_VALUE) return;
-        OVERLAPPED at = Byte();
-        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) m_handle = handle;
-    }
-    ~ByteLock() {
-        if (m_handle == INVALID_HANDLE_VALUE) return;
-        OVERLAPPED at = Byte();
-        ::UnlockFileEx(m_handle, 0, 1, 0, &at);
-    }
-    ByteLock(const ByteLock&) = delete;
-    ByteLock& operator=(const ByteLock&) = delete;
-    bool held() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    static OVERLAPPED Byte() {
-        OVERLAPPED at{};
-        at.Offset = 0xFFFFFFFEu;
-        at.OffsetHigh = 0x7FFFFFFFu;
-        return at;
-    }
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
+// The name for the class above where Handle means the primitives' own.
+using OwnedHandle = Handle;
 
 }  // namespace
+
+// The primitives of FilePrimitives.h on Win32 handles.
+namespace primitive {
+
+namespace {
+
+HANDLE Win(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The byte that every append of this program locks (see ByteLock).
+OVERLAPPED LockByte() {
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    return at;
+}
+
+// The file's number on its volume (FileInternalInformation), without the volume's serial
+// number, which costs a look at the volume on every call (half a millisecond under wine, for
+// every block of an append): the appends compare the file a name has now with the one they
+// hold, in the same folder, where the number alone tells them apart.
+bool FileNumber(HANDLE handle, std::uint64_t& number) {
+    struct IoStatus {
+        void* status;
+        ULONG_PTR information;
+    };
+    using Query = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    LARGE_INTEGER index{};
+    IoStatus io{};
+    if (query && query(handle, &io, &index, sizeof index, kFileInternalInformation) >= 0) {
+        number = static_cast<std::uint64_t>(index.QuadPart);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return false;
+    number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+int StatusFromHandle(HANDLE handle, Status& status) {
+    status = Status{};
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        status.kind = Kind::Other;
+        return 0;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size) || !FileNumber(handle, status.number)) return LastErrno();
+    status.kind = Kind::Regular;
+    status.size = size.QuadPart;
+    return 0;
+}
+
+}  // namespace
+
+int OpenForAppend(const std::string& path, Creation creation, bool, Handle& handle) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    const DWORD disposition = creation == Creation::New      ? CREATE_NEW
+                              : creation == Creation::Either ? OPEN_ALWAYS
+                                                             : OPEN_EXISTING;
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file, as
+    // O_APPEND does. Read access too, where the file allows it, for the lock (LockFileEx needs
+    // read or write access).
+    constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    int error = 0;
+    OwnedHandle file = Open(*wide, kAppend | FILE_READ_DATA, disposition, error);
+    if (!file.valid() && error == EACCES) file = Open(*wide, kAppend, disposition, error);
+    if (!file.valid()) return error;
+    // A read-only file is write-protected for appends too. Windows refuses the open itself; an
+    // emulation running as root (wine) may not, so the attribute is looked at here as well.
+    FILE_BASIC_INFO basic{};
+    if (IsDiskFile(file.get()) &&
+        ::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
+        return EACCES;
+    handle = reinterpret_cast<Handle>(file.release());
+    return 0;
+}
+
+int StatusOf(Handle handle, Status& status) { return StatusFromHandle(Win(handle), status); }
+
+int SizeOf(Handle handle, std::int64_t& size) {
+    LARGE_INTEGER length{};
+    if (!::GetFileSizeEx(Win(handle), &length)) return LastErrno();
+    size = length.QuadPart;
+    return 0;
+}
+
+int StatusOfPath(const std::string& path, Status& status) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    const HANDLE file = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastErrno();
+    const int error = StatusFromHandle(file, status);
+    ::CloseHandle(file);
+    return error;
+}
+
+int TryLock(Handle handle) {
+    OVERLAPPED at = LockByte();
+    if (::LockFileEx(Win(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at))
+        return 0;
+    const DWORD failure = ::GetLastError();
+    if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) return EWOULDBLOCK;
+    // A handle without read access cannot lock: as where the file system has no locks.
+    if (failure == ERROR_ACCESS_DENIED || failure == ERROR_INVALID_FUNCTION ||
+        failure == ERROR_NOT_SUPPORTED)
+        return ENOLCK;
+    return ErrnoOf(failure);
+}
+
+int Unlock(Handle handle) {
+    OVERLAPPED at = LockByte();
+    return ::UnlockFileEx(Win(handle), 0, 1, 0, &at) ? 0 : LastErrno();
+}
+
+bool LocksUnsupported(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+int Write(Handle handle, const char* data, std::size_t count, std::size_t& written) {
+    DWORD n = 0;
+    written = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!::WriteFile(Win(handle), data, piece, &n, nullptr)) return LastErrno();
+    written = n;
+    return 0;
+}
+
+int LastByte(const std::string& path, Handle handle, const Status& status, char& last) {
+    if (status.size <= 0) return ENOENT;
+    // Through the append handle, which has read access where the file allows it.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(status.size - 1) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(status.size - 1) >> 32);
+    DWORD n = 0;
+    if (::ReadFile(Win(handle), &last, 1, &n, &at) && n == 1) return 0;
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return ENOENT;
+    int error = 0;
+    OwnedHandle reader = Open(*wide, GENERIC_READ, OPEN_EXISTING, error);
+    std::uint64_t number = 0;
+    if (!reader.valid() || !FileNumber(reader.get(), number) || number != status.number)
+        return ENOENT;
+    if (!::ReadFile(reader.get(), &last, 1, &n, &at) || n != 1) return ENOENT;
+    return 0;
+}
+
+int CutTo(const std::string& path, Handle handle, std::int64_t length) {
+    // The append handle may not change the length: a handle of its own, by name, checked to be
+    // the same file.
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    int error = 0;
+    OwnedHandle file = Open(*wide, GENERIC_WRITE, OPEN_EXISTING, error);
+    if (!file.valid()) return error;
+    std::uint64_t named = 0, appended = 0;
+    if (!FileNumber(file.get(), named) || !FileNumber(Win(handle), appended) || named != appended)
+        return ENOENT;
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
+        return LastErrno();
+    return 0;
+}
+
+int Remove(const std::string& path) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    return ::DeleteFileW(wide->c_str()) ? 0 : LastErrno();
+}
+
+int Close(Handle handle) { return ::CloseHandle(Win(handle)) ? 0 : LastErrno(); }
+
+void Pause(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+int OpenForOverwrite(const std::string& path, bool create, Handle& handle, bool& readable) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
+    int error = 0;
+    OwnedHandle file = Open(*wide, GENERIC_READ | GENERIC_WRITE, disposition, error);
+    readable = file.valid();
+    if (!file.valid() && error == EACCES)
+        file = Open(*wide, GENERIC_WRITE, disposition, error);  // writable only
+    if (!file.valid()) return error;
+    handle = reinterpret_cast<Handle>(file.release());
+    return 0;
+}
+
+int OpenForStream(const std::string& path, Handle& handle) {
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    int error = 0;
+    OwnedHandle file = Open(*wide, GENERIC_WRITE, OPEN_EXISTING, error);
+    if (!file.valid()) return error;
+    handle = reinterpret_cast<Handle>(file.release());
+    return 0;
+}
+
+namespace {
+OVERLAPPED At(std::int64_t at) {
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(at) & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+    return position;
+}
+}  // namespace
+
+int ReadAt(Handle handle, char* data, std::size_t count, std::int64_t at, std::size_t& done) {
+    OVERLAPPED position = At(at);
+    DWORD n = 0;
+    done = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!::ReadFile(Win(handle), data, piece, &n, &position)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+        return LastErrno();
+    }
+    done = n;
+    return 0;
+}
+
+int WriteAt(Handle handle, const char* data, std::size_t count, std::int64_t at,
+            std::size_t& done) {
+    OVERLAPPED position = At(at);
+    DWORD n = 0;
+    done = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!::WriteFile(Win(handle), data, piece, &n, &position)) return LastErrno();
+    done = n;
+    return 0;
+}
+
+// Windows reserves no space without changing the length that a failure could leave: the
+// caller writes the bytes beyond the old end first.
+int Reserve(Handle, std::int64_t, std::int64_t) { return EOPNOTSUPP; }
+
+int Truncate(Handle handle, std::int64_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    if (!::SetFilePointerEx(Win(handle), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(Win(handle)))
+        return LastErrno();
+    return 0;
+}
+
+int Flush(Handle handle) {
+    // Only a disk file has buffers to flush (the NUL device, a console refuse).
+    if (::GetFileType(Win(handle)) != FILE_TYPE_DISK) return 0;
+    return ::FlushFileBuffers(Win(handle)) ? 0 : LastErrno();
+}
+
+int ListNames(const std::string& folder, const std::string& prefix,
+              std::vector<std::string>& names) {
+    const bool separated =
+        folder.empty() || folder.back() == '/' || folder.back() == '\\' || folder.back() == ':';
+    const std::optional<std::wstring> pattern =
+        Wide((separated ? folder : folder + "/") + prefix + "*");
+    if (!pattern) return EILSEQ;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD failure = ::GetLastError();
+        return failure == ERROR_FILE_NOT_FOUND ? 0 : ErrnoOf(failure);
+    }
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::size_t length = std::wcslen(found.cFileName);
+        const int size = ::WideCharToMultiByte(
+            CP_UTF8, 0, found.cFileName, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        std::string name(static_cast<std::size_t>(std::max(size, 0)), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, found.cFileName, static_cast<int>(length), name.data(),
+                              size, nullptr, nullptr);
+        // FindFirstFileW matches without regard to case, and short names too: the prefix exactly.
+        if (name.rfind(prefix, 0) == 0) names.push_back(std::move(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return 0;
+}
+
+bool ProcessEnded(long pid) {
+    if (pid <= 0 || static_cast<DWORD>(pid) == ::GetCurrentProcessId()) return false;
+    if (const HANDLE process =
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid))) {
+        DWORD code = 0;
+        const bool alive = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+        ::CloseHandle(process);
+        return !alive;
+    }
+    // No such process; one that is there but not ours to look at lives.
+    return ::GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
+void RemoveUnused(const std::string& path) {
+    if (const std::optional<std::wstring> wide = Wide(path)) ::DeleteFileW(wide->c_str());
+}
+
+namespace {
+std::string Utf8Of(const wchar_t* wide, std::size_t length) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size, nullptr,
+                          nullptr);
+    return text;
+}
+}  // namespace
+
+int InspectForSave(const std::string& path, SaveTarget& target) {
+    target = SaveTarget{};
+    target.path = path;
+    const std::optional<std::wstring> wide = Wide(path);
+    if (!wide) return EILSEQ;
+    // Refuse what a plain open for writing would refuse (a read-only file, a file another
+    // program holds without sharing, a folder: EISDIR), and look at what the name is.
+    int error = 0;
+    OwnedHandle probe = OpenForChange(*wide, GENERIC_WRITE, OPEN_EXISTING, error);
+    if (!probe.valid()) {
+        if (error != ENOENT) return error;
+        // A symbolic link to a file that is not there (yet): an overwrite creates that file
+        // through the link, where a move would replace the link itself.
+        target.found = ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES
+                           ? SaveTarget::Found::LinkToMissing
+                           : SaveTarget::Found::Missing;
+        return 0;
+    }
+    if (!IsDiskFile(probe.get())) {
+        target.found = SaveTarget::Found::Other;
+        return 0;
+    }
+    // Every name of a file with several hard links must see the new bytes.
+    const std::optional<FileIdentity> identity = IdentityOf(probe.get());
+    target.inPlace = identity && identity->links > 1;
+    // A symbolic link is followed: the file it points at is replaced, the link stays.
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        std::wstring resolved(32768, L'\0');
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(probe.get(), resolved.data(),
+                                        static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+        if (length > 0 && length < resolved.size()) target.path = Utf8Of(resolved.data(), length);
+    }
+    target.found = SaveTarget::Found::Regular;
+    target.probe = reinterpret_cast<Handle>(probe.release());
+    return 0;
+}
+
+void TemporaryPlace(const std::string& target, std::string& folder, std::string& stem) {
+    const std::size_t nameStart = NameStart(target);
+    folder = target.substr(0, nameStart);
+    stem = "." + target.substr(nameStart) + ".sequora-";
+}
+
+int CreateTemporary(const std::string& target, Temporary& temporary) {
+    static std::atomic<unsigned> counter{0};
+    std::string folder, stem;
+    TemporaryPlace(target, folder, stem);
+    const std::string start = folder + stem + std::to_string(::GetCurrentProcessId()) + "-";
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = start + std::to_string(counter++);
+        const std::optional<std::wstring> wide = Wide(name);
+        if (!wide) return EILSEQ;
+        OwnedHandle file = OpenForChange(*wide, GENERIC_WRITE, CREATE_NEW, error);
+        if (file.valid()) {
+            temporary.name = name;
+            temporary.handle = reinterpret_cast<Handle>(file.release());
+            return 0;
+        }
+        if (error != EEXIST) break;
+    }
+    return error;
+}
+
+// The new file gets the old one's attributes, as the POSIX form gives it the old mode;
+// ReplaceFileW does so too, not every file system's form of it. Its security and creation time
+// come with ReplaceFileW.
+int CopyMetadata(Handle from, Temporary& temporary) {
+    const std::optional<FileIdentity> identity = IdentityOf(Win(from));
+    const DWORD old = identity ? identity->attributes : 0;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = (old & kKept) ? (old & kKept) : FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(Win(temporary.handle), FileBasicInfo, &basic, sizeof basic);
+    return 0;
+}
+
+int Publish(Temporary& temporary, const std::string& target, bool replacing) {
+    // ReplaceFileW and MoveFileExW take a closed replacement.
+    OwnedHandle file(Win(temporary.handle));
+    temporary.handle = kNoHandle;
+    if (const int error = file.close()) return error;
+    const std::optional<std::wstring> wideTarget = Wide(target);
+    const std::optional<std::wstring> wideTemporary = Wide(temporary.name);
+    if (!wideTarget || !wideTemporary) return EILSEQ;
+    if (replacing) {
+        // ReplaceFileW gives the new file the old one's attributes, security and creation time.
+        if (win::Replace(*wideTarget, *wideTemporary)) {
+            temporary.name.clear();
+            return 0;
+        }
+        const DWORD failure = ::GetLastError();
+        // The target is untouched after these; on a file system without ReplaceFileW's support
+        // (some network shares) the move below still replaces it.
+        if (failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+            failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && failure != ERROR_INVALID_FUNCTION &&
+            failure != ERROR_NOT_SUPPORTED && failure != ERROR_UNABLE_TO_REMOVE_REPLACED)
+            return ErrnoOf(failure);
+    }
+    if (!win::Move(*wideTemporary, *wideTarget)) return LastErrno();
+    temporary.name.clear();
+    return 0;
+}
+
+void Discard(Temporary& temporary) {
+    if (temporary.handle != kNoHandle) OwnedHandle(Win(temporary.handle)).close();
+    temporary.handle = kNoHandle;
+    if (!temporary.name.empty())
+        if (const std::optional<std::wstring> wide = Wide(temporary.name)) win::Delete(*wide);
+    temporary.name.clear();
+}
+
+// Windows makes a move durable with MOVEFILE_WRITE_THROUGH, and ReplaceFileW on its own.
+void SyncFolder(const std::string&) {}
+
+}  // namespace primitive
 
 FileError MakeFileError(int number) { return FileError{number, std::strerror(number)}; }
 
@@ -361,203 +775,6 @@ std::optional<FileError> ReadFileInPieces(const std::string& path,
     return std::nullopt;
 }
 
-std::optional<FileError> WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::optional<std::wstring> wideTarget = Wide(path);
-    if (!wideTarget) return MakeFileError(EILSEQ);
-    std::wstring target = *wideTarget;
-    std::string targetUtf8 = path;
-
-    bool exists = false;
-    DWORD oldAttributes = 0;
-    {
-        // Refuse what a plain open for writing would refuse (a read-only file, a file another
-        // program holds without sharing), and look at what the name is.
-        int error = 0;
-        Handle probe = Open(target, GENERIC_WRITE, OPEN_EXISTING, error);
-        if (!probe.valid()) {
-            if (error != ENOENT) return MakeFileError(error);
-            if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                // A symbolic link to a file that is not there (yet): an overwrite creates that
-                // file through the link, where a move would replace the link itself.
-                return WriteInPlace(target, bytes, true);
-            }
-        } else {
-            exists = true;
-            if (!IsDiskFile(probe.get())) {
-                probe.close();
-                return WriteInPlace(target, bytes);
-            }
-            const std::optional<FileIdentity> identity = IdentityOf(probe.get());
-            if (identity) oldAttributes = identity->attributes;
-            // Every name of a file with several hard links must see the new bytes.
-            if (identity && identity->links > 1) {
-                probe.close();
-                return WriteInPlace(target, bytes);
-            }
-            // A symbolic link is followed: the file it points at is replaced, the link stays.
-            const DWORD attributes = ::GetFileAttributesW(target.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                wchar_t resolved[32768];
-                const DWORD length = ::GetFinalPathNameByHandleW(
-                    probe.get(), resolved, static_cast<DWORD>(std::size(resolved)),
-                    FILE_NAME_NORMALIZED);
-                if (length > 0 && length < std::size(resolved)) {
-                    target.assign(resolved, length);
-                    const int utf8Length =
-                        ::WideCharToMultiByte(CP_UTF8, 0, resolved, static_cast<int>(length),
-                                              nullptr, 0, nullptr, nullptr);
-                    targetUtf8.assign(static_cast<std::size_t>(std::max(utf8Length, 0)), '\0');
-                    ::WideCharToMultiByte(CP_UTF8, 0, resolved, static_cast<int>(length),
-                                          targetUtf8.data(), utf8Length, nullptr, nullptr);
-                }
-            }
-        }
-    }
-
-    static std::atomic<unsigned> counter{0};
-    const std::size_t nameStart = NameStart(targetUtf8);
-    const std::string stem = targetUtf8.substr(0, nameStart) + "." + targetUtf8.substr(nameStart) +
-                             ".sequora-" + std::to_string(::GetCurrentProcessId()) + "-";
-    std::wstring temporary;
-    Handle file;
-    int openError = 0;
-    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-        const std::optional<std::wstring> name = Wide(stem + std::to_string(counter++));
-        if (!name) return MakeFileError(EILSEQ);
-        temporary = *name;
-        file = Open(temporary, GENERIC_WRITE, CREATE_NEW, openError);
-        if (!file.valid() && openError != EEXIST) break;
-    }
-    if (!file.valid()) {
-        // A folder that may not be written, holding a file that may: overwrite the file.
-        if (exists && openError == EACCES) return WriteInPlace(target, bytes);
-        return MakeFileError(openError);
-    }
-
-    auto fail = [&](int error) -> std::optional<FileError> {
-        if (file.valid()) file.close();
-        ::DeleteFileW(temporary.c_str());
-        return MakeFileError(error);
-    };
-
-    if (exists) {
-        // The new file gets the old one's attributes, as the POSIX form gives it the old mode;
-        // ReplaceFileW does so too, not every file system's form of it.
-        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        FILE_BASIC_INFO basic{};
-        basic.FileAttributes =
-            (oldAttributes & kKept) ? (oldAttributes & kKept) : FILE_ATTRIBUTE_NORMAL;
-        ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
-    }
-    if (const int error = WriteAll(file.get(), bytes)) return fail(error);
-    if (!::FlushFileBuffers(file.get())) return fail(LastErrno());
-    if (const int error = file.close()) return fail(error);
-    if (exists) {
-        // ReplaceFileW gives the new file the old one's attributes, security and creation time.
-        if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return std::nullopt;
-        const DWORD failure = ::GetLastError();
-        // The target is untouched after these; on a file system without ReplaceFileW's support
-        // (some network shares) the move below still replaces it.
-        if (failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-            failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && failure != ERROR_INVALID_FUNCTION &&
-            failure != ERROR_NOT_SUPPORTED && failure != ERROR_UNABLE_TO_REMOVE_REPLACED)
-            return fail(ErrnoOf(failure));
-    }
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail(LastErrno());
-    return std::nullopt;
-}
-
-std::optional<FileError> AppendWhole(const std::string& path, std::string_view bytes,
-                                     std::string_view prefixWhenEmpty, bool streamStarted) {
-    const std::optional<std::wstring> wide = Wide(path);
-    if (!wide) return MakeFileError(EILSEQ);
-
-    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file, as
-    // O_APPEND does, whatever another appender wrote meanwhile. Reading the attributes and the
-    // size needs no more.
-    constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-    // An existing file is opened as it is; only a missing one is created, and then removed again
-    // when the append fails, so that a failed first line leaves no empty file behind.
-    bool created = false;
-    int error = 0;
-    Handle file = Open(*wide, kAppend, OPEN_EXISTING, error);
-    for (int attempt = 0; !file.valid() && error == ENOENT; ++attempt) {
-        if (attempt == 3) {
-            // The name keeps appearing and vanishing: create it the plain way, and keep it.
-            file = Open(*wide, kAppend, OPEN_ALWAYS, error);
-            break;
-        }
-        file = Open(*wide, kAppend, CREATE_NEW, error);
-        if (file.valid()) {
-            created = true;
-            break;
-        }
-        if (error != EEXIST) break;
-        file = Open(*wide, kAppend, OPEN_EXISTING, error);  // made meanwhile
-    }
-    if (!file.valid()) return MakeFileError(error);
-
-    const bool regular = IsDiskFile(file.get());
-    // The AppendLock's byte, locked through a handle with read access of its own (LockFileEx
-    // needs read or write access, which the append handle lacks) from before the look at the
-    // file's length and last byte to the end of any cut-back. Without it the append goes on.
-    int lockError = 0;
-    Handle lockHandle = regular ? Open(*wide, GENERIC_READ, OPEN_EXISTING, lockError) : Handle();
-    const ByteLock lock(lockHandle.valid() ? lockHandle.get() : INVALID_HANDLE_VALUE);
-    const std::int64_t oldLength = regular ? SizeOf(file.get()) : 0;
-    if (oldLength < 0) return MakeFileError(LastErrno());
-    const std::optional<FileIdentity> identity = regular ? IdentityOf(file.get()) : std::nullopt;
-    // A read-only file is write-protected for appends too. Windows refuses the open itself; an
-    // emulation running as root (wine) may not, so the attribute is looked at here as well.
-    if (identity && (identity->attributes & FILE_ATTRIBUTE_READONLY)) return MakeFileError(EACCES);
-
-    // Puts the file back as it was after a failure: cut to its old length by name (the append
-    // handle may not change the length), and removed when this call created it and it is empty
-    // again. A failure here leaves the write's to be reported.
-    auto putBack = [&] {
-        if (!regular) return;
-        if (file.valid()) file.close();
-        if (CutByName(*wide, oldLength) && created) {
-            int reopenError = 0;
-            Handle named = Open(*wide, FILE_READ_ATTRIBUTES, OPEN_EXISTING, reopenError);
-            const std::optional<FileIdentity> now =
-                named.valid() ? IdentityOf(named.get()) : std::nullopt;
-            const bool same = now && identity && *now == *identity && SizeOf(named.get()) == 0;
-            named.close();
-            if (same) ::DeleteFileW(wide->c_str());
-        }
-    };
-
-    std::string_view lead;
-    if (regular ? oldLength == 0 : !streamStarted) lead = prefixWhenEmpty;
-    if (regular && oldLength > 0 && identity)
-        lead = MendInLineEndOf(LineEndToMend(*wide, *identity, oldLength), bytes);
-
-    std::string line;
-    if (!lead.empty()) {
-        line.reserve(lead.size() + bytes.size());
-        line.append(lead);
-        line.append(bytes);
-        bytes = line;
-    }
-
-    if (const int failure = WriteAll(file.get(), bytes)) {
-        putBack();
-        return MakeFileError(failure);
-    }
-    if (const int failure = file.close()) {
-        putBack();
-        return MakeFileError(failure);
-    }
-    return std::nullopt;
-}
-
 std::string_view LineEndBeforeAppend(int fd) {
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE || !IsDiskFile(handle)) return {};
@@ -577,10 +794,16 @@ std::string_view LineEndBeforeAppend(int fd) {
 AppendLock::AppendLock(int fd) {
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE || !IsDiskFile(handle)) return;
-    OVERLAPPED lockByte{};
-    lockByte.Offset = 0xFFFFFFFEu;
-    lockByte.OffsetHigh = 0x7FFFFFFFu;
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockByte)) return;
+    // Polled, so that a stop request (Ctrl+C) ends the wait.
+    for (int pause = 1;; pause = std::min(pause * 2, 20)) {
+        const int error = primitive::TryLock(reinterpret_cast<primitive::Handle>(handle));
+        if (error == 0) break;
+        if (error != EWOULDBLOCK || StopRequested()) {
+            m_stopped = error == EWOULDBLOCK;
+            return;
+        }
+        primitive::Pause(pause);
+    }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
     m_locked = m_handle;
 }

@@ -990,8 +990,10 @@ def score_catalogue():
         ``line_decimals`` (the decimals of the results line and CSV; -1 where the line has no
         such field), ``less_random`` (the direction in which a sequence less random than chance
         moves the score: "higher", "lower", "either way", or empty for N and k), ``title``,
-        ``meaning``, ``chance`` (what chance gives, where it is known) and ``reference`` (the
-        publication that defined it). A ``pandas.DataFrame`` when pandas is installed.
+        ``meaning``, ``chance`` (what chance gives, where it is known), ``reference`` (the
+        publication that defined it) and ``range`` (the values it can take, where its
+        definition bounds them: "0 to 100", "0 or more"). A ``pandas.DataFrame`` when pandas is
+        installed.
 
     Examples
     --------

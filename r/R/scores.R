@@ -219,8 +219,9 @@ alternative_range <- function(from, to) {
 #'   (the field of the results line and the scorer's CSV column, empty where the line has none),
 #'   `json_key` (the key of the scorer's JSON), `kind`, `line_decimals` (the decimals of the
 #'   results line and CSV; -1 where the line has no such field), `less_random` (`"higher"`,
-#'   `"lower"`, `"either way"`, or empty for N and k), `title`, `meaning`, `chance` and
-#'   `reference`.
+#'   `"lower"`, `"either way"`, or empty for N and k), `title`, `meaning`, `chance`,
+#'   `reference` and `range` (the values the score can take, where its definition bounds them:
+#'   `"0 to 100"`, `"0 or more"`).
 #' @examples
 #' catalogue <- score_catalogue()
 #' catalogue[catalogue$less_random == "lower", c("name", "meaning")]

@@ -11,8 +11,9 @@ A data.frame with the columns \code{name} (the column of \code{\link[=rng_scores
 (the field of the results line and the scorer's CSV column, empty where the line has none),
 \code{json_key} (the key of the scorer's JSON), \code{kind}, \code{line_decimals} (the decimals of the
 results line and CSV; -1 where the line has no such field), \code{less_random} (\code{"higher"},
-\code{"lower"}, \code{"either way"}, or empty for N and k), \code{title}, \code{meaning}, \code{chance} and
-\code{reference}.
+\code{"lower"}, \code{"either way"}, or empty for N and k), \code{title}, \code{meaning}, \code{chance},
+\code{reference} and \code{range} (the values the score can take, where its definition bounds them:
+\code{"0 to 100"}, \code{"0 or more"}).
 }
 \description{
 The engine's score catalogue: one row per column of \code{\link[=rng_scores]{rng_scores()}} after its \code{id}, with what

@@ -69,7 +69,7 @@ class DrawnComparison : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(m_participant.scoreTexts(items("digits.set1.txt")).has_value());
-        m_drawn = DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5}, '.', {}, m_stop);
+        m_drawn = DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5}, {}, m_stop);
     }
     // `sequora-score ... --baseline FILE --format csv` for the participant: its row by column.
     std::map<std::string, std::string> scorerComparison(const std::string& baselineFile) {
@@ -109,7 +109,15 @@ TEST_F(DrawnComparison, TheDrawIsTheScorersSeededRunAndComparesAsItsBaselineDoes
     const std::string scorerLines =
         scorerOutput({"--alternatives", example("digits.alternatives.txt"), "--random", "100",
                       "--iterations", "100", "--seed", "5"});
-    EXPECT_EQ(m_drawn.lines, scorerLines);
+    EXPECT_EQ(m_drawn.seed, 5u);
+    EXPECT_FALSE(m_drawn.seedFromClock);
+    EXPECT_EQ(DrawnBaselineLines(items("digits.alternatives.txt"), m_drawn, '.'), scorerLines);
+    // The stored scores round to the lines' own fields.
+    for (int set : {0, 57, 99}) {
+        SequenceScorer again(items("digits.alternatives.txt"));
+        ASSERT_FALSE(again.scoreCodes(RandomSets(10, 100, 100, 5)[set]).has_value());
+        EXPECT_EQ(m_drawn.comparedValuesAt(set), ComparedValuesOf(again.state())) << set;
+    }
 
     const std::string file = m_folder.file("baseline.txt");
     test::WriteBytes(file, scorerLines);
@@ -133,8 +141,8 @@ TEST_F(DrawnComparison, AFileBaselineGivesTheScorersNumbersAndNoExtendedBaseline
     // Lines of another N and a line that is no results line are passed over.
     SequenceScorer other(items("digits.alternatives.txt"));
     ASSERT_FALSE(other.scoreTexts({"1", "2", "3"}).has_value());
-    test::WriteBytes(file,
-                     m_drawn.lines + "not a results line\r\n" + BuildResultsLine(other.state()));
+    test::WriteBytes(file, DrawnBaselineLines(items("digits.alternatives.txt"), m_drawn, '.') +
+                               "not a results line\r\n" + BuildResultsLine(other.state()));
     std::string error;
     const std::optional<Baseline> baseline = Baseline::Read(file, error);
     ASSERT_TRUE(baseline.has_value()) << error;
@@ -163,24 +171,43 @@ TEST_F(DrawnComparison, AFileBaselineGivesTheScorersNumbersAndNoExtendedBaseline
 TEST_F(DrawnComparison, SeveralThreadsGiveTheDrawOfOne) {
     std::atomic<bool> stop{false};
     const DrawnBaseline one =
-        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 1}, '.', {}, stop);
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 1}, {}, stop);
     const DrawnBaseline four =
-        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 4}, ',', {}, stop);
-    EXPECT_EQ(one.lines, m_drawn.lines);
-    std::string withComma = one.lines;
-    std::replace(withComma.begin(), withComma.end(), '.', ',');
-    EXPECT_EQ(four.lines, withComma);
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, 5, 4}, {}, stop);
     for (int i = 0; i < kExtendedIndexCount; ++i) EXPECT_EQ(four.extended[i], one.extended[i]);
-    ASSERT_EQ(four.scores.size(), one.scores.size());
-    for (std::size_t s = 0; s < one.scores.size(); ++s)
-        EXPECT_EQ(four.scores[s].values, one.scores[s].values);
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        ASSERT_EQ(one.scores[s].size(), 100u);
+        EXPECT_EQ(four.scores[s], one.scores[s]);
+        EXPECT_EQ(one.scores[s], m_drawn.scores[s]);
+    }
+    const std::string lines = DrawnBaselineLines(items("digits.alternatives.txt"), one, '.', 1);
+    std::string withComma = lines;
+    std::replace(withComma.begin(), withComma.end(), '.', ',');
+    EXPECT_EQ(DrawnBaselineLines(items("digits.alternatives.txt"), four, ',', 4), withComma);
+}
+
+TEST_F(DrawnComparison, ADrawWithoutASeedTakesOneThatDrawsItAgain) {
+    std::atomic<bool> stop{false};
+    const DrawnBaseline clock =
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, std::nullopt, 2}, {}, stop);
+    EXPECT_TRUE(clock.seedFromClock);
+    const DrawnBaseline again =
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, clock.seed, 3}, {}, stop);
+    EXPECT_EQ(again.scores, clock.scores);
+    EXPECT_NE(
+        DrawBaseline(items("digits.alternatives.txt"), 100, {100, std::nullopt, 2}, {}, stop).seed,
+        clock.seed);
+    const std::string seed = std::to_string(clock.seed);
+    EXPECT_EQ(DrawnBaselineLines(items("digits.alternatives.txt"), clock, '.'),
+              scorerOutput({"--alternatives", example("digits.alternatives.txt"), "--random", "100",
+                            "--iterations", "100", "--seed", seed}));
 }
 
 TEST_F(DrawnComparison, StopEndsTheDrawBeforeTheNextSet) {
     std::atomic<bool> stop{false};
     std::vector<int> told;
     const DrawnBaseline drawn = DrawBaseline(
-        items("digits.alternatives.txt"), 100, {1000, 5, 3}, '.',
+        items("digits.alternatives.txt"), 100, {1000, 5, 3},
         [&](int done) {
             told.push_back(done);
             if (done == 10) stop = true;
@@ -188,23 +215,30 @@ TEST_F(DrawnComparison, StopEndsTheDrawBeforeTheNextSet) {
         stop);
     EXPECT_TRUE(drawn.stopped);
     EXPECT_EQ(drawn.setsScored, 10);
-    EXPECT_EQ(drawn.scores.size(), 10u);
+    for (const auto& column : drawn.scores) EXPECT_EQ(column.size(), 10u);
     EXPECT_EQ(told, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     // What was drawn before the stop is the start of the same run.
-    EXPECT_EQ(drawn.lines, m_drawn.lines.substr(0, drawn.lines.size()));
-    EXPECT_EQ(lines(drawn.lines).size(), 10u);
+    const std::string all = DrawnBaselineLines(items("digits.alternatives.txt"), m_drawn, '.');
+    const std::string some = DrawnBaselineLines(items("digits.alternatives.txt"), drawn, '.');
+    EXPECT_EQ(some, all.substr(0, some.size()));
+    EXPECT_EQ(lines(some).size(), 10u);
 }
 
 TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
     const BaselineComparisonTable table =
         CompareWithDrawn(m_participant.state(), m_participant.extended(), m_drawn);
-    const std::vector<std::string> rows = lines(ComparisonCsv(table));
+    const std::vector<std::string> rows =
+        lines(ComparisonCsv(table, {"p01, second try.txt", "2027-01-02 20:31:05"}));
     ASSERT_EQ(rows.size(), 1u + kAnalysisRowCount);
     EXPECT_EQ(rows[0],
               "Score,Value,BaselineMean,BaselineSD,Percentile,ZScore,LessRandom,"
-              "BaselineCount");
+              "BaselineCount,Set,N,K,Calculated,AdjustedPercent,OverallPercent");
+    // The set's name is quoted for its comma: the row's cells after it are one further on.
+    const std::string quoted = ",\"p01, second try.txt\",100,10,2027-01-02 20:31:05,";
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find(quoted), std::string::npos) << rows[i];
     const std::vector<std::string> r = cells(rows[1]);
-    ASSERT_EQ(r.size(), 8u);
+    ASSERT_EQ(r.size(), 15u);
     EXPECT_EQ(r[0], "R");
     EXPECT_EQ(r[1], ShortestDoubleText(*table.rows[0].value));
     EXPECT_EQ(r[2], ShortestDoubleText(table.rows[0].baseline.mean));
@@ -212,9 +246,14 @@ TEST_F(DrawnComparison, TheCsvHasOneRowPerIndexUnderTheScorersNames) {
     EXPECT_EQ(r[4], ShortestDoubleText(*table.rows[0].percentile));
     EXPECT_EQ(r[6], "higher");
     EXPECT_EQ(r[7], "100");
+    EXPECT_EQ(r[13], ShortestDoubleText(*table.rows[0].adjustedPercent));
+    EXPECT_EQ(r[14], ShortestDoubleText(*table.overallPercent));
     EXPECT_EQ(cells(rows[5]).at(6), "either way");  // TPI
     EXPECT_EQ(cells(rows[7]).at(6), "lower");       // Coupon
-    EXPECT_EQ(cells(rows.back()).at(0), "RegularityIndex");
+    const std::vector<std::string> last = cells(rows.back());
+    EXPECT_EQ(last.at(0), "RegularityIndex");
+    EXPECT_EQ(last.at(13), "");  // the extended indices are not in the step-down
+    EXPECT_EQ(last.at(14), ShortestDoubleText(*table.overallPercent));
 }
 
 TEST(DrawBaseline, ASetOfOneResponseComparesWithEqualSets) {
@@ -224,7 +263,7 @@ TEST(DrawBaseline, ASetOfOneResponseComparesWithEqualSets) {
     SequenceScorer one(items("digits.alternatives.txt"));
     ASSERT_FALSE(one.scoreTexts({"4"}).has_value());
     const DrawnBaseline drawn =
-        DrawBaseline(items("digits.alternatives.txt"), 1, {100, 2}, '.', {}, stop);
+        DrawBaseline(items("digits.alternatives.txt"), 1, {100, 2}, {}, stop);
     const BaselineComparisonTable table = CompareWithDrawn(one.state(), one.extended(), drawn);
     const ComparisonRow& rng = table.rows[1];
     ASSERT_TRUE(rng.percentile.has_value());
@@ -250,7 +289,7 @@ TEST_F(DrawnComparison, TheDoorsRowsAreTheDrawAndCompareAsTheDrawnBaseline) {
     std::vector<StoredSet> sets;
     for (int i = 0; i < 100; ++i) {
         sets.push_back(StoredSetOfRow(rows.rows.data() + i * columns, true));
-        EXPECT_EQ(ComparedValuesOfScores(sets.back().scores), m_drawn.scores[i].values) << i;
+        EXPECT_EQ(ComparedValuesOfScores(sets.back().scores), m_drawn.comparedValuesAt(i)) << i;
         for (int e = 0; e < kExtendedIndexCount; ++e)
             EXPECT_EQ(sets.back().extended[e], m_drawn.extended[e].at(i)) << i << " " << e;
     }
@@ -421,15 +460,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistogramOf, CountsOnAStepLieInsideTheirBins) {
-    // The counts 0..9 once each: five bins of width 2 from -0.5, the value 4 a quarter into the
-    // third bin's left half.
+    // The counts 0..9 once each: one bar per count from -0.5, the value 4 in the middle of the
+    // fifth.
     const Histogram h = HistogramOf(ScoreDistribution::Of({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}), 4);
-    EXPECT_EQ(h.width, 2);
+    EXPECT_EQ(h.width, 1);
     EXPECT_EQ(h.first, -0.5);
-    EXPECT_EQ(h.counts, (std::vector<int>{2, 2, 2, 2, 2}));
-    EXPECT_EQ(h.markedPoint, 2.75);
-    EXPECT_EQ(h.labelStart, 0);  // the bins hold 0 and 1, 2 and 3, ...
+    EXPECT_EQ(h.counts, (std::vector<int>(10, 1)));
+    EXPECT_EQ(h.markedPoint, 5);
+    EXPECT_EQ(h.labelStart, 0);
     EXPECT_EQ(h.labelDecimals, 0);
+}
+
+// Scores made of counts lie on points that no power of ten spaces: the percentage of N - 1 = 99
+// pairs rounded to two decimals (1.01, 2.02, 3.03, ..., the adjacency scores), a turning point
+// index of 100 x t / 66 rounded to four. Each count gets a bar of its own, with no empty bar
+// between two full ones, at 100 sets as at 100,000; past 60 points a bar holds a whole number of
+// them.
+TEST(HistogramOf, ScoresOfCountsGetOneBarPerCount) {
+    struct Case {
+        const char* name;
+        double step;
+        int decimals;
+        int lowest, highest;  // counts
+        int sets;
+        std::size_t bars;
+    };
+    for (const Case& c : {Case{"adjacency", 100.0 / 99, 2, 3, 40, 100, 38},
+                          Case{"adjacency", 100.0 / 99, 2, 3, 40, 100000, 38},
+                          Case{"turning points", 100.0 / 66, 4, 50, 80, 100000, 31},
+                          Case{"runs of a long set", 1.0 / 3, 4, 0, 299, 100000, 60}}) {
+        std::vector<double> values;
+        const double scale = std::pow(10.0, c.decimals);
+        for (int i = 0; i < c.sets; ++i) {
+            const int count = c.lowest + (i * 7919) % (c.highest - c.lowest + 1);
+            values.push_back(std::round(count * c.step * scale) / scale);
+        }
+        const double marked = values[values.size() / 2];
+        const Histogram h = HistogramOf(ScoreDistribution::Of(values), marked);
+        EXPECT_EQ(h.counts.size(), c.bars) << c.name << " " << c.sets;
+        for (std::size_t bar = 0; bar < h.counts.size(); ++bar)
+            EXPECT_GT(h.counts[bar], 0) << c.name << " " << c.sets << " bar " << bar;
+        // The set's value lies in the middle of its bar (a whole point of the chart) where a bar
+        // is one point.
+        if (h.width < c.step * 1.5) {
+            EXPECT_NEAR(h.markedPoint, std::round(h.markedPoint), 0.01) << c.name;
+        }
+    }
 }
 
 TEST(HistogramOf, RoundedScoresKeepTheirStepAndTheMarkedValueIsInside) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -309,6 +310,107 @@ TEST(BaselineOverall, FollowsTheMostExtremeScore) {
     for (int s = 0; s < kComparedScoreCount; ++s)
         middle[s] = baseline.distribution(50, 10, s)->sorted[150];
     EXPECT_GT(baseline.compare(50, 10, middle)->overallPercent, 90.0);
+}
+
+// The step-down values by their definition, line by line: each line's percentile taken among the
+// other lines (a censored coupon above every completed one), the set's among all of them; the
+// scores from the set's most extreme down, the j-th compared with each line's most extreme among
+// it and those after it; each value raised to the one before it.
+std::array<double, kComparedScoreCount> StepDownByDefinition(
+    const std::vector<BaselineEntry>& lines, const ComparedValues& set) {
+    const std::int64_t n = static_cast<std::int64_t>(lines.size());
+    auto key = [](int s, double v) {
+        return s == kComparedCoupon && v == 0 ? std::numeric_limits<double>::infinity() : v;
+    };
+    // |2 x below + equal - count| among the lines, leaving out line `without` (or none: -1).
+    auto halves = [&](int s, double v, std::int64_t without) {
+        std::int64_t below = 0, equal = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (i == without) continue;
+            const double other = key(s, lines[static_cast<std::size_t>(i)].values[s]);
+            below += other < key(s, v);
+            equal += other == key(s, v);
+        }
+        const std::int64_t count = without < 0 ? n : n - 1;
+        return std::llabs(2 * below + equal - count);
+    };
+    std::array<std::int64_t, kComparedScoreCount> own{};
+    std::array<int, kComparedScoreCount> order{};
+    for (int s = 0; s < kComparedScoreCount; ++s) {
+        own[s] = halves(s, set[s], -1);
+        order[s] = s;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return own[a] > own[b]; });
+    std::array<double, kComparedScoreCount> adjusted{};
+    double before = 0;
+    for (int j = 0; j < kComparedScoreCount; ++j) {
+        std::int64_t atLeast = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            bool extreme = false;
+            for (int later = j; later < kComparedScoreCount && !extreme; ++later) {
+                const int s = order[later];
+                extreme = halves(s, lines[static_cast<std::size_t>(i)].values[s], i) * n >=
+                          own[order[j]] * (n - 1);
+            }
+            atLeast += extreme;
+        }
+        before = std::max(before, 100.0 * static_cast<double>(atLeast) / static_cast<double>(n));
+        adjusted[order[j]] = before;
+    }
+    return adjusted;
+}
+
+// The step-down values are those of their definition, to the last bit, censored coupons and
+// ties included; the most extreme score's is the overall value, and none is below it. A file
+// read with them gives the same; one read without gives none.
+TEST(BaselineStepDown, IsTheMaxStatisticStepDownOfTheLinesThemselves) {
+    std::vector<BaselineEntry> lines = ScoredRandomSets(150, 21);
+    int censored = 0;
+    for (const BaselineEntry& line : lines) censored += line.values[kComparedCoupon] == 0;
+    ASSERT_GT(censored, 0);  // N = 50 over k = 10 leaves some coupons open
+    const Baseline baseline = Baseline::FromValues(lines, true);
+    std::vector<BaselineEntry> sets = ScoredRandomSets(12, 22);
+    sets.push_back(lines[3]);  // a set that is one of the lines: ties everywhere
+    for (const BaselineEntry& set : sets) {
+        const BaselineComparison c = *baseline.compare(50, 10, set.values);
+        ASSERT_TRUE(c.adjustedPercent.has_value());
+        const std::array<double, kComparedScoreCount> expected =
+            StepDownByDefinition(lines, set.values);
+        for (int s = 0; s < kComparedScoreCount; ++s) {
+            EXPECT_EQ(Bits((*c.adjustedPercent)[s]), Bits(expected[s])) << s;
+            EXPECT_GE((*c.adjustedPercent)[s], c.overallPercent) << s;
+        }
+        EXPECT_EQ(*std::min_element(c.adjustedPercent->begin(), c.adjustedPercent->end()),
+                  c.overallPercent);
+    }
+
+    const fs::path file = fs::temp_directory_path() / "sequora-stepdown-baseline.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const BaselineEntry& line : lines) {
+            SharedState state;
+            std::vector<std::string> texts;
+            for (int s = 0; s < kComparedScoreCount; ++s) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.6f", line.values[s]);
+                texts.push_back(text);
+            }
+            out << Line(50, texts);
+        }
+    }
+    std::string error;
+    const std::optional<Baseline> read = Baseline::Read(file.string(), error, 2, nullptr, true);
+    const std::optional<Baseline> plain = Baseline::Read(file.string(), error, 2);
+    fs::remove(file);
+    ASSERT_TRUE(read && plain) << error;
+    for (const BaselineEntry& set : sets) {
+        // The file's lines are of k = 2: the same values under another k.
+        const BaselineComparison fromFile = *read->compare(50, 2, set.values);
+        EXPECT_EQ(fromFile.adjustedPercent, baseline.compare(50, 10, set.values)->adjustedPercent);
+        EXPECT_FALSE(plain->compare(50, 2, set.values)->adjustedPercent.has_value());
+        EXPECT_FALSE(
+            Baseline::FromValues(lines).compare(50, 10, set.values)->adjustedPercent.has_value());
+    }
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ namespace sequora {
 namespace {
 
 // The scorer prints the catalogue for a person or a program: a header, then a row per column
-// of the doors, ten fields each.
+// of the doors, eleven fields each.
 TEST(ScoreCatalogue, TheScorerPrintsItAsTabSeparatedRows) {
     std::ostringstream out, err;
     ASSERT_EQ(cli::RunScorer({"--catalogue"}, out, err), 0);
@@ -192,8 +192,8 @@ TEST(ScoreCatalogue, TheScorerPrintsItAsTabSeparatedRows) {
     ASSERT_EQ(lines.size(), ScoreCatalogue().size() + 1);
     EXPECT_EQ(lines[0],
               "name\tresults_field\tjson_key\tkind\tline_decimals\tless_random\ttitle"
-              "\tmeaning\tchance\treference");
-    for (const std::string& line : lines) EXPECT_EQ(Split(line + "\t", '\t').size(), 10u) << line;
+              "\tmeaning\tchance\treference\trange");
+    for (const std::string& line : lines) EXPECT_EQ(Split(line + "\t", '\t').size(), 11u) << line;
     EXPECT_EQ(lines[17].substr(0, lines[17].find('\t')), "Phi2");
     EXPECT_NE(lines[17].find("\tPhiIndex[0]\tindex\t6\teither way\t"), std::string::npos);
 }
@@ -225,6 +225,97 @@ TEST(DoorRow, ACouponNeverCompletedIsMissingWithItsFlag) {
     EXPECT_EQ(row.size(), DoorColumnNames(false).size());
     EXPECT_EQ(row[at("Coupon")], 33.0);
     EXPECT_EQ(row[at("CouponComplete")], 1.0);
+}
+
+}  // namespace
+}  // namespace sequora
+
+namespace sequora {
+namespace {
+
+// The bounds a catalogue range states for a set of N responses over k alternatives: "A to B",
+// "A or more", with N, k and log2 k standing for themselves; the coupon's "k to N; missing ..."
+// and the gaps' "0 (...) or 1 to N - 1" by their numbers.
+struct Bounds {
+    double low, high;
+};
+double Term(const std::string& text, int n, int k) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    std::size_t i = 0;
+    const auto atom = [&]() -> double {
+        double factor = 1;
+        if (i + 1 < words.size() && words[i + 1] == "log2") factor = std::stod(words[i++]);
+        if (words[i] == "log2") {
+            i += 2;
+            return factor * std::log2(k);
+        }
+        const std::string& word = words[i++];
+        return word == "N" ? n : word == "k" ? k : std::stod(word);
+    };
+    double value = atom();
+    while (i < words.size()) {
+        const std::string op = words[i++];
+        const double operand = atom();
+        value = op == "/" ? value / operand : value - operand;
+    }
+    return value;
+}
+std::optional<Bounds> BoundsOf(std::string range, int n, int k) {
+    if (range.empty() || range == "true or false") return std::nullopt;
+    range = range.substr(0, range.find(';'));
+    if (const std::size_t open = range.find(" ("); open != std::string::npos)
+        range = range.substr(range.find(" or ") + 4);  // the 0 of none is checked by itself
+    if (const std::size_t more = range.find(" or more"); more != std::string::npos)
+        return Bounds{Term(range.substr(0, more), n, k), INFINITY};
+    const std::size_t to = range.find(" to ");
+    return Bounds{Term(range.substr(0, to), n, k), Term(range.substr(to + 4), n, k)};
+}
+
+// Every value of every score lies in its range, on sets that push the scores to their ends (one
+// alternative over and over, cycles up and down, two alternatives in turn) and on pseudo-random
+// ones, over the sizes from 2 to 1000 and k from 2 to 150. A stored 32-bit score may pass its
+// bound by its last bit (R of a set that uses every alternative equally: -1e-5).
+TEST(ScoreCatalogue, EveryValueLiesInItsRange) {
+    const std::vector<ScoreEntry>& catalogue = ScoreCatalogue();
+    const std::vector<std::string> names = DoorColumnNames(true);
+    int checked = 0;
+    for (const int k : {2, 3, 10, 26, 150}) {
+        std::vector<std::string> alternatives;
+        for (int i = 1; i <= k; ++i) alternatives.push_back(std::to_string(i));
+        SequenceScorer scorer(alternatives);
+        for (const int n : {2, 5, 10, 30, 100, 1000}) {
+            std::vector<std::vector<std::int16_t>> sets;
+            for (int shape = 0; shape < 5; ++shape) {
+                std::vector<std::int16_t> set(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    const int at[] = {0, i % k, (k - 1) - i % k, (i / 2) % k, (i % 2) * (k - 1)};
+                    set[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(1 + at[shape]);
+                }
+                sets.push_back(set);
+            }
+            RandomSetStream random(k, n, 5);
+            for (int r = 0; r < 5; ++r) sets.push_back(random.next());
+            for (const auto& set : sets) {
+                ASSERT_FALSE(scorer.scoreCodes(set).has_value());
+                const ExtendedIndices extended = scorer.extended();
+                const std::vector<double> row = DoorRow(scorer.state(), &extended);
+                for (std::size_t c = 0; c < row.size(); ++c) {
+                    const std::optional<Bounds> bounds = BoundsOf(catalogue[c].range, n, k);
+                    if (!bounds || std::isnan(row[c])) continue;
+                    const double slack = 1e-4 * std::max(1.0, std::abs(row[c]));
+                    const bool none = row[c] == 0 && catalogue[c].range[0] == '0';
+                    EXPECT_TRUE(none ||
+                                (row[c] >= bounds->low - slack && row[c] <= bounds->high + slack))
+                        << names[c] << " = " << row[c] << " at N = " << n << ", k = " << k
+                        << " outside " << catalogue[c].range;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000);
 }
 
 }  // namespace

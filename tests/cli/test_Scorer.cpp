@@ -261,5 +261,47 @@ TEST_F(ScorerTest, RandomRunChecksItsSettings) {
     EXPECT_EQ(m_out.str().rfind(" 12 \t", 0), 0u);  // 12.5 rounds half to even
 }
 
+// One line end per format on every system (the guide's "Line ends"): CR LF for results lines
+// and CSV, LF alone for JSON Lines and text; the same into --output, and a torn last line of
+// the file is ended with the line end of the format that follows it.
+struct LineEndCase {
+    const char* format;
+    const char* lineEnd;
+};
+
+class LineEnds : public ScorerFixture, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEnds, OnePerFormat) {
+    const LineEndCase& c = GetParam();
+    const std::string set = file("a.txt", "2 5 1 4 3 2 5 1 4 3 1 2\r\n");
+    ASSERT_EQ(run({"--range", "1", "5", "--format", c.format, set, set}), 0);
+    const std::string out = m_out.str();
+    const std::string lineEnd = c.lineEnd;
+    std::size_t lines = 0;
+    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+        ++lines;
+        ASSERT_EQ(at > 0 && out[at - 1] == '\r', lineEnd == "\r\n") << "line " << lines;
+    }
+    EXPECT_GE(lines, 2u);
+    ASSERT_TRUE(out.ends_with(lineEnd));
+    if (lineEnd == "\n") {
+        EXPECT_EQ(out.find('\r'), std::string::npos);
+    }
+
+    // A CSV file keeps its header, and gets none again.
+    const bool csv = std::string(c.format) == "csv";
+    const std::string header = csv ? out.substr(0, out.find("\r\n") + 2) : "";
+    const std::string output = (m_dir / ("torn." + std::string(c.format))).string();
+    sequora::test::WriteBytes(output, header + "torn");
+    ASSERT_EQ(run({"--range", "1", "5", "--format", c.format, "--output", output, set, set}), 0);
+    EXPECT_EQ(ReadBytes(output), header + "torn" + lineEnd + out.substr(header.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LineEnds,
+                         ::testing::Values(LineEndCase{"results", "\r\n"},
+                                           LineEndCase{"csv", "\r\n"}, LineEndCase{"json", "\n"},
+                                           LineEndCase{"text", "\n"}),
+                         [](const auto& info) { return std::string(info.param.format); });
+
 }  // namespace
 }  // namespace sequora::cli

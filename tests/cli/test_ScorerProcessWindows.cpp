@@ -1,7 +1,8 @@
 // The scorer as a Windows process, started with CreateProcessW and its standard handles: output
 // in binary mode (CR LF written once), an appended output whose torn last line is ended first,
 // a pipe closed by its reader, a closed standard output, and Ctrl+Break in the middle of a long
-// run. The POSIX forms of these tests are in test_ScorerProcess.cpp.
+// run. The POSIX forms of these tests are in test_ScorerProcess.cpp. Then what only Windows
+// needs: names in any script given on the command line, and wildcards that no shell expanded.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +29,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
+// Texts in these tests are UTF-8, as the scorer's are.
+fs::path Utf8Path(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+std::wstring Wide(const std::string& text) { return Utf8Path(text).wstring(); }
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // A handle the child inherits.
 SECURITY_ATTRIBUTES Inherited() {
@@ -216,6 +231,81 @@ TEST_F(ScorerProcess, CtrlBreakFinishesTheLineAndStops) {
     const int lines = sequora::test::WholeResultsLines(ReadFile(written), 150);
     ASSERT_GT(lines, 0) << "only whole lines";
     EXPECT_EQ(err, "sequora-score: interrupted after " + std::to_string(lines) + " sets\n");
+}
+
+// A name's UTF-8 text, as a test writes it and as the scorer gives it back.
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Response set files and an alternatives file named in other scripts than the ANSI code page's
+// are read, scored, named in the output and written to and appended to by those names; the
+// bytes are those of the same files under plain names.
+TEST_F(ScorerProcess, NamesInAnyScriptAreReadAndWritten) {
+    const std::string set = sequora::test::ReadBytes(SEQUORA_EXAMPLES "/digits.set1.txt");
+    const std::string names[] = {"Bär.txt", "参加者.txt", "Ελληνικά.txt", "plain.txt"};
+    std::vector<std::string> args = {"--range", "0", "9", "--format", "csv"};
+    for (const std::string& name : names) {
+        Put(m_dir / Utf8Path(name), set);
+        args.push_back(Utf8Of(m_dir / Utf8Path(name)));
+    }
+    const std::string csv = OutputOf(args);
+    // Each row names its file in UTF-8, and is the plain file's row but for the name.
+    std::vector<std::string> rows;
+    for (std::size_t at = csv.find('\n') + 1; at < csv.size();) {
+        const std::size_t end = csv.find('\n', at);
+        rows.push_back(csv.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    const std::string plain = Utf8Of(m_dir / "plain.txt");
+    for (int i = 0; i < 3; ++i) {
+        std::string expected = rows[3];
+        expected.replace(0, plain.size(), Utf8Of(m_dir / Utf8Path(names[i])));
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)], expected) << names[i];
+    }
+
+    // Alternatives, and --output appended to twice, by such names.
+    const fs::path alternatives = m_dir / Utf8Path("Alternativen-ä.txt");
+    Put(alternatives, "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
+    const fs::path results = m_dir / Utf8Path("Ergebnisse-ü-結果.txt");
+    const std::string line = OutputOf({"--range", "0", "9", Utf8Of(m_dir / Utf8Path(names[1]))});
+    for (int run = 0; run < 2; ++run) {
+        Child child = Start({"--alternatives", Utf8Of(alternatives), "--output", Utf8Of(results),
+                             Utf8Of(m_dir / Utf8Path(names[1]))},
+                            nullptr);
+        const auto [err, status] = child.finish();
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(status, 0u);
+    }
+    EXPECT_EQ(Bytes(results), line + line);
+}
+
+// cmd.exe and PowerShell pass `*` and `?` on as they are: the scorer expands them in the last
+// part of a name, to the files (not folders) that match, sorted by name without regard to case;
+// a pattern that matches nothing ends the run before any set with a message that names it.
+TEST_F(ScorerProcess, WildcardsNameTheFilesTheyMatchInOrder) {
+    const std::string set = sequora::test::ReadBytes(SEQUORA_EXAMPLES "/digits.set1.txt");
+    for (const char* name : {"p10.txt", "P2.txt", "p1.txt", "q1.txt", "pä.txt"})
+        Put(m_dir / Utf8Path(name), set);
+    fs::create_directory(m_dir / "p-folder.txt");
+    const std::string folder = Utf8Of(m_dir) + "\\";
+    const std::string csv =
+        OutputOf({"--range", "0", "9", "--format", "csv", folder + "p*.txt", folder + "q?.txt"});
+    std::vector<std::string> files;
+    for (std::size_t at = csv.find('\n') + 1; at < csv.size(); at = csv.find('\n', at) + 1)
+        files.push_back(csv.substr(at, csv.find(',', at) - at));
+    const std::vector<std::string> expected = {folder + "p1.txt", folder + "p10.txt",
+                                               folder + "P2.txt", folder + "pä.txt",
+                                               folder + "q1.txt"};
+    EXPECT_EQ(files, expected);
+
+    Child child = Start({"--range", "0", "9", folder + "nothing*.txt"}, nullptr);
+    const auto [err, status] = child.finish();
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+              "sequora-score: no file matches '" + folder + "nothing*.txt'\n");
+    EXPECT_EQ(status, 2u);
 }
 
 }  // namespace

@@ -220,18 +220,17 @@ TEST_F(SharedResultsFile, EightWritersKilledAndLimitedAtRandom) {
         }
         if (killed) continue;  // whatever it wrote before the kill stands whole, in order
         if (writer.fate == Fate::FileSizeLimit && end.status == 1) {
-            // Stopped by the limit: what it reported as appended is there, nothing more.
+            // Stopped by the limit: what it reported as written is there, nothing more.
             EXPECT_LT(present, 6000) << writer.name;
             if (writer.toStandardOutput) {
                 EXPECT_EQ(end.err, "sequora-score: standard output: File too large\n")
                     << writer.name;
             } else {
-                const std::string refusal = shared.string() + ": File too large  27\n";
-                std::size_t refusals = 0;
-                for (std::size_t at = end.err.find(refusal); at != std::string::npos;
-                     at = end.err.find(refusal, at + refusal.size()))
-                    ++refusals;
-                EXPECT_EQ(refusals, 6000u - static_cast<std::size_t>(present)) << writer.name;
+                // One message, at the first line that could not be written, with the count
+                // of the lines that are in the file.
+                EXPECT_EQ(end.err, shared.string() + ": File too large  27; stopped after " +
+                                       std::to_string(present) + " sets were written\n")
+                    << writer.name;
             }
             continue;
         }

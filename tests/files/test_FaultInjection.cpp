@@ -6,12 +6,17 @@
 // After each run the file must hold its old content whole or its new content whole (saves), or
 // its old content and then whole lines (appends); a failure must be reported with the error
 // that was injected, an interrupted call (EINTR) never, and nothing may be left beside the file.
+// The same runs are made on Windows (under wine in the cross-build), where the saves' Win32 calls
+// and the append primitives go through the same counter; there no call is ever interrupted, so
+// EINTR is not injected, and the extended attributes and the shell's `>>` have no twin.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -67,6 +72,7 @@ std::string WithSecondLink(const TempFolder& folder) {
     return path;
 }
 
+#ifndef _WIN32
 // A file without an ACL in a folder with a default ACL (read access for user 65534), which the
 // new file of a save inherits and must lose again.
 std::string InFolderWithDefaultAcl(const TempFolder& folder) {
@@ -75,6 +81,7 @@ std::string InFolderWithDefaultAcl(const TempFolder& folder) {
     ::setxattr(folder.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0);
     return path;
 }
+#endif
 
 const std::string kLonger = NewBytes(20000);
 const std::string kShorter = "new\t\r\n";
@@ -87,6 +94,7 @@ std::vector<Scenario> Scenarios() {
     auto append = [](const std::string& line, const std::string& header = {}) {
         return [line, header](const std::string& path) { return AppendWhole(path, line, header); };
     };
+#ifndef _WIN32
     // The scorer's standard output appended to the file, as a shell's `>>` opens it.
     auto appendStandardOutput = [](const std::string& line) {
         return [line](const std::string& path) -> std::optional<FileError> {
@@ -101,11 +109,13 @@ std::vector<Scenario> Scenarios() {
             return error;
         };
     };
+#endif
     return {
         {"SaveOverOwnFile", true, [](auto& f) { return PlainFile(f, kOld); }, true, save(kLonger),
          kLonger},
         {"SaveNewFile", true, [](auto& f) { return f.file("file.txt"); }, false, save(kLonger),
          kLonger},
+#ifndef _WIN32
         {"SaveWithAttributes", true,
          [](auto& f) {
              const std::string path = PlainFile(f, kOld);
@@ -114,15 +124,18 @@ std::vector<Scenario> Scenarios() {
          },
          true, save(kLonger), kLonger},
         {"SaveInFolderWithDefaultAcl", true, InFolderWithDefaultAcl, true, save(kLonger), kLonger},
+#endif
         {"SaveInPlaceLonger", true, WithSecondLink, true, save(kLonger), kLonger},
         {"SaveInPlaceShorter", true, WithSecondLink, true, save(kShorter), kShorter},
         {"AppendToLines", false, [](auto& f) { return PlainFile(f, kOld); }, true, append(kLine),
          kOld + kLine},
         {"AppendAfterTornLine", false, [](auto& f) { return PlainFile(f, kOld + " 20 \t1."); },
          true, append(kLine), kOld + " 20 \t1.\r\n" + kLine},
+#ifndef _WIN32
         {"StandardOutputAfterTornLine", false,
          [](auto& f) { return PlainFile(f, kOld + " 20 \t1."); }, true, appendStandardOutput(kLine),
          kOld + " 20 \t1.\r\n" + kLine},
+#endif
         {"AppendToNewFileWithHeader", false, [](auto& f) { return f.file("file.txt"); }, false,
          append(kLine, "header\r\n"), "header\r\n" + kLine},
     };
@@ -192,14 +205,23 @@ long RunWithEveryCallFailing(const Scenario& scenario, int error, bool noReserva
     }
 }
 
+#ifdef _WIN32
+const int kErrors[] = {EIO, ENOSPC};
+#else
+const int kErrors[] = {EIO, ENOSPC, EINTR};
+#endif
+
 TEST(FaultInjection, EverySystemCallOfSavesAndAppendsFailingInTurn) {
     long saves = 0, appends = 0;
     for (const Scenario& scenario : Scenarios()) {
         const bool inPlace = std::string(scenario.name).starts_with("SaveInPlace");
         for (const bool noReservation : {false, true}) {
             if (noReservation && !inPlace) continue;
+#ifdef _WIN32
+            if (noReservation) continue;  // Windows reserves nothing: the same path
+#endif
             SCOPED_TRACE(noReservation ? "without reservation" : "");
-            for (const int error : {EIO, ENOSPC, EINTR}) {
+            for (const int error : kErrors) {
                 const long injected = RunWithEveryCallFailing(scenario, error, noReservation);
                 EXPECT_GE(injected, 2) << scenario.name << ": the calls go through the injection";
                 (scenario.save ? saves : appends) += injected;
@@ -208,6 +230,51 @@ TEST(FaultInjection, EverySystemCallOfSavesAndAppendsFailingInTurn) {
     }
     std::cout << "[ counts   ] " << saves + appends << " injected failures: " << saves
               << " in saves, " << appends << " in appends\n";
+}
+
+// A run's block of texts (AppendingFile) with every call failing in turn: the file holds its old
+// content and then exactly the texts that the block says are written, each whole.
+TEST(FaultInjection, BlockOfTextsKeepsWhatItCountsAndNothingTorn) {
+    const std::string texts[] = {NewBytes(3000), NewBytes(50), NewBytes(3000)};
+    long injected = 0;
+    for (const int error : kErrors) {
+        for (long n = 1;; ++n) {
+            TempFolder folder;
+            const std::string path = PlainFile(folder, kOld + " 20 \t1.");  // a torn last line
+            const std::vector<std::string> names = folder.names();
+            faults::FailCall(n, error);
+            std::optional<FileError> reported;
+            long written = 0;
+            {
+                AppendingFile file(path, "header\r\n");
+                for (const std::string& text : texts) file.add(text);
+                reported = file.finish();
+                written = file.written();
+            }
+            const std::string failed = faults::FailedCall();
+            faults::FailCall(0, 0);
+            SCOPED_TRACE("call " + std::to_string(n) + " (" + failed + ") failed with " +
+                         std::strerror(error));
+            std::string expected = kOld + " 20 \t1.";
+            if (written > 0) expected += "\r\n";
+            for (long i = 0; i < written; ++i) expected += texts[i];
+            EXPECT_EQ(ReadBytes(path), expected) << written << " texts written";
+            EXPECT_EQ(folder.names(), names);
+            if (failed.empty() || error == EINTR || !reported) {
+                // Done without a failure, an interrupted call made again, or a failure that
+                // changed nothing (the close of the reader of the last byte): done whole.
+                EXPECT_FALSE(reported) << reported->description;
+                EXPECT_EQ(written, 3);
+                if (failed.empty()) break;
+            } else {
+                EXPECT_EQ(reported->number, error);
+                ++injected;
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GE(injected, 4);
+    std::cout << "[ counts   ] " << injected << " injected failures in blocks of texts\n";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The engine's measures against the literal reference, bit for bit, on random and on
-// structured sequences; and a second run on the same state gives what a fresh state gives.
+// structured sequences, on every kernel path the processor runs; and a second run on the same
+// state gives what a fresh state gives.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "MeasuresTestSupport.h"
 #include "ReferenceMeasures.h"
+#include "measures/kernels/Kernels.h"
 
 namespace sequora::test {
 namespace {
@@ -178,6 +180,22 @@ TEST_P(AgainstReference, EveryStoredValueHasTheReferenceBits) {
         for (int b = 1; b <= s.k; ++b)
             ASSERT_EQ(state.TransitionCounts(a, b), reference.transitionCounts[a * (s.k + 1) + b])
                 << "TransitionCounts(" << a << ", " << b << ")";
+}
+
+// The same on each path of the measures' kernels (the plain one, SSE2, AVX2, AVX-512), forced
+// one after another: each gives the reference's bits.
+TEST_P(AgainstReference, EveryKernelPathGivesTheReferenceBits) {
+    const Sequence& s = GetParam();
+    const ReferenceRun reference = ReferenceScores(s.codes, s.k);
+    const kernels::Path before = kernels::ActivePath();
+    for (const kernels::Path path : kernels::kAllPaths) {
+        if (!kernels::SetPath(path)) continue;
+        SCOPED_TRACE(kernels::PathName(path));
+        SharedState state = MakeState(s.codes, s.k);
+        RunAllMeasures(state);
+        ExpectSameResults(state.Results, reference.results);
+    }
+    kernels::SetPath(before);
 }
 
 TEST_P(AgainstReference, ASecondRunOverwritesEveryField) {

@@ -14,6 +14,7 @@
 #include "MeasuresTestSupport.h"
 #include "ReferenceRegularity.h"
 #include "measures/ExtendedIndices.h"
+#include "measures/kernels/Kernels.h"
 
 namespace sequora::test {
 namespace {
@@ -116,22 +117,27 @@ TEST(RegularityIndex, EveryWindowAsIfScoredAlone) {
     EXPECT_NEAR(*GetRegularityIndex(MakeState(codes, k)), sum / 7, 1e-12);
 }
 
-// The counting by symmetries against the earlier counting of every table, bit for bit, on
-// 10,000 sets: uniform, biased to one alternative, periodic with a few responses changed (whose
-// largest table is a shift or a reverse far from the first), palindromes and constant runs, over
-// every k that has a value (2 .. 31) and windows with and without responses left over. Most sets
-// are short (k up to 8) so that the run stays quick; the last thirty reach N = 1000.
-TEST(RegularityIndex, SameBitsAsTheEarlierCounting) {
-    std::mt19937 random(20261220u);
+// Sets of the regularity index's kinds: uniform, biased to one alternative, periodic with a
+// few responses changed (whose largest table is a shift or a reverse far from the first),
+// palindromes and constant runs, over every k that has a value (2 .. 31) and windows with and
+// without responses left over. Most sets are short (k up to 8); the last `large` reach N = 1000.
+struct RegularitySet {
+    std::vector<int> codes;
+    int k = 0;
+    int kind = 0;
+};
+
+std::vector<RegularitySet> RegularitySets(int sets, int large, int largestK, unsigned seed) {
+    std::mt19937 random(seed);
     auto below = [&](int bound) {
         return static_cast<int>(random() % static_cast<unsigned>(bound));
     };
-    const int sets = 10000;
+    std::vector<RegularitySet> list;
     for (int set = 0; set < sets; ++set) {
-        const bool large = set >= sets - 30;
-        const int k = large ? 2 + below(30) : 2 + below(7);
+        const int k = set >= sets - large ? 2 + below(largestK - 1) : 2 + below(7);
         const int k2 = k * k;
-        const int n = large ? k2 + below(1001 - k2) : std::min(1000, k2 + below(2 * k2 + 3));
+        const int n =
+            set >= sets - large ? k2 + below(1001 - k2) : std::min(1000, k2 + below(2 * k2 + 3));
         std::vector<int> codes(static_cast<std::size_t>(n));
         const int kind = below(5);
         const int period = 1 + below(std::max(1, n / 3));
@@ -156,18 +162,45 @@ TEST(RegularityIndex, SameBitsAsTheEarlierCounting) {
         }
         if (kind >= 2)
             for (int change = below(3); change > 0; --change) codes[below(n)] = 1 + below(k);
-        const SharedState state = MakeState(codes, k);
+        list.push_back({std::move(codes), k, kind});
+    }
+    return list;
+}
+
+void ExpectReferenceRegularity(const std::vector<RegularitySet>& sets) {
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const RegularitySet& set = sets[i];
+        const SharedState state = MakeState(set.codes, set.k);
         const std::optional<double> fast = GetRegularityIndex(state);
         const std::optional<double> reference = ReferenceRegularityIndex(state);
-        ASSERT_TRUE(fast.has_value() && reference.has_value()) << "set " << set;
+        ASSERT_TRUE(fast.has_value() && reference.has_value()) << "set " << i;
         std::uint64_t fastBits = 0;
         std::uint64_t referenceBits = 0;
         std::memcpy(&fastBits, &*fast, sizeof fastBits);
         std::memcpy(&referenceBits, &*reference, sizeof referenceBits);
         ASSERT_EQ(fastBits, referenceBits)
-            << "set " << set << ": N = " << n << ", k = " << k << ", kind " << kind << ": " << *fast
-            << " instead of " << *reference;
+            << "set " << i << ": N = " << set.codes.size() << ", k = " << set.k << ", kind "
+            << set.kind << ": " << *fast << " instead of " << *reference;
     }
+}
+
+// The counting by symmetries against the earlier counting of every table, bit for bit, on
+// 10,000 sets.
+TEST(RegularityIndex, SameBitsAsTheEarlierCounting) {
+    ExpectReferenceRegularity(RegularitySets(10000, 30, 31, 20261220u));
+}
+
+// On every kernel path the processor runs, forced one after another (the AVX-512 path counts
+// the tables of up to 20 alternatives as bit counts, the others dyad by dyad).
+TEST(RegularityIndex, SameBitsOnEveryKernelPath) {
+    const std::vector<RegularitySet> sets = RegularitySets(1500, 40, 21, 20270102u);
+    const kernels::Path before = kernels::ActivePath();
+    for (const kernels::Path path : kernels::kAllPaths) {
+        if (!kernels::SetPath(path)) continue;
+        SCOPED_TRACE(kernels::PathName(path));
+        ExpectReferenceRegularity(sets);
+    }
+    kernels::SetPath(before);
 }
 
 // ---- edge cases ----

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
             QElapsedTimer clock;
             clock.start();
             const DrawnBaseline drawn =
-                DrawBaseline(alternatives(k), 1000, {sets, 1, jobs}, '.', {}, stop);
+                DrawBaseline(alternatives(k), 1000, {sets, 1, jobs}, {}, stop);
             const BaselineComparisonTable table =
                 CompareWithDrawn(participant.state(), participant.extended(), drawn);
             const double all = secondsOf(clock);

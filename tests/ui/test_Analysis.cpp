@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <map>
@@ -24,6 +26,7 @@
 #include "core/NumberText.h"
 #include "files/ResultsLine.h"
 #include "tests/support/ui/RecordingChart.h"
+#include "tests/support/ui/RecordingPrintSurface.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "ui/AnalysedSet.h"
 #include "ui/CompareDialog.h"
@@ -32,6 +35,8 @@
 #include "ui/platform/Chart.h"
 #include "ui/platform/ChartView.h"
 #include "ui/platform/Panels.h"
+#include "ui/platform/PrintSurface.h"
+#include "ui/platform/PrinterSurface.h"
 
 namespace sequora::ui::test {
 namespace {
@@ -239,7 +244,8 @@ TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
     compare([](CompareDialog& dialog) { draw(dialog, QStringLiteral("100"), QStringLiteral("5")); },
             [&](frmCompare& comparison) {
                 table = comparison.outcome().table;
-                EXPECT_EQ(comparison.outcome().lines, seededScorerLines());
+                EXPECT_EQ(comparison.outcome().baseline.seed, 5u);
+                EXPECT_FALSE(comparison.outcome().baseline.seedFromClock);
                 for (int i = 0; i < comparison.List1->count(); ++i)
                     lines << comparison.List1->item(i)->text();
             });
@@ -253,16 +259,41 @@ TEST_F(AnalysisTest, ASeededDrawIsTheScorersRunAndGivesItsBaselineNumbers) {
     // side on which it is more even; the autocorrelation of lag 3 lies inside the middle 95 %.
     ASSERT_EQ(lines.size(), kAnalysisRowCount);
     const QStringList rng = lines[1].split(QLatin1Char('\t'));
-    ASSERT_EQ(rng.size(), 5);
+    ASSERT_EQ(rng.size(), 6);
     EXPECT_EQ(rng[0], QStringLiteral("RNG"));
     EXPECT_EQ(rng[2], QString::fromStdString(FixedText(table.rows[1].percentile, 1)));
-    EXPECT_EQ(rng[4], QStringLiteral("less random than chance"));
-    EXPECT_EQ(lines[0].split(QLatin1Char('\t'))[4], QStringLiteral("more even than chance"));
-    EXPECT_EQ(lines[kComparedScoreCount + 8].split(QLatin1Char('\t'))[4],
+    EXPECT_EQ(rng[4], QString::fromStdString(FixedText(table.rows[1].adjustedPercent, 1)));
+    EXPECT_EQ(rng[5], QStringLiteral("less random than chance"));
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t'))[5], QStringLiteral("more even than chance"));
+    EXPECT_EQ(lines[kComparedScoreCount + 8].split(QLatin1Char('\t'))[5],
               QStringLiteral("less random either way"));
     // The extended indices are compared with the random sets' own.
     EXPECT_EQ(table.rows[kComparedScoreCount].baseline.count(), 100);
     EXPECT_TRUE(table.rows[kAnalysisRowCount - 1].percentile.has_value());
+}
+
+// A draw without a seed takes one from the clock and says which: Save Baseline gives the
+// scorer's lines of that seed.
+TEST_F(AnalysisTest, ADrawWithoutASeedNamesTheSeedItTookAndSavesItsLines) {
+    acceptDigits();
+    calculate();
+    const QString results = path("clock.txt");
+    std::uint64_t seed = 0;
+    QString source;
+    compare([](CompareDialog& dialog) { draw(dialog, QStringLiteral("100"), QString()); },
+            [&](frmCompare& comparison) {
+                seed = comparison.outcome().baseline.seed;
+                source = comparison.Label1->text();
+                dialogs.pickFile(results);
+                comparison.cmdSave->click();
+            });
+    ASSERT_TRUE(comparisonSeen);
+    EXPECT_TRUE(source.endsWith(
+        QStringLiteral("drawn with the seed %1 (taken from the clock)").arg(QString::number(seed))))
+        << source.toStdString();
+    EXPECT_EQ(readFile(results),
+              scorerOutput({"--range", "0", "9", "--random", "100", "--iterations", "100", "--seed",
+                            std::to_string(seed)}));
 }
 
 TEST_F(AnalysisTest, ABaselineFileGivesTheScorersNumbers) {
@@ -385,18 +416,18 @@ TEST_F(AnalysisTest, SaveBaselineAppendsTheScorersLinesAndExportWritesTheTable) 
             });
     ASSERT_TRUE(comparisonSeen);
     EXPECT_EQ(readFile(results), seededScorerLines());
-    // The engine's table, each row followed by the set's columns.
-    const std::vector<std::string> engine = split(ComparisonCsv(table), '\n');
-    const std::vector<std::string> written = split(readFile(csv + ".csv"), '\n');
-    ASSERT_EQ(written.size(), engine.size());
-    EXPECT_EQ(written[0], engine[0] + ",Set,N,K,Calculated");
-    for (std::size_t i = 1; i + 1 < written.size(); ++i) {
-        ASSERT_EQ(written[i].rfind(engine[i] + ",unsaved set,100,10,", 0), 0u) << written[i];
-        EXPECT_TRUE(QDateTime::fromString(
-                        QString::fromStdString(written[i].substr(written[i].rfind(',') + 1)),
-                        QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                        .isValid());
-    }
+    // The engine's table of the set as the window names it.
+    const std::string written = readFile(csv + ".csv");
+    const std::vector<std::string> rows = split(written, '\n');
+    ASSERT_GT(rows.size(), 2u);
+    const std::size_t time = rows[1].find(",unsaved set,100,10,");
+    ASSERT_NE(time, std::string::npos) << rows[1];
+    const std::string calculated = rows[1].substr(time + 20, 19);
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(calculated),
+                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .isValid())
+        << calculated;
+    EXPECT_EQ(written, ComparisonCsv(table, {"unsaved set", calculated}));
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
     EXPECT_EQ(dialogs.fileRequests[1].fileName, QStringLiteral("unsaved-set-comparison.csv"));
     EXPECT_EQ(dialogs.fileRequests[0], expectedResultsFileRequest());
@@ -435,10 +466,32 @@ TEST(ComparisonWindow, HistogramOfOneScoreGoesThroughTheChartInOrder) {
     RecordingChart chart;
     window.PlotBaseline(chart, kComparedScoreCount + 1);
     EXPECT_EQ(chart.calls,
-              (QStringList{"title Percentile 45.0", "vertical Random sets",
-                           "horizontal Repetitions", "series 1", "points 5", "value 1 2",
-                           "label 1 0", "value 2 2", "label 2 2", "value 3 2", "label 3 4",
-                           "value 4 2", "label 4 6", "value 5 2", "label 5 8", "marker 2.75 4"}));
+              (QStringList{"title Percentile 45.0",
+                           "vertical Random sets",
+                           "horizontal Repetitions",
+                           "series 1",
+                           "points 10",
+                           "value 1 1",
+                           "label 1 0",
+                           "value 2 1",
+                           "label 2 1",
+                           "value 3 1",
+                           "label 3 2",
+                           "value 4 1",
+                           "label 4 3",
+                           "value 5 1",
+                           "label 5 4",
+                           "value 6 1",
+                           "label 6 5",
+                           "value 7 1",
+                           "label 7 6",
+                           "value 8 1",
+                           "label 8 7",
+                           "value 9 1",
+                           "label 9 8",
+                           "value 10 1",
+                           "label 10 9",
+                           "marker 5 4"}));  // one bar per count, the set's in the middle of its
 
     RecordingChart empty;
     window.PlotBaseline(empty, kAnalysisRowCount - 1);
@@ -488,6 +541,7 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
     rng.baseline = ScoreDistribution::Of({0.1, 0.2, 0.3});
     rng.percentile = 100;
     rng.zScore = 8;
+    rng.adjustedPercent = 3.45;
     ComparisonRow& r = outcome.table.rows[0];  // less random when higher, and lies low
     r.value = 0.01;
     r.baseline = ScoreDistribution::Of({1, 2, 3});
@@ -499,12 +553,13 @@ TEST(ComparisonWindow, ReadsTheOverallValueACensoredCouponAndTheMarkedSides) {
               QStringLiteral("Overall: 12.3 % of the random sets are at least as extreme on their "
                              "most extreme score"));
     const auto cells = [&](int row) { return window.List1->item(row)->text().split('\t'); };
-    EXPECT_EQ(cells(6), (QStringList{"Coupon", "not completed within 50", "100.0", "",
-                                     "above all completed"}));
-    EXPECT_EQ(cells(1)[4], QStringLiteral("less random than chance"));
-    EXPECT_EQ(cells(0)[4], QStringLiteral("more even than chance"));
+    EXPECT_EQ(cells(6),
+              (QStringList{"Coupon", "> 50", "100.0", "", "", "not completed within 50"}));
+    EXPECT_EQ(cells(1)[5], QStringLiteral("less random than chance"));
+    EXPECT_EQ(cells(1)[4], QStringLiteral("3.5"));  // the step-down value
+    EXPECT_EQ(cells(0)[5], QStringLiteral("more even than chance"));
     EXPECT_TRUE(window.List1->item(0)->font().bold());
-    EXPECT_EQ(cells(2)[4], QStringLiteral("less random if higher"));  // not compared, not bold
+    EXPECT_EQ(cells(2)[5], QStringLiteral("less random if higher"));  // not compared, not bold
     EXPECT_TRUE(window.Label2->text().contains(QStringLiteral("about one bold row is expected")));
     // The censored coupon has no place on the histogram's axis: no marker.
     RecordingChart chart;
@@ -567,6 +622,134 @@ TEST(ComparisonWindow, SaveChartWritesThePngOfTheHistogramShown) {
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1].title, "Error");
     EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("missing/chart.png"))));
+}
+
+TEST(ComparisonWindow, SaveChartWritesAnSvgDrawingByItsExtension) {
+    QTemporaryDir folder;
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    const QString name = QDir(folder.path()).filePath(QStringLiteral("chart.SVG"));
+    dialogs.pickFile(name);
+    window.cmdSaveChart->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Chart saved successfully.");
+    EXPECT_TRUE(dialogs.fileRequests[0].filter.contains(QStringLiteral("*.svg")));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    // A drawing with the chart's texts in it, not a picture of the screen.
+    EXPECT_TRUE(svg.contains(QStringLiteral("<svg")));
+    EXPECT_FALSE(svg.contains(QStringLiteral("<image")));
+    for (const QString& text : {QStringLiteral("Repetitions"), QStringLiteral("Percentile 45.0"),
+                                QStringLiteral("Random sets")})
+        EXPECT_TRUE(svg.contains(QStringLiteral(">") + text + QStringLiteral("<")))
+            << text.toStdString();
+}
+
+// Print... puts the whole comparison on one page named after the set: its title, the set, the
+// baseline, the overall value, every line in its columns with the window's bold, the legend.
+TEST(ComparisonWindow, PrintPutsTheWholeComparisonOnOnePageNamedAfterTheSet) {
+    ScriptedDialogs dialogs;
+    RecordingPrintSurface printer;
+    ComparisonOutcome outcome = handMadeOutcome();
+    outcome.table.overallPercent = 12.34;
+    ComparisonRow& rng = outcome.table.rows[1];
+    rng.value = 0.9;
+    rng.baseline = ScoreDistribution::Of({0.1, 0.2, 0.3});
+    rng.percentile = 100;
+    rng.adjustedPercent = 3.45;
+    frmCompare window(std::move(outcome), handMadeSet(), dialogs, nullptr, &printer);
+    window.cmdPrint->click();
+    EXPECT_EQ(printer.chosenTitles, std::vector<QString>{QStringLiteral("p01-comparison")});
+    EXPECT_EQ(printer.documentPages, std::vector<int>{1});
+    ASSERT_GT(printer.items.size(), 4u);
+    EXPECT_EQ(printer.items[0].text, QStringLiteral("Comparison with Random Sets"));
+    EXPECT_EQ(printer.items[1].text,
+              QStringLiteral("Set: p01.txt, N = 50, k = 10, calculated 2027-01-02 20:31:05"));
+    EXPECT_EQ(printer.items[3].text, window.overallLabel->text());
+    // Each line of the list, cell by cell at its column, bold where the window has it bold.
+    std::vector<const PrintItem*> firstCells;
+    for (const PrintItem& item : printer.items)
+        if (item.x == 0 && item.h > printer.items[3].h && !item.text.isEmpty())
+            firstCells.push_back(&item);
+    ASSERT_GE(firstCells.size(), 1u + kAnalysisRowCount);
+    EXPECT_EQ(firstCells[0]->text, QStringLiteral("Score"));
+    for (int row = 0; row < kAnalysisRowCount; ++row) {
+        const QListWidgetItem* item = window.List1->item(row);
+        EXPECT_EQ(firstCells[1 + row]->text, item->text().section(QLatin1Char('\t'), 0, 0));
+        EXPECT_EQ(firstCells[1 + row]->font.bold, item->font().bold()) << row;
+    }
+    QStringList rngCells;
+    for (const PrintItem& item : printer.items)
+        if (item.h == firstCells[2]->h) rngCells << item.text;
+    EXPECT_EQ(rngCells, window.List1->item(1)->text().split(QLatin1Char('\t')));
+    EXPECT_TRUE(std::any_of(printer.items.begin(), printer.items.end(), [](const PrintItem& item) {
+        return item.text.startsWith(QStringLiteral("With 32 rows about one bold row"));
+    }));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(printer.pictures.empty());  // a window not shown has no histogram to print
+
+    // Shown, the window prints the histogram it shows below the legend, on the same page.
+    window.show();
+    window.List1->setCurrentRow(kComparedScoreCount + 1);
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    printer.items.clear();
+    window.cmdPrint->click();
+    ASSERT_EQ(printer.pictures.size(), 1u);
+    const PlacedPicture& picture = printer.pictures[0];
+    EXPECT_EQ(picture.page, 1);
+    EXPECT_EQ(picture.x, 0);
+    EXPECT_EQ(picture.width, 15 * window.Graph1->width());  // the size on the screen
+    EXPECT_DOUBLE_EQ(picture.height, 15.0 * window.Graph1->height());
+    const auto heading = std::find_if(
+        printer.items.begin(), printer.items.end(),
+        [](const PrintItem& i) { return i.text == QStringLiteral("Random sets: Repetitions"); });
+    ASSERT_NE(heading, printer.items.end());
+    EXPECT_LT(heading->h, picture.h);
+    EXPECT_EQ(printer.items.back().text, window.baselineLabel->text());
+    EXPECT_GE(printer.items.back().h, picture.h + picture.height);
+
+    printer.acceptPrinter = false;  // cancelled in the print dialog: nothing printed
+    window.cmdPrint->click();
+    EXPECT_EQ(printer.documentPages.size(), 2u);
+    printer.printers = 0;
+    window.cmdPrint->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, "Printer Error");
+}
+
+// The same into a real PDF file: one page, its lines as the window's.
+TEST(ComparisonWindow, PrintIntoAPdfFileReadsBack) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir folder;
+    const QString pdf = QDir(folder.path()).filePath(QStringLiteral("p01-comparison.pdf"));
+    ScriptedDialogs dialogs;
+    frmCompare window(handMadeOutcome(), handMadeSet(), dialogs, nullptr);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.Graph1->markerX().has_value(); }));
+    const auto surface = PrinterSurface::toPdfFile(pdf);
+    ASSERT_TRUE(surface->choosePrinter(window.printTitle()));
+    ASSERT_EQ(window.PrintComparison(*surface), std::nullopt);
+    const QString keep = qEnvironmentVariable("SEQUORA_KEEP_PDF");
+    if (!keep.isEmpty()) QFile::copy(pdf, keep);
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 1) << text.toStdString();
+    const QString simple = text.simplified();
+    for (const QString& expected :
+         {QStringLiteral("Comparison with Random Sets"),
+          QStringLiteral("Set: p01.txt, N = 50, k = 10, calculated 2027-01-02 20:31:05"),
+          QStringLiteral("Score Value Pct z Adj Reading"),
+          QStringLiteral("Repetitions 4 45.0 -0.17 less random either way"),
+          QStringLiteral("Regularity index (N < k x k)"),
+          QStringLiteral("Random sets: Repetitions"), QStringLiteral("Random sets: mean 4.50")})
+        EXPECT_TRUE(simple.contains(expected)) << expected.toStdString() << "\n"
+                                               << text.toStdString();
 }
 
 TEST_F(AnalysisTest, ExtendedIndicesShowTheScorersValuesAndWhyOneIsEmpty) {

@@ -288,8 +288,19 @@ void ChartView::drawForeground(QPainter* painter, const QRectF&) {
     painter->setFont(titleFont);
     painter->setPen(m_countAxis->titleBrush().color());
     const QFontMetricsF titleMetrics(titleFont);
-    painter->drawText(QRectF(plot.left(), lowest + kLabelGap, plot.width(), titleMetrics.height()),
-                      Qt::AlignCenter | Qt::TextSingleLine, m_horizontalTitle);
+    // Centred below the plot; a title wider than the plot takes the room beside it (the count
+    // axis's labels stand higher up), and is cut at its end only where the chart is too narrow.
+    const QRectF scene = chart()->geometry();
+    const qreal wide = titleMetrics.horizontalAdvance(m_horizontalTitle);
+    QRectF titleBox(plot.left(), lowest + kLabelGap, plot.width(), titleMetrics.height());
+    if (wide > titleBox.width()) {
+        titleBox.setWidth(std::min(wide + 2, scene.width() - 8));
+        titleBox.moveCenter(QPointF(plot.center().x(), titleBox.center().y()));
+        if (titleBox.left() < scene.left() + 4) titleBox.moveLeft(scene.left() + 4);
+        if (titleBox.right() > scene.right() - 4) titleBox.moveRight(scene.right() - 4);
+    }
+    painter->drawText(titleBox, Qt::AlignCenter | Qt::TextSingleLine,
+                      titleMetrics.elidedText(m_horizontalTitle, Qt::ElideRight, titleBox.width()));
     if (const std::optional<qreal> x = markerX()) {
         const QColor red(200, 30, 30);
         painter->setPen(QPen(red, 2));

@@ -1,5 +1,7 @@
 #include "ui/platform/PrintSurface.h"
 
+#include <QImage>
+
 #include <cmath>
 
 namespace sequora::ui {
@@ -12,6 +14,19 @@ void PrintSurface::setOrientation(PageOrientation orientation) {
 void PrintSurface::printLine(const QString& text) { print(text, true); }
 
 void PrintSurface::printText(const QString& text) { print(text, false); }
+
+void PrintSurface::printImage(const QImage& image, double width) {
+    if (image.isNull() || !(width > 0)) return;
+    const double height = width * image.height() / image.width();
+    if (m_h > 0 && m_h + height > this->height()) {
+        const double x = m_x;
+        newPage();
+        m_x = x;
+    }
+    drawImage(image, {m_page, m_x, m_h, width, height});
+    m_x = 0;
+    m_h += height;
+}
 
 void PrintSurface::newPage() {
     ++m_page;

@@ -1,14 +1,13 @@
 #pragma once
 // The page surface the printout draws on: a font (name, size in points, bold, underline), a print
 // position x and h in twips from the top left corner of the printable area, the printable width W
-// and height H, printing a text as a whole line or without a line end, a new page and the end of
-// the document.
+// and height H, printing a text as a whole line or without a line end, an image in a box, a new
+// page and the end of the document.
 //
 // PrintSurface keeps the print position and the font and does the arithmetic of lines and tabs
 // itself, so that every surface moves the position alike; a subclass measures and draws. The
 // real one (PrinterSurface) draws with QPainter on the printer or PDF file the user picks; the
-// tests' RecordingPrintSurface (tests/support/ui/RecordingPrintSurface.h) keeps every printed
-// item with its page, position and font.
+// recording one keeps every printed item with its page, position and font, for tests.
 //
 // - A tab in a printed text moves on to the next multiple of kTabStop (one inch) from the left
 //   edge, so the values behind the padded captions of the report line up in one column.
@@ -19,6 +18,8 @@
 
 #include <optional>
 #include <vector>
+
+class QImage;
 
 namespace sequora::ui {
 
@@ -32,6 +33,16 @@ struct PrintFont {
 };
 
 enum class PageOrientation { Portrait, Landscape };
+
+// Where a picture was drawn: its page and its box in twips.
+struct PlacedPicture {
+    int page = 1;
+    double x = 0;
+    double h = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const PlacedPicture&) const = default;
+};
 
 // One print call: its text (tabs kept), where it started and in which font.
 struct PrintItem {
@@ -80,6 +91,11 @@ public:
     void printLine(const QString& text = QString());
     // Prints `text` at the print position; afterwards x stands behind it and h is unchanged.
     void printText(const QString& text);
+    // Draws `image` (a chart drawn into it, say) at the print position, `width` twips wide and
+    // as high as its proportions make it; afterwards x is 0 and h below it. An image that would
+    // reach below the printable area starts a new page first and is drawn at its x at the top
+    // of it.
+    void printImage(const QImage& image, double width);
     // Starts a new page; x and h are 0.
     void newPage();
     // Ends the document and sends its pages to the printer. The system's description of what
@@ -97,6 +113,8 @@ protected:
     virtual void startPage() = 0;
     virtual std::optional<QString> finishDocument() = 0;
     virtual void orientationChanged() {}
+    // Draws an image of printImage into the box of `placed` (its page, x, h, width, height).
+    virtual void drawImage(const QImage& image, const PlacedPicture& placed) = 0;
 
     // The parts of an item's text between its tabs, each with the x it is drawn at.
     struct Segment {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -202,6 +203,14 @@ void PrinterSurface::drawItem(const PrintItem& item) {
     const double ascent = QFontMetricsF(font, &m_printer).ascent();
     for (const Segment& part : segments(item))
         if (!part.text.isEmpty()) m_painter.drawText(QPointF(part.x, item.h + ascent), part.text);
+}
+
+void PrinterSurface::drawImage(const QImage& image, const PlacedPicture& placed) {
+    if (!begin()) return;
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_painter.drawImage(QRectF(placed.x, placed.h, placed.width, placed.height), image);
+    m_painter.restore();
 }
 
 void PrinterSurface::startPage() {

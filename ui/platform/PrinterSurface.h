@@ -74,6 +74,7 @@ protected:
     double textWidth(const QString& text, const PrintFont& font) override;
     double lineHeight(const PrintFont& font) override;
     void drawItem(const PrintItem& item) override;
+    void drawImage(const QImage& image, const PlacedPicture& placed) override;
     void startPage() override;
     std::optional<QString> finishDocument() override;
     void orientationChanged() override;

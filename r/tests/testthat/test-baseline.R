@@ -120,7 +120,9 @@ test_that("Ctrl+C ends a long call within half a second, with no thread left", {
   )
   for (name in names(calls)) {
     script <- tempfile(fileext = ".R")
+    # The child finds the package where this session found it (R CMD check's library, or any).
     writeLines(c(
+      sprintf(".libPaths(c(%s))", paste(sprintf("'%s'", .libPaths()), collapse = ", ")),
       "library(sequora)",
       "threads <- length(list.files('/proc/self/task'))",
       "cat('started\\n')",
@@ -131,7 +133,8 @@ test_that("Ctrl+C ends a long call within half a second, with no thread left", {
     # line (what R does after it, freeing and quitting, is no part of the call's reaction).
     shell <- sprintf(paste(
       "'%s' --vanilla '%s' > '%s.out' 2>&1 & pid=$!;",
-      "while ! grep -q started '%s.out' 2>/dev/null; do sleep 0.05; done; sleep 1;",
+      "while ! grep -q started '%s.out' 2>/dev/null && kill -0 $pid 2>/dev/null; do sleep 0.05; done;",
+      "sleep 1;",
       "sent=$(date +%%s%%N); kill -INT $pid;",
       "while ! grep -qE 'interrupted|finished' '%s.out' && kill -0 $pid 2>/dev/null; do sleep 0.01; done;",
       "echo $(( ($(date +%%s%%N) - sent) / 1000000 )); wait $pid"),
@@ -142,4 +145,22 @@ test_that("Ctrl+C ends a long call within half a second, with no thread left", {
     message(sprintf("%s: ended %.0f ms after Ctrl+C", name, waited))
     expect_lt(waited, 500, label = name)
   }
+})
+
+test_that("rng_scores and rng_baseline work inside dplyr's groups", {
+  skip_if_not_installed("dplyr")
+  long <- data.frame(condition = rep(c("control", "load"), each = 300),
+                     participant = rep(c("p1", "p2", "p3", "p4", "p5", "p6"), each = 100),
+                     trial = rep(100:1, 6),
+                     response = unlist(rng_random(100, 0:9, 6, seed = 9)))
+  grouped <- dplyr::group_modify(dplyr::group_by(long, condition), function(rows, key)
+    rng_scores(rows, 0:9, response = "response", id = "participant", order = "trial"))
+  direct <- rng_scores(long, 0:9, response = "response", id = "participant", order = "trial")
+  expect_identical(grouped$condition, rep(c("control", "load"), each = 3))
+  expect_identical(grouped$participant, direct$participant)
+  expect_identical(grouped$RNG, direct$RNG)
+  baseline <- rng_random_baseline(100, 0:9, 200, seed = 3)
+  compared <- rng_baseline(grouped, baseline)
+  expect_identical(names(compared)[1:3], c("condition", "participant", "N"))
+  expect_identical(compared$RNG_pct, rng_baseline(direct, baseline)$RNG_pct)
 })

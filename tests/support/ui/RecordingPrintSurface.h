@@ -39,6 +39,7 @@ public:
 
     std::vector<QString> chosenTitles;
     std::vector<PrintItem> items;
+    std::vector<PlacedPicture> pictures;
     std::vector<PageOrientation> orientations;  // every orientation set, in order
     std::vector<int> documentPages;             // the page count of each document ended
 
@@ -50,6 +51,9 @@ protected:
         return font.size * (lineTwipsPerPoint > 0 ? lineTwipsPerPoint : kLineTwipsPerPoint);
     }
     void drawItem(const PrintItem& item) override { items.push_back(item); }
+    void drawImage(const QImage&, const PlacedPicture& placed) override {
+        pictures.push_back(placed);
+    }
     void startPage() override {}
     std::optional<QString> finishDocument() override {
         documentPages.push_back(page());
