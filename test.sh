@@ -46,10 +46,17 @@ else
   sequora_ensure_packages "${SEQUORA_PACKAGES[@]}" "${SEQUORA_CPU_PACKAGES[@]}" \
     "${SEQUORA_CROSS_PACKAGES[@]}" "${SEQUORA_PYTHON_PACKAGES[@]}" "${SEQUORA_R_PACKAGES[@]}" \
     "${SEQUORA_FUZZ_PACKAGES[@]}"
+  # The web stage's own, where the project has that stage.
+  if [ -x scripts/test-web.sh ] && [ -n "${SEQUORA_WEB_PACKAGES+set}" ]; then
+    sequora_ensure_packages "${SEQUORA_WEB_PACKAGES[@]}"
+  fi
 fi
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc 2>/dev/null || echo 2)
 export SEQUORA_JOBS=$jobs
+# Tests at once per CTest run: three of them (debug, core-only, asan) run side by side, beside the
+# emulated ones, and some tests time a reaction or wait for threads to overlap.
+test_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
 
 logs=build/test-logs
 state=$logs/.state
@@ -57,10 +64,11 @@ rm -rf "$logs"
 mkdir -p "$state/slots"
 for ((i = 1; i <= jobs; i++)); do : >"$state/slots/slot.$i"; done
 export SEQUORA_COMPILE_SLOTS=$root/$state/slots
-# The debug and core-only builds are what most stages wait for: until both are built, two fifths
-# of the slots are theirs (the other builds take the rest).
+# The debug and core-only builds are what most stages wait for, and the asan build is the
+# longest: until all three are built, two fifths of the slots are theirs (the other builds take
+# the rest).
 export SEQUORA_COMPILE_RESERVED=$((jobs * 2 / 5))
-[ -n "$quick" ] || touch "$state/slots/busy.debug" "$state/slots/busy.core-only"
+[ -n "$quick" ] || touch "$state/slots/busy.debug" "$state/slots/busy.core-only" "$state/slots/busy.asan"
 
 # --- stages ------------------------------------------------------------------------------------
 # A stage is a function run in the background with its output in its log. It may say that a
@@ -92,7 +100,7 @@ build_preset() {
 stage_debug() {
   build_preset debug
   ready debug.built
-  ctest --preset debug -j "$jobs"
+  ctest --preset debug -j "$test_jobs"
 }
 stage_faults() {
   [ "build/faults/build.ninja" -nt CMakePresets.json ] || cmake --preset faults >/dev/null
@@ -135,7 +143,7 @@ stage_timing() {
 stage_core_only() {
   build_preset core-only
   ready core-only.built
-  ctest --preset core-only -j "$jobs"
+  ctest --preset core-only -j "$test_jobs"
 }
 # The measures choose their vector code by the processor at run time: their tests also run on
 # emulated processors without popcnt and AVX2 (core2duo), without AVX2 (Nehalem) and with both
@@ -171,7 +179,7 @@ stage_r() {
 stage_asan() {
   build_preset asan
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --preset asan -j "$jobs"
+    ctest --preset asan -j "$test_jobs"
 }
 stage_fuzz() {
   fuzz/run.sh --once
@@ -221,7 +229,7 @@ for stage in "${stages[@]}"; do
     # The stage itself runs with errexit, as a script of its own would.
     (
       set -e
-      case $stage in debug | core-only) ;; *) export SEQUORA_COMPILE_PRIORITY=low ;; esac
+      case $stage in debug | core-only | asan) ;; *) export SEQUORA_COMPILE_PRIORITY=low ;; esac
       "stage_${stage//-/_}"
     ) >"$logs/$stage.log" 2>&1 </dev/null &
     wait $!
@@ -266,6 +274,10 @@ count_tests() {  # count_tests LOG : prints "passed failed skipped"
     /: FAILED on a corpus input/ { add(0, 1, 0) }
     /^package: .* checked/ { add(1, 0, 0) }
     /: ran to the end$/ { add(1, 0, 0) }
+    # node --test (TAP): "# pass 12", "# fail 0", "# skipped 1".
+    /^# pass [0-9]+$/ { add($3, 0, 0) }
+    /^# fail [0-9]+$/ { add(0, $3, 0) }
+    /^# skipped [0-9]+$/ { add(0, 0, $3) }
     END {
       if (ctest) add(ctest_total - ctest_failed - ctest_skipped, ctest_failed, ctest_skipped)
       else if (py) add(py_passed, py_failed, py_skipped)

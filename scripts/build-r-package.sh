@@ -115,6 +115,8 @@ random=(--range 0 9 --random 60 --iterations 40 --seed 20261220)
   --baseline ../baseline-lines.txt --format csv digits.set1.txt digits.set2.txt \
   > ../baseline.csv)
 
+# R CMD build installs the package to build its vignette.
+source scripts/r-compiler.sh
 (cd "$out" && MAKEFLAGS="-j${SEQUORA_JOBS:-6}" R CMD build stage/sequora >build.log 2>&1) ||
   { cat "$out/build.log" >&2; exit 1; }
 tarball=$out/sequora_$version.tar.gz

@@ -21,14 +21,7 @@ human=$PWD/../shared/data/human-2015/responses.csv
 scorer=${SEQUORA_SCORE:-$PWD/build/core-only/cli/sequora-score}
 [ -f "$human" ] && export SEQUORA_HUMAN_DATA=$human
 [ -x "$scorer" ] && export SEQUORA_SCORE=$scorer
-# The package's compiler through the project's launcher (ccache, and test.sh's compile slots),
-# unless the user has compiler settings of their own for R. R compiles in a temporary folder of
-# a new name each time: ccache is told not to tell the objects apart by it.
-if [ -z "${R_MAKEVARS_USER:-}" ] && [ ! -e "$HOME/.R/Makevars" ]; then
-  makevars=$(dirname "$tarball")/Makevars.user
-  echo "CXX20 = $PWD/scripts/compile-slot.sh $(R CMD config CXX20)" >"$makevars"
-  export R_MAKEVARS_USER=$makevars CCACHE_NOHASHDIR=1
-fi
+source scripts/r-compiler.sh
 cd "$(dirname "$tarball")"
 status=0
 _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug" \

@@ -76,9 +76,11 @@ if [ "$platform" = windows ]; then
 fi
 
 # Every test binary under the emulator (from its own folder, as CTest runs it), each in
-# $SEQUORA_CROSS_SHARDS (4) shards of its tests (GoogleTest's own sharding; the tests are
-# independent, as CTest runs each in a process of its own natively), all side by side.
-shards=${SEQUORA_CROSS_SHARDS:-4}
+# $SEQUORA_CROSS_SHARDS shards of its tests (GoogleTest's own sharding; the tests are
+# independent, as CTest runs each in a process of its own natively), all side by side: 4 under
+# wine, whose server rather than the processor is what they wait for, 2 under qemu, 1 natively.
+case "$platform" in windows) shards=4 ;; aarch64) shards=2 ;; *) shards=1 ;; esac
+shards=${SEQUORA_CROSS_SHARDS:-$shards}
 work=$(mktemp -d)
 run_binary() {  # run_binary TEST SHARD LOG
   local test=$1 shard=$2 log=$3
@@ -104,7 +106,7 @@ run_binary() {  # run_binary TEST SHARD LOG
 }
 tests=()
 pids=()
-for test in "$build"/tests/*/*_test"$suffix" "$build"/tests/*/*_tests"$suffix"; do
+for test in "$build"/tests/*/*_test"$suffix"; do
   [ -f "$test" ] || continue
   for ((shard = 0; shard < shards; shard++)); do
     run_binary "$test" "$shard" "$work/${#tests[@]}.log" &

@@ -101,8 +101,10 @@ TEST_P(BaselineColumns, GiveWhatTheValuesReadGive) {
     }
     text += Line(100, std::vector<std::string>(kComparedScoreCount, "1.0"));
     text.resize(text.size() - 20);  // a torn last line
+    // A name of this run's own: the same test runs at once in other builds (./test.sh).
     const fs::path file =
-        fs::temp_directory_path() / ("sequora-baseline-" + std::to_string(jobs) + ".txt");
+        fs::temp_directory_path() / ("sequora-baseline-" + std::to_string(jobs) + "-" +
+                                     std::to_string(std::random_device{}()) + ".txt");
     std::ofstream(file, std::ios::binary) << text;
 
     std::string error;
@@ -384,7 +386,9 @@ TEST(BaselineStepDown, IsTheMaxStatisticStepDownOfTheLinesThemselves) {
                   c.overallPercent);
     }
 
-    const fs::path file = fs::temp_directory_path() / "sequora-stepdown-baseline.txt";
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("sequora-stepdown-baseline-" + std::to_string(std::random_device{}()) + ".txt");
     {
         std::ofstream out(file, std::ios::binary);
         for (const BaselineEntry& line : lines) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tests/scripts/check-source-lists-test.sh CHECK
+# tests/scripts/test_check-source-lists.sh CHECK
 # The source-list check (scripts/check-source-lists.sh) on a small tree of its own: it passes
 # while every file is listed, and fails naming each file in no list and each listed file that
 # is not there.
@@ -17,7 +17,7 @@ printf 'list="sequora.o"\n' >scripts/build-r-package.sh
 touch core/A.cpp files/platform/Posix.cpp cli/Main.cpp cli/platform/P.cpp tests/fuzz/fuzz_a.cpp \
   python/src/module.cpp r/src/sequora.cpp
 
-fail() { echo "check-source-lists-test: $*" >&2; exit 1; }
+fail() { echo "test_check-source-lists: $*" >&2; exit 1; }
 "$check" "$tree" >out.txt 2>&1 || { cat out.txt >&2; fail "a fully listed tree was refused"; }
 
 touch core/B.cpp cli/Other.cpp cli/platform/Main.cpp tests/fuzz/fuzz_b.cpp python/src/extra.cpp \
@@ -29,4 +29,4 @@ for file in core/B.cpp cli/Other.cpp cli/platform/Main.cpp tests/fuzz/fuzz_b.cpp
   grep -qF "$file" out.txt || { cat out.txt >&2; fail "$file was not named"; }
 done
 [ "$(wc -l <out.txt)" = 7 ] || { cat out.txt >&2; fail "listed files were named too"; }
-echo "check-source-lists-test: passed"
+echo "test_check-source-lists: passed"

@@ -155,7 +155,7 @@ TEST(SaveItems, WriteProtectedFileIsRefused) {
 
 #ifndef _WIN32
 // Owners, modes, hard links made with link() and user namespaces are POSIX matters; the Windows
-// forms of these rules are tested in FileSystemWindowsTest.cpp.
+// forms of these rules are tested in test_FileSystemWindows.cpp.
 // Where the atomic rename would give something other than the plain overwrite, the file is
 // overwritten in place, and keeps what an overwrite keeps. Atomic is the plain case beside them.
 enum class Route { ReadOnlyFolder, SecondHardLink, OtherUsersFile, GroupNotKept, Atomic };
@@ -384,7 +384,7 @@ TEST(SaveItems, OwnerThatRootCannotKeepIsOverwrittenInPlace) {
 #endif  // _WIN32
 
 #ifndef _WIN32
-// Inode numbers, a file size limit, POSIX modes and /dev: see FileSystemWindowsTest.cpp for the
+// Inode numbers, a file size limit, POSIX modes and /dev: see test_FileSystemWindows.cpp for the
 // Windows forms.
 TEST(SaveItems, OwnFileIsStillReplacedAtomically) {
     TempFolder folder;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tests/scripts/ensure-packages-test.sh ENSURE_PACKAGES_SH
+# tests/scripts/test_ensure-packages.sh ENSURE_PACKAGES_SH
 # The package installer of run.sh and test.sh against a fake dpkg-query and apt-get: which
 # package states count as installed, and the wait for another package manager's lock.
 set -euo pipefail
