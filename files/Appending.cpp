@@ -39,13 +39,6 @@ namespace checked {
 
 // Each primitive through the fault injection of a test build, and again after an interrupted
 // call unless a stop is requested (then EINTR is the call's failure).
-#ifdef SEQUORA_FAULT_INJECTION
-#define SEQUORA_FAULT(name) \
-    if (faults::Inject(name)) return errno
-#else
-#define SEQUORA_FAULT(name)
-#endif
-
 template <typename Call>
 int Retrying(Call call) {
     for (;;) {
@@ -88,18 +81,7 @@ int Remove(const std::string& path) {
         return primitive::Remove(path);
     });
 }
-// A failed close has still released the handle; an interrupted one has closed it.
-int Close(primitive::Handle handle) {
-#ifdef SEQUORA_FAULT_INJECTION
-    if (faults::Inject("close")) {
-        const int error = errno;
-        primitive::Close(handle);
-        return error == EINTR ? 0 : error;
-    }
-#endif
-    const int error = primitive::Close(handle);
-    return error == EINTR ? 0 : error;
-}
+int Close(primitive::Handle handle) { return faults::CheckedClose(handle); }
 
 }  // namespace checked
 

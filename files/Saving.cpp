@@ -25,13 +25,6 @@ namespace {
 
 // Each primitive that changes a file through the fault injection of a test build, and again
 // after an interrupted call.
-#ifdef SEQUORA_FAULT_INJECTION
-#define SEQUORA_FAULT(name) \
-    if (faults::Inject(name)) return errno
-#else
-#define SEQUORA_FAULT(name)
-#endif
-
 template <typename Call>
 int Retrying(Call call) {
     for (;;) {
@@ -71,17 +64,7 @@ int Flush(primitive::Handle handle) {
         return primitive::Flush(handle);
     });
 }
-int Close(primitive::Handle handle) {
-#ifdef SEQUORA_FAULT_INJECTION
-    if (faults::Inject("close")) {
-        const int error = errno;
-        primitive::Close(handle);
-        return error == EINTR ? 0 : error;
-    }
-#endif
-    const int error = primitive::Close(handle);
-    return error == EINTR ? 0 : error;
-}
+int Close(primitive::Handle handle) { return faults::CheckedClose(handle); }
 
 // Writes every byte at `at` (at < 0: at the handle's position, for a stream); 0 or the errno of
 // the failure. A write that makes no progress without an error (a size limit) is an I/O error.

@@ -1,5 +1,6 @@
 // The counter of files/platform/FaultInjection.h, shared by the primitives of every system and
-// by the policy over them; nothing without SEQUORA_FAULT_INJECTION.
+// by the policy over them (without SEQUORA_FAULT_INJECTION only the checked close, straight to
+// the system).
 
 #include "files/platform/FaultInjection.h"
 
@@ -65,5 +66,17 @@ long Writable(const char* name, std::size_t count) {
 }
 }  // namespace faults
 #endif
+
+int faults::CheckedClose(primitive::Handle handle) {
+#ifdef SEQUORA_FAULT_INJECTION
+    if (Inject("close")) {
+        const int error = errno;
+        primitive::Close(handle);
+        return error == EINTR ? 0 : error;
+    }
+#endif
+    const int error = primitive::Close(handle);
+    return error == EINTR ? 0 : error;
+}
 
 }  // namespace sequora

@@ -8,8 +8,11 @@
 // file after each run. Without SEQUORA_FAULT_INJECTION these functions do not exist and the
 // calls go straight to the system.
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
+
+#include "files/platform/FilePrimitives.h"
 
 namespace sequora::faults {
 
@@ -40,5 +43,22 @@ long CallsMade();
 // The name of the call that was made to fail ("write", "fsync", ...), or "" when the n-th call
 // has not come yet.
 std::string FailedCall();
+
+}  // namespace sequora::faults
+
+// The first statement of a wrapper of a primitive that gives an errno: in a test build the call
+// is counted, and fails when its turn has come.
+#ifdef SEQUORA_FAULT_INJECTION
+#define SEQUORA_FAULT(name) \
+    if (::sequora::faults::Inject(name)) return errno
+#else
+#define SEQUORA_FAULT(name)
+#endif
+
+namespace sequora::faults {
+
+// primitive::Close through the fault injection: a close that fails has still released the
+// handle, and one that was interrupted has closed it (0).
+int CheckedClose(primitive::Handle handle);
 
 }  // namespace sequora::faults
