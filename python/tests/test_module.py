@@ -591,6 +591,7 @@ def test_random_baseline_takes_the_doors_limits_and_shows_progress(monkeypatch):
     "sequora.score_many(itertools.repeat(list(range(10)) * 100, 10**7), range(10), workers=2)",
 ])
 def test_ctrl_c_ends_a_long_call_within_half_a_second(call, tmp_path):
+    import select
     import signal
     import subprocess
     import sys
@@ -612,7 +613,15 @@ def test_ctrl_c_ends_a_long_call_within_half_a_second(call, tmp_path):
     )
     process = subprocess.Popen([sys.executable, str(script)], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
-    assert process.stdout.readline() == "started\n"
+
+    def next_line():
+        # A child that does not answer fails the test within 30 s rather than hanging it.
+        if not select.select([process.stdout], [], [], 30)[0]:
+            process.kill()
+            pytest.fail(f"{call}: no line within 30 s: {process.communicate()[1]}")
+        return process.stdout.readline()
+
+    assert next_line() == "started\n"
     # Well inside the call, and early: what the call made so far is freed before the handler
     # runs (a second of random sets is some hundred megabytes of lists).
     time.sleep(0.4)
@@ -621,7 +630,7 @@ def test_ctrl_c_ends_a_long_call_within_half_a_second(call, tmp_path):
     process.send_signal(signal.SIGINT)
     # Timed to the KeyboardInterrupt's handler: what the process does after it (freeing the
     # sets made so far, its exit) is no part of the call's reaction.
-    line = process.stdout.readline()
+    line = next_line()
     waited = time.monotonic() - sent
     out, err = process.communicate(timeout=30)
     assert process.returncode == 3, err

@@ -189,6 +189,14 @@ int WaitWithin5Seconds(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+// Whether process `pid` has `path` open (its descriptors in /proc).
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (fs::read_symlink(fd.path(), error) == path) return true;
+    return false;
+}
+
 struct WaitingCase {
     const char* name;
     Input input;
@@ -230,6 +238,12 @@ TEST_P(WaitingForInput, FirstSignalEndsTheScorerAtOnce) {
     const fs::path out = m_dir / "out.txt";
     Child child = Start(args, Stdout::File, out.string());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // An emulated or loaded scorer may not have reached its wait by then: the endless baseline
+    // is waited for until the scorer holds it open (its stop requests are taken long before).
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (c.input == Input::EndlessBaseline && !HoldsOpen(child.pid, "/dev/zero") &&
+           std::chrono::steady_clock::now() < opened)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // A loaded machine (a sanitizer build beside other builds) may take longer to score the first
     // set: the signal comes once its line is out, so that it always falls into the wait.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -324,7 +338,7 @@ TEST_F(ScorerProcess, OutputFifoIsOneStreamForTheRun) {
 
 // At a terminal a run that takes more than a second shows its progress on standard error, one
 // line rewritten in place and cleared at the end, so the terminal is left as without it. The
-// run is held up by a FIFO that gets its set after 1.3 seconds.
+// run is held up by a FIFO that gets its set 1.3 seconds after the first set's line.
 TEST_F(ScorerProcess, ProgressAtATerminalIsClearedAtTheEnd) {
     const fs::path fifo = m_dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -343,6 +357,11 @@ TEST_F(ScorerProcess, ProgressAtATerminalIsClearedAtTheEnd) {
         ::_exit(127);
     }
     ::close(stderrEnd);
+    // 1.3 seconds from the first set's line, however long a loaded machine takes to start it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sequora::test::WholeResultsLines(ReadFile(out), 10) < 1 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     { std::ofstream(fifo, std::ios::binary) << sequora::test::ReadBytes(set); }
     std::string shown;

@@ -51,6 +51,7 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
     long begun = 0;
     std::vector<long> finished;
     std::atomic<long> finishedCount{0};
+    const bool overlapExpected = c.workers > 1 && c.items >= 200 && c.stopAfter == 0;
     OrderedSteps steps;
     steps.prepare = [&](int slot) {
         if (prepared == c.items) return false;
@@ -63,6 +64,12 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
         for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
         }
         const long number = item[static_cast<std::size_t>(slot)];
+        // The first item waits (a while at most) for a second worker to begin another: on a
+        // loaded machine, or under an emulator, the threads would otherwise seldom overlap.
+        if (number == 0 && overlapExpected)
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                 mostAtOnce < 2 && std::chrono::steady_clock::now() < end;)
+                std::this_thread::yield();
         {
             std::lock_guard lock(threadsLock);
             threads.insert(std::this_thread::get_id());
@@ -104,9 +111,8 @@ TEST_P(OrderedWorkTest, FinishesEveryItemInItsOrder) {
     }
     EXPECT_LE(mostAtOnce.load(), c.workers);
     EXPECT_LE(static_cast<int>(threads.size()), c.workers);
-    if (c.workers > 1 && c.items >= 200 && c.stopAfter == 0) {
+    if (overlapExpected)
         EXPECT_GT(mostAtOnce.load(), 1) << "the items are worked on at the same time";
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, OrderedWorkTest,
