@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
     // Each beat's press, timed from its scheduled onset.
     std::function<void(int)> pressIn = [&](int beat) {
         if (beat >= beats) return;
-        std::uniform_int_distribution<int> at(40, pace - 40);
+        // Inside the beat, 40 ms from its ends (a quarter of a short beat).
+        const int margin = std::min(40, pace / 4);
+        std::uniform_int_distribution<int> at(margin, pace - margin);
         const Nanoseconds target = session.onset(beat) + static_cast<Nanoseconds>(at(random) * kMs);
         const Nanoseconds wait = std::max<Nanoseconds>(0, target - clock.now());
         QTimer::singleShot(static_cast<int>(wait / 1000000), Qt::PreciseTimer, &window, [&, beat] {
