@@ -52,8 +52,8 @@ constexpr int kReadingColumn = 5400;
 constexpr int kListTop = 540;
 constexpr int kLegendHeight = 840;
 constexpr int kListHeight = kFrameHeight - kListTop - kLegendHeight - 120;
-// The coupon's cell in the rows (ComparedScores() order).
-constexpr int kCouponRow = 6;
+// The coupon's row, whose 0 is a coupon never completed.
+const int kCouponRow = AnalysisRow("Coupon");
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int left, int top,
                     int width) {
