@@ -22,7 +22,8 @@ build() {
   cp "$out/$dir/sequora-engine.mjs" "$dist/$name.mjs"
   cp "$out/$dir/sequora-engine.wasm" "$dist/$name.wasm"
 }
-# One module, without WebAssembly's SIMD: a build with it (SEQUORA_WASM_SIMD=ON) was no faster
-# on these integer kernels, and its speed-optimised link changed the regularity index's bits.
+# One module, without WebAssembly's SIMD: a build with it (SEQUORA_WASM_SIMD=ON) gives the same
+# bits (web/engine/CMakeLists.txt works around this emscripten's miscompile of the regularity
+# index there) but is no faster on these integer kernels, and larger.
 build engine OFF sequora-engine
 rm -f "$dist"/sequora-engine-simd.*

@@ -50,6 +50,9 @@ test("drawn sets of k from 2 to 150 and N from 1 to 1000 give the scorer's draw 
     [9, 100, 60], [10, 1000, 8], [12, 144, 20], [20, 30, 30], [26, 200, 20], [36, 50, 20],
     [50, 500, 6], [64, 999, 4], [100, 1000, 4], [128, 64, 10], [149, 300, 4], [150, 150, 6],
     [150, 1000, 3],
+    // N >= k^2 and not a multiple of it: the regularity index follows its tables through the
+    // windows, a loop that a SIMD build of this emscripten miscompiled.
+    [4, 20, 20], [6, 317, 10], [16, 999, 4], [31, 992, 3],
   ];
   let sets = 0;
   for (const [k, n, count] of cases) {
