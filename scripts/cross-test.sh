@@ -86,8 +86,13 @@ run_binary() {  # run_binary TEST SHARD LOG
   local test=$1 shard=$2 log=$3
   # A binary that hangs under the emulator (a child that cannot start, say) fails after 10 minutes.
   run_test() {
+    local status=0
     (cd "$(dirname "$test")" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-      timeout 600 "${emulator[@]}" "./$(basename "$test")" --gtest_brief=1) >"$log" 2>&1
+      timeout 600 "${emulator[@]}" "./$(basename "$test")" --gtest_brief=1) >"$log" 2>&1 ||
+      status=$?
+    # What a failed run's log shows besides the program's own output.
+    [ "$status" = 0 ] || echo "(shard $shard of $shards ended with status $status)" >>"$log"
+    return "$status"
   }
   # A run counts only with GoogleTest's summary and without a crash: wine reports a crash
   # ("Unhandled page fault", its debugger's backtrace) and still ends the program with status 0.
@@ -96,11 +101,18 @@ run_binary() {  # run_binary TEST SHARD LOG
       ! grep -q '^wine: Unhandled\|^Unhandled exception' "$log"
   }
   # Under load the wine server can drop a client ("wine client error: ... Connection reset by
-  # peer"), which ends the program whatever it was doing: such a run, and only such a run, is
-  # made once more. A test that fails, or a program that crashes, fails.
+  # peer"), which ends the program whatever it was doing, or the emulator can end before the
+  # program has written a line: such a run, and only such a run, is made once more (and said).
+  # A test that fails, or a program that crashes, fails.
   local attempts=1
   until run_test && finished; do
-    grep -q "^wine client error" "$log" && [ "$attempts" -lt 2 ] || return 1
+    if { grep -q "^wine client error" "$log" || ! grep -q '^\[' "$log"; } && [ "$attempts" -lt 2 ]; then
+      echo "$platform: $(basename "$test") shard $shard: no run of its tests ($(head -c 200 "$log" | tr '\n' ' ')); once more" >&2
+    else
+      grep -q '^\[  PASSED  \]' "$log" ||
+        echo "(shard $shard of $shards: no summary of GoogleTest in its output)" >>"$log"
+      return 1
+    fi
     attempts=$((attempts + 1))
   done
 }
