@@ -60,138 +60,95 @@ const char* ScoreKindText(ScoreKind kind) {
     return "";
 }
 
-namespace {
-
-// The rows with the values each score can take, as its definition bounds them: a percentage of
-// a whole, a ratio of a part to its whole (the pairs' n ln n to the frequencies' f ln f), the
-// turning points of N - 2 inner responses against 2(N - 2)/3, a phi coefficient times 100, an
-// entropy of n responses over k^n blocks.
-std::vector<ScoreEntry> WithRanges(std::vector<ScoreEntry> entries) {
-    static const std::pair<const char*, const char*> ranges[] = {
-        {"N", "1 to 1000"},
-        {"k", "2 to 150"},
-        {"R", "0 to 100"},
-        {"RNG", "0 to 1"},
-        {"NSQ", "0 to 100"},
-        {"RNG2", "0 to 1"},
-        {"TPI", "0 to 150"},
-        {"Runs", "0 or more"},
-        {"Coupon", "k to N; missing where never completed"},
-        {"CouponComplete", "true or false"},
-        {"AdjacencyAscending", "0 to 100"},
-        {"AdjacencyDescending", "0 to 100"},
-        {"AdjacencyCombined", "0 to 100"},
-        {"RepetitionGapMean", "0 (no response recurs) or 1 to N - 1"},
-        {"RepetitionGapMedian", "0 (no response recurs) or 1 to N - 1"},
-        {"Phi2", "-100 to 100"},
-        {"Phi3", "-100 to 100"},
-        {"Phi4", "-100 to 100"},
-        {"Phi5", "-100 to 100"},
-        {"Phi6", "-100 to 100"},
-        {"Phi7", "-100 to 100"},
-        {"DigramRepetitions", "0 or more"},
-        {"Repetitions", "0 or more"},
-        {"Series", "0 or more"},
-        {"ClusterRatio", "0 or more"},
-        {"FrequencyVariance", "0 or more"},
-        {"PokerScore", "0 to N / 5"},
-        {"MaxAutocorrelation", "0 or more"},
-        {"BlockEntropy1", "0 to log2 k"},
-        {"BlockEntropy2", "0 to 2 log2 k"},
-        {"BlockEntropy3", "0 to 3 log2 k"},
-    };
-    for (ScoreEntry& entry : entries)
-        for (const auto& [name, range] : ranges)
-            if (std::string_view(entry.name) == name) entry.range = range;
-    return entries;
-}
-
-}  // namespace
-
 const std::vector<ScoreEntry>& ScoreCatalogue() {
     // The directions: R, RNG, NSQ and RNG2 grow as a sequence keeps to fewer responses and
     // pairs; a TPI, a runs score or a phi index away from chance in either direction is an order
     // of its own; counting up or down raises adjacency; cycling through the alternatives lowers
-    // the coupon score and lengthens the repetition gap.
-    static const std::vector<ScoreEntry> entries = WithRanges({
+    // the coupon score and lengthens the repetition gap. The ranges: a percentage of a whole, a
+    // ratio of a part to its whole (the pairs' n ln n to the frequencies' f ln f), the turning
+    // points of N - 2 inner responses against 2(N - 2)/3, a phi coefficient times 100, an entropy
+    // of n responses over k^n blocks.
+    static const std::vector<ScoreEntry> entries = {
         {"N", "SampleSize", "ResponseCount", -1, K::Count, 0, 0, 0, L::None, "N (responses)",
-         "the number of responses of the sequence", "", ""},
+         "the number of responses of the sequence", "", "", -1, "1 to 1000"},
         {"k", "", "AlternativeCount", -1, K::Count, -1, 0, 0, L::None, "k (alternatives)",
-         "the number of response alternatives", "", ""},
+         "the number of response alternatives", "", "", -1, "2 to 150"},
         {"R", "R", "Redundancy", -1, K::Percent, 4, 4, 4, L::Higher, "R (redundancy, %)",
          "how unevenly the responses are spread over the alternatives: 100 x (1 - H / log2 k)",
-         "near 0 in long sequences; above 0 with fewer responses than alternatives", kAttneave, 4},
+         "near 0 in long sequences; above 0 with fewer responses than alternatives", kAttneave, 4,
+         "0 to 100"},
         {"RNG", "RNG", "RngIndex", -1, K::Index, 4, 4, 4, L::Higher, "RNG",
          "how predictable a response is from the one before: the pairs' sum of n ln n over the "
          "frequencies' sum of f ln f",
-         "", kEvans, 4},
+         "", kEvans, 4, "0 to 1"},
         {"NSQ", "NSQ", "NullScoreQuotient", -1, K::Percent, 4, 4, 4, L::Higher, "NSQ (%)",
          "the successive pairs of the k x k that never occur, as a percentage of k^2 - 1", "", "",
-         4},
+         4, "0 to 100"},
         {"RNG2", "RNG2", "Rng2Index", -1, K::Index, 4, 4, 4, L::Higher, "RNG2",
-         "RNG for the pairs two places apart", "", "", 4},
+         "RNG for the pairs two places apart", "", "", 4, "0 to 1"},
         {"TPI", "TPI", "TurningPointIndex", -1, K::Percent, 4, 4, 4, L::EitherWay, "TPI (%)",
          "the turning points (peaks and troughs) against the 2(N - 2)/3 of a random series, "
          "times 100",
-         "about 100", "", 4},
+         "about 100", "", 4, "0 to 150"},
         {"Runs", "Runs", "RunsScore", -1, K::Index, 4, 4, 4, L::EitherWay, "Runs",
-         "the variance of the lengths of the ascending runs", "", kGinsburg, 4},
+         "the variance of the lengths of the ascending runs", "", kGinsburg, 4, "0 or more"},
         {"Coupon", "Coupon", "CouponScore", -1, K::Mean, 2, 2, 2, L::Lower, "Coupon",
          "the mean number of responses until every alternative has occurred, over the stretches "
          "that collected them all; missing when none did (greater than N: it ranks above every "
          "completed coupon)",
-         "about k x (1 + 1/2 + ... + 1/k) in long sequences (29.3 for k = 10)", kGinsburg, 2},
+         "about k x (1 + 1/2 + ... + 1/k) in long sequences (29.3 for k = 10)", kGinsburg, 2,
+         "k to N; missing where never completed"},
         {"CouponComplete", "", "", -1, K::Flag, -1, 0, 0, L::None, "Coupon completed",
          "whether some stretch of the sequence collected every alternative; where none did, the "
          "coupon is missing (the results line holds 0)",
-         "", ""},
+         "", "", -1, "true or false"},
         {"AdjacencyAscending", "AdjacencyAscending", "AdjacencyAscending", -1, K::Percent, 2, 2, 2,
          L::Higher, "Adjacency ascending (%)",
          "the share of the steps to the next alternative of the list (+1)",
-         "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2},
+         "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2, "0 to 100"},
         {"AdjacencyDescending", "AdjacencyDescending", "AdjacencyDescending", -1, K::Percent, 2, 2,
          2, L::Higher, "Adjacency descending (%)",
          "the share of the steps to the alternative before in the list (-1)",
-         "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2},
+         "100 x (k - 1) / k^2 (9 % for k = 10)", "", 2, "0 to 100"},
         {"AdjacencyCombined", "AdjacencyCombined", "AdjacencyCombined", -1, K::Percent, 2, 2, 2,
          L::Higher, "Adjacency combined (%)", "ascending and descending adjacency together",
-         "200 x (k - 1) / k^2 (18 % for k = 10)", "", 2},
+         "200 x (k - 1) / k^2 (18 % for k = 10)", "", 2, "0 to 100"},
         {"RepetitionGapMean", "RepetitionGapMean", "RepetitionGapMean", -1, K::Mean, 2, 2, 2,
          L::Higher, "Repetition gap mean",
          "the mean distance from a response to its next occurrence", "about k in long sequences",
-         kGinsburg, 2},
+         kGinsburg, 2, "0 (no response recurs) or 1 to N - 1"},
         {"RepetitionGapMedian", "RepetitionGapMedian", "RepetitionGapMedian", -1, K::Mean, 2, 2, 1,
          L::Higher, "Repetition gap median", "the median of those distances",
-         "about 0.7 x k in long sequences", kGinsburg, 1},
+         "about 0.7 x k in long sequences", kGinsburg, 1, "0 (no response recurs) or 1 to N - 1"},
         {"RepetitionGapMode", "RepetitionGapMode", "RepetitionGapModes", 0, K::Count, 0, 0, -1,
          L::Higher, "Repetition gap mode",
          "the most frequent of those distances; negative when several share the count (the "
          "smallest of them)",
          "1", kGinsburg},
         {"Phi2", "Phi2", "PhiIndex", 0, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 2",
-         kPhiMeaning, "near 0", kTowse, 6},
+         kPhiMeaning, "near 0", kTowse, 6, "-100 to 100"},
         {"Phi3", "Phi3", "PhiIndex", 1, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 3",
-         kPhiMeaning, "near 0", kTowse, 6},
+         kPhiMeaning, "near 0", kTowse, 6, "-100 to 100"},
         {"Phi4", "Phi4", "PhiIndex", 2, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 4",
-         kPhiMeaning, "near 0", kTowse, 6},
+         kPhiMeaning, "near 0", kTowse, 6, "-100 to 100"},
         {"Phi5", "Phi5", "PhiIndex", 3, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 5",
-         kPhiMeaning, "near 0", kTowse, 6},
+         kPhiMeaning, "near 0", kTowse, 6, "-100 to 100"},
         {"Phi6", "Phi6", "PhiIndex", 4, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 6",
-         kPhiMeaning, "near 0", kTowse, 6},
+         kPhiMeaning, "near 0", kTowse, 6, "-100 to 100"},
         {"Phi7", "Phi7", "PhiIndex", 5, K::Index, 6, 6, 2, L::EitherWay, "Phi index, order 7",
-         kPhiMeaning, "near 0", kTowse, 6},
+         kPhiMeaning, "near 0", kTowse, 6, "-100 to 100"},
         {"DigramRepetitions", "", "DigramRepetitions", -1, K::Count, -1, 0, 0, L::Higher,
-         "Digram repetitions", "how often successive pairs recur", "", ""},
+         "Digram repetitions", "how often successive pairs recur", "", "", -1, "0 or more"},
         {"Repetitions", "", "Repetitions", -1, K::Count, -1, 0, 0, L::EitherWay, "Repetitions",
-         "immediate repetitions of a response", "about N / k", ""},
+         "immediate repetitions of a response", "about N / k", "", -1, "0 or more"},
         {"Series", "", "Series", -1, K::Count, -1, 0, 0, L::Higher, "Series",
-         "steps to a neighbouring alternative", "", ""},
+         "steps to a neighbouring alternative", "", "", -1, "0 or more"},
         {"ClusterRatio", "", "ClusterRatio", -1, K::Index, -1, 4, 4, L::Higher, "Cluster ratio",
-         "how unevenly the pairs are used", "", ""},
+         "how unevenly the pairs are used", "", "", -1, "0 or more"},
         {"FrequencyVariance", "", "FrequencyVariance", -1, K::Index, -1, 4, 4, L::Higher,
-         "Frequency variance", "how unevenly the alternatives are used", "", ""},
+         "Frequency variance", "how unevenly the alternatives are used", "", "", -1, "0 or more"},
         {"PokerScore", "", "PokerScore", -1, K::Count, -1, 0, 0, L::Lower, "Poker score",
-         "blocks of five with a response exactly twice", "", kGinsburg},
+         "blocks of five with a response exactly twice", "", kGinsburg, -1, "0 to N / 5"},
         {"Autocorrelation1", "", "Autocorrelation", 0, K::Index, -1, 4, 4, L::EitherWay,
          "Autocorrelation, lag 1", "correlation with the next response", "near 0", ""},
         {"Autocorrelation2", "", "Autocorrelation", 1, K::Index, -1, 4, 4, L::EitherWay,
@@ -199,17 +156,18 @@ const std::vector<ScoreEntry>& ScoreCatalogue() {
         {"Autocorrelation3", "", "Autocorrelation", 2, K::Index, -1, 4, 4, L::EitherWay,
          "Autocorrelation, lag 3", "correlation three places later", "near 0", ""},
         {"MaxAutocorrelation", "", "MaxAutocorrelation", -1, K::Index, -1, 4, 4, L::Higher,
-         "Max. autocorrelation", "the largest of the three, unsigned", "", ""},
+         "Max. autocorrelation", "the largest of the three, unsigned", "", "", -1, "0 or more"},
         {"BlockEntropy1", "", "BlockEntropy", 0, K::Bits, -1, 4, 4, L::Lower,
-         "Block entropy, order 1", "entropy of single responses, bits", "near log2 k", ""},
+         "Block entropy, order 1", "entropy of single responses, bits", "near log2 k", "", -1,
+         "0 to log2 k"},
         {"BlockEntropy2", "", "BlockEntropy", 1, K::Bits, -1, 4, 4, L::Lower,
-         "Block entropy, order 2", "entropy of pairs, bits", "", ""},
+         "Block entropy, order 2", "entropy of pairs, bits", "", "", -1, "0 to 2 log2 k"},
         {"BlockEntropy3", "", "BlockEntropy", 2, K::Bits, -1, 4, 4, L::Lower,
-         "Block entropy, order 3", "entropy of triplets, bits", "", ""},
+         "Block entropy, order 3", "entropy of triplets, bits", "", "", -1, "0 to 3 log2 k"},
         {"RegularityIndex", "", "RegularityIndex", -1, K::Index, -1, 4, 4, L::Higher,
          "Regularity index", "match with its own shifts and reversal", "",
          "Skliar, O., Monge, R. E., Oviedo, G., & Medina, V. (2009)."},
-    });
+    };
     return entries;
 }
 
